@@ -1,0 +1,33 @@
+// The PC character set (code page 437) and its Unicode characters.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kvs::cp437 {
+
+// The Unicode character of a byte as the record file writes it: bytes 0 to 127 are
+// ASCII, 128 to 255 their code page 437 characters.
+char32_t to_unicode(unsigned char byte);
+
+// The character a screen shows for a byte: like to_unicode, but the control bytes
+// 0 to 31 and 127 give their PC glyphs (1 is a smiling face, 127 a house, 0 a blank).
+char32_t glyph(unsigned char byte);
+
+// The byte whose to_unicode is `ch`, if there is one.
+std::optional<unsigned char> from_unicode(char32_t ch);
+
+// The byte whose screen glyph is `ch` (as from_unicode, and also the glyphs of the
+// control bytes), for text typed at the keyboard.
+std::optional<unsigned char> from_glyph(char32_t ch);
+
+// Appends the UTF-8 encoding of `ch` to `out`.
+void append_utf8(std::string& out, char32_t ch);
+
+// PC bytes to UTF-8 (record file form) and back. from_utf8 gives nothing when the text
+// is not UTF-8 or holds a character outside the PC character set.
+std::string to_utf8(std::string_view pc_text);
+std::optional<std::string> from_utf8(std::string_view utf8);
+
+}  // namespace kvs::cp437

@@ -1,0 +1,34 @@
+// The numeric rules every program shares: the conversion to single precision, the
+// whole-dollar rounding and the numeric value of a text.
+#pragma once
+
+#include <string_view>
+
+namespace kvs {
+
+// The whole part of a value: toward minus infinity, for negative amounts as well, so
+// that -2.7 and 2.7 round alike (to -3 and 3).
+double whole_part(double x);
+
+// The value converted to single precision. An out-of-range or non-finite value is an
+// arithmetic overflow, failure code 6; nothing infinite is ever stored.
+float to_single(double x);
+
+// The value itself, or failure code 6 when it is not finite.
+double checked(double x);
+
+// Cents step, in single precision: the value as a single, its whole part plus its
+// fraction in whole cents (a tie going to the even cent).
+float round_to_cents(double x);
+
+// The rounding rule: the cents step, then whole dollars in double precision
+// (a fraction of .50 or more goes up). 1605 x 0.019 gives 31, 12.49 gives 12.
+double round_to_dollars(double x);
+
+// The number a text begins with, 0 when there is none. Blanks, tabs and line feeds are
+// ignored wherever they stand; then an optional sign, digits with an optional point
+// and fraction, and an optional exponent (E or D, optional sign, digits).
+// "1,234" is 1, "12AB" 12, "1 000" 1000. A value too large for a double is failure 6.
+double numeric_value(std::string_view text);
+
+}  // namespace kvs

@@ -1,0 +1,41 @@
+// The record file: the return record as one JSON object, the way the programs hand
+// the record to one another.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "record.h"
+
+namespace kvs {
+
+// A record file that cannot be used. The message is one line naming the file and the
+// field, for standard error.
+struct RecordFileError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The record file's path: $KVS_RECORD when set, otherwise "KVSRETRN.JSON" in the
+// current directory.
+std::string record_path();
+
+// Reads and checks a record file; RecordFileError when it cannot be used. The file is
+// never changed.
+Record load_record(const std::string& path);
+
+// The same from the text of a record file; `source` names it in the messages.
+Record record_from_json(std::string_view text, const std::string& source);
+
+// The text of the record file: the fields in the file's order (keys the module does
+// not use carried unchanged), then fields that were missing, in the record's order.
+std::string record_to_json(const Record& record);
+
+// Writes the record file atomically: a new temporary file in the same directory,
+// flushed, renamed over the old one, the directory flushed. The old file's
+// permissions are kept; a new file is readable by its owner only. A failure is a
+// kvs::Failure with the code of the system error (61 for a full disk, ...), and the
+// old file is then left as it was.
+void save_record(const std::string& path, const Record& record);
+
+}  // namespace kvs
