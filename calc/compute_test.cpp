@@ -1,1 +1,545 @@
+#include "compute.h"
 
+#include <gtest/gtest.h>
+
+#include "failure.h"
+
+namespace kvs::calc {
+namespace {
+
+// A full-year resident with wages only.
+Record resident(double wages, float filing_status = 1) {
+  Record r;
+  r.filing_status = filing_status;
+  r.answers[1] = "N";
+  r.item_amounts[1] = wages;
+  return r;
+}
+
+Record computed(Record r) {
+  compute_return(r);
+  return r;
+}
+
+struct TaxCase {
+  float filing_status;
+  double income;
+  double tax;
+  float rate;
+};
+
+TEST(LookUpTax, RateSchedulesAndTheirThresholds) {
+  const TaxCase cases[] = {
+      // Schedule A (filing status 1 and 3).
+      {1, 1605, 31, 0.019f},  // 30.49499.. rounds through 30.50
+      {1, 20000, 380, 0.019f},  // at a threshold: the row below
+      {1, 20001, 380, 0.02375f},
+      {1, 35000, 736, 0.02375f},
+      {1, 35001, 736, 0.0475f},
+      {1, 40000, 974, 0.0475f},
+      {3, 40001, 974, 0.06175f},
+      {3, 75000, 3135, 0.06175f},
+      {1, 75001, 3135, 0.0665f},
+      {1, 100000, 4798, 0.0665f},
+      // Schedule B (every other filing status).
+      {2, 20000, 380, 0.019f},
+      {2, 50000, 1093, 0.02375f},
+      {4, 50001, 1093, 0.03325f},
+      {5, 70000, 1758, 0.03325f},
+      {2, 80000, 2233, 0.0475f},
+      {0, 150000, 6555, 0.06175f},
+      {9, 150001, 6555, 0.0665f},
+  };
+  for (const auto& c : cases) {
+    Record r;
+    r.filing_status = c.filing_status;
+    EXPECT_EQ(look_up_tax(r, c.income), c.tax) << c.filing_status << " " << c.income;
+    EXPECT_EQ(r.marginal_rate, c.rate) << c.filing_status << " " << c.income;
+  }
+}
+
+TEST(LookUpTax, NoIncomeLeavesTheMarginalRate) {
+  Record r;
+  r.filing_status = 1;
+  r.marginal_rate = 0.5f;
+  EXPECT_EQ(look_up_tax(r, 0), 0);
+  EXPECT_EQ(look_up_tax(r, -10), 0);
+  EXPECT_EQ(r.marginal_rate, 0.5f);
+}
+
+TEST(Compute, ExemptionsIncomeAndDeductions) {
+  Record r = resident(40000, 2);
+  auto& a = r.item_amounts;
+  r.taxpayer_age = 65;
+  r.spouse_age = 64;
+  r.answers[5] = "Y";
+  r.answers[4] = "y";  // only "Y" counts
+  r.dependent_children_a = 1;
+  r.dependent_children_b = 2;
+  r.other_dependents = 1;
+  a[26] = 1;         // a dependent at college
+  a[2] = 1000;       // interest
+  a[3] = 999;        // tax-exempt interest: not income
+  a[4] = -500;       // negative dividends: ignored
+  a[5] = 200;        // business
+  a[7] = 3000;       // pension
+  a[8] = 5000;       // pension exclusion: enters with its sign
+  a[10] = 100;       // rents
+  a[11] = -50;       // gambling loss: ignored
+  a[16] = 25;        // other income
+  a[17] = 700;       // other retirement exclusion
+  a[32] = 1500;      // medical
+  a[33] = 400;       // alimony paid
+  compute_return(r);
+  EXPECT_EQ(a[21], 2);
+  EXPECT_EQ(a[22], 1);
+  EXPECT_EQ(a[23], 1);
+  EXPECT_EQ(a[24], 3);
+  EXPECT_EQ(a[25], 1);
+  EXPECT_EQ(a[27], 5);
+  EXPECT_EQ(a[28], 4);
+  EXPECT_EQ(a[19], 125);
+  EXPECT_EQ(a[20], 40000 + 1000 + 125 + (3000 - 5000) + 200);
+  EXPECT_EQ(a[30], 39325 - 700);
+  EXPECT_EQ(a[60], 5000);
+  EXPECT_EQ(a[61], 6000);
+  EXPECT_EQ(a[76], 11000);
+  EXPECT_EQ(a[62], 773);  // 38625 x 0.02 (as a single) = 772.49999.. -> 772.50 -> 773
+  EXPECT_EQ(a[63], 1500 - 773);
+  EXPECT_EQ(a[64], 11000 + 727 + 400);
+  EXPECT_EQ(a[66], 38625 - 12127);
+}
+
+TEST(Compute, NoMedicalExpensesMeansNoThreshold) {
+  Record r = computed(resident(30000));
+  EXPECT_EQ(r.item_amounts[62], 0);
+  EXPECT_EQ(r.item_amounts[63], 0);
+  r.item_amounts[32] = 100;  // below the threshold of 600
+  compute_return(r);
+  EXPECT_EQ(r.item_amounts[62], 600);
+  EXPECT_EQ(r.item_amounts[63], 0);
+}
+
+TEST(Compute, GrossIncomeIsNeverNegative) {
+  Record r = resident(1000);
+  r.item_amounts[17] = 5000;
+  compute_return(r);
+  EXPECT_EQ(r.item_amounts[30], 0);
+  EXPECT_EQ(r.item_amounts[66], 0);
+  EXPECT_EQ(r.item_amounts[67], 0);
+}
+
+struct LimitCase {
+  const char* what;
+  float filing_status;
+  double wages;
+  bool nonresident;
+  bool part_year;
+  double tax;
+};
+
+TEST(Compute, NoTaxLimitOnlyForFullYearResidents) {
+  const LimitCase cases[] = {
+      {"at the limit", 1, 7500, false, false, 0},
+      {"one dollar more", 1, 7501, false, false, 124},  // 6501 x 0.019 = 123.52
+      {"status 3 at its limit", 3, 3750, false, false, 0},
+      {"status 3 one dollar more", 3, 3751, false, false, 52},
+      {"status 3 is not 7500", 3, 7500, false, false, 124},
+      {"part-year", 1, 7500, false, true, 124},
+      {"nonresident", 1, 7500, true, false, 124},
+  };
+  for (const auto& c : cases) {
+    Record r = resident(c.wages, c.filing_status);
+    if (c.nonresident) {
+      r.answers[1] = "Y";
+      r.figures[1] = float(c.wages);
+    }
+    if (c.part_year) {
+      r.answers[7] = "01-01-94";
+      r.answers[8] = "12-31-94";
+    }
+    compute_return(r);
+    EXPECT_EQ(r.item_amounts[67], c.tax) << c.what;
+    EXPECT_EQ(r.item_amounts[65], c.tax == 0 ? look_up_tax(r, r.item_amounts[66])
+                                             : c.tax) << c.what;
+  }
+}
+
+struct MonthsCase {
+  const char* from;
+  const char* to;
+  bool nonresident;
+  double months;
+};
+
+TEST(PartYear, MonthCount) {
+  const MonthsCase cases[] = {
+      {"01-01-94", "06-30-94", false, 6},
+      {"07-01-94", "12-31-94", false, 6},
+      {"01-25-94", "06-05-94", false, 4},  // spread 11
+      {"01-01-94", "06-30-94", true, 6},   // the months outside the period
+      {"03-01-94", "12-31-94", true, 2},
+      {"", "", false, 0},
+      {"", "", true, 12},
+      {"01-01-93", "12-31-94", false, 12},  // capped
+      {"12-20-94", "01-02-94", false, 0},   // backwards: never below 0
+      {"02-10-94", "03-05-94", false, 1},   // February has 28 days: spread 23
+      {"04-20-94", "05-04-94", false, 0},   // April has 30: spread 14
+      {"05-20-94", "06-04-94", false, 1},   // May has 31: spread 15
+      {"1/-1/-93", "6/-30-93", false, 6},   // pieces read by their numeric value
+      {"AB-CD-EF", "06-30-94", false, 12},  // unreadable pieces count 0
+  };
+  for (const auto& c : cases) {
+    Record r;
+    r.answers[1] = c.nonresident ? "Y" : "N";
+    r.answers[7] = c.from;
+    r.answers[8] = c.to;
+    EXPECT_EQ(part_year_months(r), c.months) << c.from << " to " << c.to;
+  }
+}
+
+TEST(PartYear, ExemptionsAreProrated) {
+  Record r = resident(30000, 2);
+  r.dependent_children_a = 1;
+  r.answers[7] = "01-25-94";
+  r.answers[8] = "06-05-94";  // 4 months
+  compute_return(r);
+  EXPECT_EQ(r.item_amounts[60], 667);  // 4/12 x 2000 = 666.67
+  EXPECT_EQ(r.item_amounts[61], 500);
+  EXPECT_EQ(r.item_amounts[76], 1167);
+}
+
+struct ShareCase {
+  const char* what;
+  float nj_source;
+  double wages;
+  const char* answer1;
+  float share;
+};
+
+TEST(Nonresident, Percentage) {
+  const ShareCase cases[] = {
+      {"half", 25000, 50000, "Y", 0.5f},
+      {"three decimals", 10000, 30000, "Y", 0.333f},
+      {"no NJ source income", 0, 50000, "Y", 1},
+      {"within 100", 49900, 50000, "Y", 1},
+      {"101 apart", 49899, 50000, "Y", 0.998f},
+      {"more than 100 apart on a resident return answered N", 25000, 50000, "N", 1},
+      {"more than 100 apart, not answered", 25000, 50000, "", 0.5f},
+      {"no gross income", 0, 0, "Y", 1},
+  };
+  for (const auto& c : cases) {
+    Record r = resident(c.wages);
+    r.answers[1] = c.answer1;
+    r.figures[1] = c.nj_source;
+    compute_return(r);
+    EXPECT_EQ(r.figures[29], c.share) << c.what;
+    EXPECT_EQ(r.figures[30], c.nj_source) << c.what;
+  }
+}
+
+TEST(Nonresident, TaxIsProratedAndSourceIncomeSummed) {
+  Record r = resident(50000);
+  r.answers[1] = "Y";
+  auto& f = r.figures;
+  f[1] = 20000;
+  f[2] = 3000;
+  f[4] = -100;   // ignored
+  f[7] = 1000;
+  f[8] = 3000;   // enters with its sign
+  f[10] = 500;
+  f[16] = 1500;
+  f[17] = 900;
+  r.item_amounts[34] = 10000;  // never a credit on a nonresident return
+  r.item_amounts[35] = 300;
+  compute_return(r);
+  EXPECT_EQ(f[20], 20000 + 3000 + (1000 - 3000) + 500 + 1500);
+  EXPECT_EQ(f[30], 23000 - 900);
+  EXPECT_EQ(f[29], 0.442f);  // 22100 / 50000
+  EXPECT_EQ(r.item_amounts[65], 1530);  // 49000: 3025.75 - 1496.25
+  EXPECT_EQ(r.item_amounts[67], 676);   // 0.442 x 1530 = 676.26
+  EXPECT_EQ(r.item_amounts[45], 0);
+  EXPECT_EQ(r.item_amounts[46], 0);
+  EXPECT_EQ(r.item_amounts[47], 0);
+  EXPECT_EQ(r.nj_form_code, 2);
+  EXPECT_EQ(r.schedule_abc_needed, 0);
+}
+
+struct CreditCase {
+  const char* what;
+  double income_elsewhere;
+  double tax_elsewhere;
+  double base, limit, credit;
+};
+
+TEST(Compute, CreditForTaxPaidToAnotherState) {
+  // Wages 60000, status 1: taxable 59000, tax 2147.
+  const CreditCase cases[] = {
+      {"limited by the tax paid", 20000, 500, 60000, 716, 500},
+      {"limited by the limit", 20000, 1000, 60000, 716, 716},
+      {"equal", 20000, 716, 60000, 716, 716},
+      {"limit above the tax", 120000, 5000, 60000, 2147, 2147},
+      {"no income taxed elsewhere", 0, 500, 60000, 0, 0},
+      {"nothing entered", 0, 0, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Record r = resident(60000);
+    r.item_amounts[34] = c.income_elsewhere;
+    r.item_amounts[35] = c.tax_elsewhere;
+    compute_return(r);
+    EXPECT_EQ(r.item_amounts[67], 2147) << c.what;
+    EXPECT_EQ(r.item_amounts[45], c.base) << c.what;
+    EXPECT_EQ(r.item_amounts[46], c.limit) << c.what;
+    EXPECT_EQ(r.item_amounts[47], c.credit) << c.what;
+    EXPECT_EQ(r.item_amounts[68], 2147 - c.credit) << c.what;
+    EXPECT_EQ(r.schedule_abc_needed, c.income_elsewhere || c.tax_elsewhere ? 1 : 0) << c.what;
+  }
+}
+
+struct BalanceCase {
+  double withheld, use_tax;
+  double due, over;
+};
+
+TEST(Compute, BalanceDueOrOverpayment) {
+  // Wages 50000, status 1: tax 1530.
+  const BalanceCase cases[] = {
+      {1000, 0, 530, 0},
+      {2000, 0, 0, 470},
+      {1560, 30, 0, 0},  // balance of tax equal to the payments
+      {1530, 10, 10, 0},
+  };
+  for (const auto& c : cases) {
+    Record r = resident(50000);
+    r.item_amounts[37] = c.withheld;
+    r.item_amounts[36] = c.use_tax;
+    compute_return(r);
+    EXPECT_EQ(r.item_amounts[69], 1530 + c.use_tax);
+    EXPECT_EQ(r.item_amounts[70], c.withheld);
+    EXPECT_EQ(r.item_amounts[71], c.due) << c.withheld;
+    EXPECT_EQ(r.item_amounts[72], c.over) << c.withheld;
+    EXPECT_EQ(r.item_amounts[74], c.over) << c.withheld;
+    EXPECT_EQ(r.estimate_figures[50], c.due);
+    EXPECT_EQ(r.estimate_figures[49], c.over);
+  }
+}
+
+// Tax 1530, withheld 1000, estimates paid 1000: overpayment 470, estimate base 530.
+Record with_estimates(float option, float installments, float application) {
+  Record r = resident(50000);
+  r.item_amounts[37] = 1000;
+  r.item_amounts[38] = 1000;
+  r.estimate_figures[22] = option;
+  r.estimate_figures[43] = installments;
+  r.estimate_figures[24] = application;
+  return r;
+}
+
+struct VoucherCase {
+  const char* what;
+  float option, installments, application, amount, to_apply;
+  float estimate;
+  std::array<float, 4> amounts, credits;
+  float applied;
+};
+
+TEST(Estimates, Vouchers) {
+  const VoucherCase cases[] = {
+      {"last year's tax, 4, apply all", 1, 4, 0, 0, 0, 530,
+       {133, 133, 133, 131}, {133, 133, 133, 71}, 470},
+      {"1 installment", 1, 1, 1, 0, 0, 530, {0, 0, 0, 530}, {0, 0, 0, 0}, 0},
+      {"2 installments", 1, 2, 0, 0, 0, 530, {0, 0, 265, 265}, {0, 0, 265, 205}, 470},
+      {"3 installments", 1, 3, 0, 0, 0, 530, {0, 177, 177, 176}, {0, 177, 177, 116}, 470},
+      {"0 installments become 4", 1, 0, 1, 0, 0, 530, {133, 133, 133, 131}, {}, 0},
+      {"7 installments become 4", 1, 7, 1, 0, 0, 530, {133, 133, 133, 131}, {}, 0},
+      {"apply to the first", 1, 4, 2, 0, 0, 530, {133, 133, 133, 131}, {133, 0, 0, 0}, 133},
+      {"apply to the first of 2: nothing", 1, 2, 2, 0, 0, 530, {0, 0, 265, 265}, {}, 0},
+      {"amount to apply", 1, 4, 3, 0, 200, 530, {133, 133, 133, 131}, {133, 67, 0, 0}, 200},
+      {"amount above the overpayment", 1, 4, 3, 0, 900, 530,
+       {133, 133, 133, 131}, {133, 133, 133, 71}, 470},
+      {"amount entered", 2, 4, 0, 1000, 0, 1000, {250, 250, 250, 250}, {250, 220, 0, 0}, 470},
+      {"amount entered, capped by the estimate", 2, 4, 0, 300, 0, 300,
+       {75, 75, 75, 75}, {75, 75, 75, 75}, 300},
+      {"round up to 100", 4, 4, 1, 100, 0, 600, {150, 150, 150, 150}, {}, 0},
+      {"round up to 1000", 4, 4, 1, 1000, 0, 1000, {250, 250, 250, 250}, {}, 0},
+      {"round up to 10 by default", 4, 4, 1, 0, 0, 540, {135, 135, 135, 135}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    Record r = with_estimates(c.option, c.installments, c.application);
+    r.estimate_figures[23] = c.amount;
+    r.estimate_figures[47] = c.to_apply;
+    compute_return(r);
+    const auto& e = r.estimate_figures;
+    EXPECT_EQ(r.nj_estimates_needed, 1) << c.what;
+    EXPECT_EQ(e[45], 470) << c.what;
+    EXPECT_EQ(e[46], 530) << c.what;
+    EXPECT_EQ(e[48], c.estimate) << c.what;
+    EXPECT_EQ(e[51], c.applied) << c.what;
+    for (int v = 0; v < 4; ++v) {
+      const int slot = 31 + 3 * v;
+      EXPECT_EQ(e[slot], c.amounts[v]) << c.what << " voucher " << v + 1;
+      EXPECT_EQ(e[slot + 1], c.credits[v]) << c.what << " voucher " << v + 1;
+      EXPECT_EQ(e[slot + 2], c.amounts[v] - c.credits[v]) << c.what << " voucher " << v + 1;
+      EXPECT_EQ(e[52 + v], e[slot + 2]) << c.what;
+    }
+    EXPECT_EQ(r.item_amounts[73], c.applied) << c.what;
+    EXPECT_EQ(r.item_amounts[74], 470 - c.applied) << c.what;
+  }
+}
+
+TEST(Estimates, InstallmentsCorrectedInTheRecord) {
+  Record r = computed(with_estimates(1, 9, 1));
+  EXPECT_EQ(r.estimate_figures[43], 4);
+  r = computed(with_estimates(3, 9, 1));  // blank vouchers: left alone
+  EXPECT_EQ(r.estimate_figures[43], 9);
+}
+
+TEST(Estimates, NoneBlankOrTooSmall) {
+  Record previous = with_estimates(1, 4, 0);
+  compute_return(previous);  // vouchers from an earlier run are cleared
+
+  previous.estimate_figures[22] = 0;
+  Record none = computed(previous);
+  EXPECT_EQ(none.nj_estimates_needed, 0);
+
+  previous.estimate_figures[22] = 3;
+  Record blank = computed(previous);
+  EXPECT_EQ(blank.nj_estimates_needed, 1);
+
+  previous.estimate_figures[22] = 2;
+  previous.estimate_figures[23] = 0.5f;
+  Record small = computed(previous);
+  EXPECT_EQ(small.nj_estimates_needed, 0);
+
+  for (const Record* r : {&none, &blank, &small}) {
+    for (int slot : {31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 48, 51, 52, 53, 54, 55})
+      EXPECT_EQ(r->estimate_figures[slot], 0) << slot;
+    EXPECT_EQ(r->item_amounts[74], 470);
+  }
+}
+
+TEST(Estimates, RoundUpRaisesAMultipleByAFullStep) {
+  Record r = resident(50000);
+  r.item_amounts[37] = 330;  // estimate base 1200
+  r.estimate_figures[22] = 4;
+  r.estimate_figures[23] = 100;
+  r.estimate_figures[43] = 1;
+  compute_return(r);
+  EXPECT_EQ(r.estimate_figures[46], 1200);
+  EXPECT_EQ(r.estimate_figures[48], 1300);
+  EXPECT_EQ(r.estimate_figures[40], 1300);
+}
+
+struct ContributionCase {
+  const char* what;
+  double withheld;
+  float application;
+  std::array<double, 3> entered, kept;
+};
+
+TEST(Compute, ContributionsLoweredToWhatTheOverpaymentLeaves) {
+  // Tax 1530; estimates of 530 in 4 vouchers when asked for.
+  const ContributionCase cases[] = {
+      {"room for all", 2000, 1, {50, 30, 20}, {50, 30, 20}},
+      {"room for some", 1590, 1, {50, 30, 20}, {50, 10, 0}},
+      {"balance due", 1000, 1, {50, 30, 20}, {0, 0, 0}},
+      {"all applied to estimates", 1000, 0, {50, 30, 20}, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    Record r = resident(50000);
+    r.item_amounts[37] = c.withheld;
+    if (c.application == 0) {
+      r.item_amounts[38] = 1000;
+      r.estimate_figures[22] = 1;
+      r.estimate_figures[43] = 4;
+    }
+    for (int i = 0; i < 3; ++i) r.item_amounts[41 + i] = c.entered[i];
+    compute_return(r);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.item_amounts[41 + i], c.kept[i]) << c.what << i;
+    const double applied = r.estimate_figures[51];
+    EXPECT_EQ(r.item_amounts[73], applied + c.kept[0] + c.kept[1] + c.kept[2]) << c.what;
+    EXPECT_EQ(r.item_amounts[74], r.item_amounts[72] - r.item_amounts[73]) << c.what;
+  }
+}
+
+TEST(Compute, ContributionsStayLoweredOnTheNextRun) {
+  Record r = resident(50000);
+  r.item_amounts[37] = 1590;  // overpayment 60
+  r.item_amounts[41] = 100;
+  compute_return(r);
+  EXPECT_EQ(r.item_amounts[41], 60);
+  r.item_amounts[37] = 5000;
+  compute_return(r);
+  EXPECT_EQ(r.item_amounts[41], 60);
+}
+
+TEST(Compute, RunningTwiceGivesTheSameRecord) {
+  Record r = with_estimates(4, 3, 2);
+  r.answers[7] = "03-15-94";
+  r.answers[8] = "11-30-94";
+  r.item_amounts[32] = 4000;
+  r.item_amounts[34] = 9000;
+  r.item_amounts[35] = 200;
+  r.item_amounts[41] = 25;
+  r.answers[18] = "T";
+  Record once = computed(r);
+  Record twice = computed(once);
+  EXPECT_EQ(once, twice);
+}
+
+TEST(Compute, SummaryHomesteadAndFlags) {
+  Record r = resident(50000);
+  r.item_amounts[37] = 2000;
+  r.item_amounts[36] = 20;
+  r.answers[18] = "H";
+  compute_return(r);
+  const auto& a = r.item_amounts;
+  const std::array<float, 11> summary = {50000, 1000, 0, 49000, 1530, 0, 0, 20, 2000, 450, 0};
+  EXPECT_EQ(r.state_summary, summary);
+  EXPECT_EQ(a[50], a[30]);
+  EXPECT_EQ(r.nj_form_code, 1);
+  EXPECT_EQ(r.schedule_abc_needed, 0);
+
+  r.answers[18] = "";
+  r.figures[48] = 700;
+  r.item_amounts[6] = 700;  // item 16 holds the Schedule B total
+  compute_return(r);
+  EXPECT_EQ(a[50], 0);
+  EXPECT_EQ(r.schedule_abc_needed, 1);
+
+  r.item_amounts[6] = 800;  // typed over: Schedule B not in use
+  compute_return(r);
+  EXPECT_EQ(r.schedule_abc_needed, 0);
+
+  r.figures[49] = 300;
+  r.item_amounts[10] = 300;
+  compute_return(r);
+  EXPECT_EQ(r.schedule_abc_needed, 1);
+}
+
+struct OverflowCase {
+  const char* what;
+  double wages, interest;
+  int place;
+};
+
+TEST(Compute, OverflowIsFailureSixAtItsStep) {
+  const OverflowCase cases[] = {
+      {"income beyond a double", 1e308, 1e308, compute_place + 20},
+      {"medical threshold beyond a single", 1e300, 0, compute_place + 60},
+  };
+  for (const auto& c : cases) {
+    Record r = resident(c.wages);
+    r.item_amounts[2] = c.interest;
+    try {
+      compute_return(r);
+      ADD_FAILURE() << c.what;
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code, code::overflow) << c.what;
+      EXPECT_EQ(f.place, c.place) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kvs::calc

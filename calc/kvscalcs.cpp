@@ -1,1 +1,137 @@
+#include "kvscalcs.h"
 
+#include "compute.h"
+#include "failure.h"
+#include "masks.h"
+#include "numbers.h"
+#include "report.h"
+
+namespace kvs::calc {
+namespace {
+
+const std::string rule(78, '\xCD');
+const std::string dot_leader = " " + std::string(69, '.');
+constexpr const char* summary_mask = "            \\                                         \\|###########,";
+
+// One line of the summary: a label with its dot leader and an amount as a single.
+void summary_line(Console& console, const std::string& label, double amount) {
+  console.write_line(format(summary_mask, {label + dot_leader, double(to_single(amount))}));
+}
+
+// The screen colours the operator works in: the record's normal pair, or white on
+// black when the record brings no colours at all.
+void use_normal_colours(Console& console, const Record& r) {
+  const auto& c = r.screen_colours;
+  if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0)
+    console.set_colours(7, 0);
+  else
+    console.set_colours(c[2], c[3]);
+}
+
+}  // namespace
+
+void show_wait_screen(Console& console) {
+  console.clear();
+  for (int i = 0; i < 12; ++i) console.line_end();
+  console.locate(13, 32);
+  console.write("WAIT I'M WORKING");
+}
+
+void show_summary_screen(Console& console, const Record& r) {
+  const auto& a = r.item_amounts;
+  console.clear();
+  console.write_line("                           NEW JERSEY CALCULATIONS");
+  console.write(r.client_title);
+  console.tab(67);
+  console.write_line(r.taxpayer_id);
+  console.write_line(rule);
+
+  std::string forms = "NJ forms required..: Form ";
+  if (r.nj_form_code == 1) forms += "NJ-1040";
+  if (r.nj_form_code == 2) forms += "NJ-1040NR";
+  if (r.schedule_abc_needed == 1) forms += ", Schedule A-B-C";
+  if (r.nj_estimates_needed == 1) forms += ", NJ Estimates";
+  console.write_line(forms);
+
+  summary_line(console, "New Jersey Gross income", is_nonresident(r) ? r.figures[30] : a[30]);
+  summary_line(console, "Exemptions", a[76]);
+  summary_line(console, "Medical expense deduction", a[63]);
+  summary_line(console, "Alimony & separate maintenance payments", a[33]);
+  summary_line(console, "Deductible exemptions & deductions", a[64]);
+  summary_line(console, "NEW JERSEY TAXABLE INCOME", a[66]);
+  summary_line(console, "REGULAR NEW JERSEY TAX", a[67]);
+  summary_line(console, "Credit for tax paid to another state", a[47]);
+  summary_line(console, "Use tax due on Out-of-state purchases", a[36]);
+  summary_line(console, "BALANCE OF TAX", a[69]);
+  summary_line(console, "Total payments", a[70]);
+  if (a[72] != 0) {
+    summary_line(console, "OVERPAYMENT", a[72]);
+    summary_line(console, "Overpayment applied to estimates", r.estimate_figures[51]);
+    summary_line(console, "Other deductions from overpayment", checked(a[41] + a[42] + a[43]));
+    summary_line(console, "REFUND", a[74]);
+  } else {
+    summary_line(console, "BALANCE DUE", a[71]);
+  }
+  console.write_line(rule);
+  console.tab(27);
+  console.write("Press any key when thru");
+}
+
+void show_disk_prompt(Console& console, const std::string& next_program) {
+  console.clear();
+  for (int i = 0; i < 5; ++i) console.line_end();
+  console.write_line("Remove the current program disk and insert the program disk containing");
+  console.locate(7, 30);
+  console.write_line("[" + next_program + "]");
+  console.line_end();
+  console.locate(9, 22);
+  console.write("Press [RETURN] When ready");
+}
+
+void run(Platform& p, Record& r) {
+  std::string next_program;
+
+  Handler handler = [&](const Failure& failure) -> Recovery {
+    if (failure.code == code::file_not_found && failure.place == next_program_place) {
+      attempt(handler, [&] {
+        {
+          Place place(disk_prompt_place);
+          show_disk_prompt(p.console, next_program);
+        }
+        Place place(disk_prompt_key_place);
+        p.keyboard.read_key();
+      });
+      return Recovery::retry;
+    }
+    // This program opens no file, so there is none to close.
+    if (failure.code == code::file_not_found) return Recovery::abandon;
+    report_unrecoverable(p, failure, "KVSCALCS");
+    save_before_exit(p, r, save_place);
+  };
+
+  attempt(handler, [&] { compute_return(r); });
+
+  next_program = r.calc_return_menu.empty() ? "KVSTOTL" : "KVSENTRY";
+  attempt(handler, [&] {
+    if (r.calc_return_menu.empty()) {
+      Place place(wait_screen_place);
+      use_normal_colours(p.console, r);
+      show_wait_screen(p.console);
+      return;
+    }
+    {
+      Place place(summary_screen_place);
+      use_normal_colours(p.console, r);
+      show_summary_screen(p.console, r);
+    }
+    Place place(summary_key_place);
+    p.keyboard.read_key();
+  });
+
+  attempt(handler, [&] {
+    Place place(next_program_place);
+    p.programs.start(next_program, r);
+  });
+}
+
+}  // namespace kvs::calc

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <new>
+#include <stdexcept>
 
 namespace kvs {
 namespace {
@@ -49,6 +50,8 @@ void attempt(const Handler& handler, const std::function<void()>& routine) {
       recovery = handler(failure);
     } catch (const std::bad_alloc&) {
       recovery = handler(Failure(code::out_of_memory));
+    } catch (const std::exception&) {
+      recovery = handler(Failure(code::internal_error));
     }
     if (recovery == Recovery::abandon) return;
   }

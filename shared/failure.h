@@ -13,6 +13,7 @@ inline constexpr int illegal_function_call = 5;
 inline constexpr int overflow = 6;
 inline constexpr int out_of_memory = 7;
 inline constexpr int type_mismatch = 13;
+inline constexpr int internal_error = 51;
 inline constexpr int bad_file_number = 52;
 inline constexpr int file_not_found = 53;
 inline constexpr int bad_file_mode = 54;

@@ -1,1 +1,78 @@
+// In-memory console, keyboard and files for tests.
+#include "fakes.h"
 
+#include "failure.h"
+
+namespace kvs {
+
+std::string FakeConsole::full_line(int row) const {
+  std::string text;
+  text.reserve(columns);
+  for (const Cell& c : cells_.at(static_cast<std::size_t>(row - 1))) text += static_cast<char>(c.byte);
+  return text;
+}
+
+std::string FakeConsole::line(int row) const {
+  std::string text = full_line(row);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+const FakeConsole::Cell& FakeConsole::cell(int row, int column) const {
+  return cells_.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1));
+}
+
+std::string FakeConsole::dump() const {
+  std::string text;
+  for (int row = 1; row <= rows; ++row) {
+    text += line(row);
+    text += '\n';
+  }
+  return text;
+}
+
+void FakeConsole::show_clear(int foreground, int background) {
+  for (auto& row : cells_) row.fill(Cell{' ', foreground, background});
+  ++clears_;
+}
+
+void FakeConsole::show_cell(int row, int column, unsigned char byte, int foreground,
+                            int background) {
+  cells_.at(static_cast<std::size_t>(row - 1)).at(static_cast<std::size_t>(column - 1)) =
+      Cell{byte, foreground, background};
+}
+
+void FakeConsole::show_scroll(int foreground, int background) {
+  for (std::size_t r = 1; r < cells_.size(); ++r) cells_[r - 1] = cells_[r];
+  cells_.back().fill(Cell{' ', foreground, background});
+}
+
+void FakeKeyboard::type(std::string_view text) {
+  for (char c : text) keys_.push_back(static_cast<unsigned char>(c));
+}
+
+void FakeKeyboard::press(int key) { keys_.push_back(key); }
+
+int FakeKeyboard::read_key() {
+  if (keys_.empty()) throw Failure(code::input_past_end);
+  const int key = keys_.front();
+  keys_.pop_front();
+  return key;
+}
+
+bool FakeKeyboard::f1_pressed() {
+  if (keys_.empty() || keys_.front() != key_f1) return false;
+  keys_.pop_front();
+  return true;
+}
+
+bool FakeFiles::exists(std::string_view name) {
+  return name.find('\0') == std::string_view::npos && files_.find(name) != files_.end();
+}
+
+std::string FakeFiles::read_all(std::string_view name) {
+  if (!exists(name)) throw Failure(code::file_not_found);
+  return files_.find(name)->second;
+}
+
+}  // namespace kvs

@@ -151,6 +151,7 @@ class Programs {
 // back as it was on the way out).
 struct ProgramExit {
   int status;
+  std::string message;  // for standard error once the terminal is back as it was
 };
 
 struct Platform {

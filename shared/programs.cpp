@@ -1,1 +1,72 @@
+#include "programs.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <vector>
+
+#include "failure.h"
+#include "record_file.h"
+#include "terminal.h"
+
+extern char** environ;
+
+namespace kvs {
+namespace {
+
+// A program name is one plain file name of the program directory.
+bool plain_name(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+bool executable_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace
+
+std::string program_directory() {
+  if (const char* dir = std::getenv("KVS_PROGRAMS"); dir && *dir) return dir;
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return ".";
+  std::string path(buffer, static_cast<size_t>(n));
+  auto slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+ExecPrograms::ExecPrograms(Terminal* terminal, std::string record_path, std::string directory)
+    : terminal_(terminal), record_path_(std::move(record_path)), directory_(std::move(directory)) {}
+
+void ExecPrograms::start(std::string_view name, const Record& record) {
+  if (!plain_name(name)) throw Failure(code::file_not_found);
+  const std::string path = directory_ + "/" + std::string(name);
+  if (!executable_file(path)) throw Failure(code::file_not_found);
+  save_record(record_path_, record);
+  if (terminal_) terminal_->suspend();
+  const std::string program(name);
+  std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+  ::execve(path.c_str(), argv.data(), environ);
+  const int err = errno;
+  if (terminal_) terminal_->resume();
+  throw Failure(failure_code_for_errno(err));
+}
+
+void ExecPrograms::end(const Record& record, std::string_view message, int status) {
+  std::string text(message);
+  try {
+    save_record(record_path_, record);
+    text += " The record is kept in " + record_path_ + ".";
+  } catch (const Failure& failure) {
+    text += " The record file " + record_path_ + " could not be written (error " +
+            std::to_string(failure.code) + ").";
+  }
+  throw ProgramExit{status, text};
+}
+
+}  // namespace kvs

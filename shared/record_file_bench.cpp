@@ -1,2 +1,115 @@
+// Loading and saving a filled record file: every table full of non-integral values,
+// every text a few hundred bytes of PC characters, and some keys the module carries.
+#include <stdlib.h>
+
 #include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <string>
+
+#include "record_file.h"
+
+namespace {
+
+using kvs::Record;
+
+std::string pc_text(int seed) {
+  std::string s;
+  for (int i = 0; i < 300; ++i) s += static_cast<char>(32 + (seed * 31 + i * 7) % 224);
+  return s;
+}
+
+template <class Table>
+void fill_singles(Table& t, float step) {
+  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<float>(i) * step + 0.019f;
+}
+
+Record filled_record() {
+  Record r;
+  fill_singles(r.federal_figures_a, 1.37f);
+  fill_singles(r.federal_figures_b, -2.71f);
+  fill_singles(r.figures, 101.13f);
+  fill_singles(r.estimate_figures, 0.3f);
+  fill_singles(r.form_copies, 0.5f);
+  fill_singles(r.state_summary, 1234.56f);
+  for (std::size_t i = 0; i < r.item_amounts.size(); ++i) {
+    r.item_amounts[i] = static_cast<double>(i) / 7.0;
+    r.federal_totals_a[i] = static_cast<double>(i) * 1234.5678901;
+    r.federal_totals_b[i] = -static_cast<double>(i) / 3.0;
+  }
+  for (std::size_t i = 1; i < r.answers.size(); ++i) r.answers[i] = pc_text(static_cast<int>(i));
+  int seed = 100;
+  for (kvs::Text* t : {&r.client_title, &r.taxpayer_id, &r.street_address, &r.city_state_zip,
+                       &r.first_name, &r.last_name, &r.spouse_name, &r.file_prefix,
+                       &r.client_code, &r.calc_return_menu})
+    *t = pc_text(seed++);
+  r.filing_status = 2;
+  r.marginal_rate = 0.0637f;
+  r.screen_colours = {15, 1, 7, 0};
+  // Keys of the suite's other programs, carried along.
+  r.carried = nlohmann::ordered_json::parse(
+      R"({"suite_version": "4.2", "federal_detail": [[1.5, "a"], [2.25, "b"]],
+          "preparer": {"name": "Ann", "ptin": "P01234567", "flags": [true, false, null]}})");
+  return r;
+}
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl =
+        (std::filesystem::temp_directory_path() / "record_file_bench.XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp");
+    path_ = tmpl;
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string file(const char* name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+void BM_RecordToJson(benchmark::State& state) {
+  const Record r = filled_record();
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    std::string text = kvs::record_to_json(r);
+    bytes = text.size();
+    benchmark::DoNotOptimize(text.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_RecordToJson);
+
+void BM_RecordFromJson(benchmark::State& state) {
+  const std::string text = kvs::record_to_json(filled_record());
+  for (auto _ : state) {
+    Record r = kvs::record_from_json(text, "bench.json");
+    benchmark::DoNotOptimize(r.item_amounts.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RecordFromJson);
+
+void BM_LoadRecord(benchmark::State& state) {
+  TempDir dir;
+  const std::string path = dir.file("KVSRETRN.JSON");
+  kvs::save_record(path, filled_record());
+  for (auto _ : state) {
+    Record r = kvs::load_record(path);
+    benchmark::DoNotOptimize(r.item_amounts.data());
+  }
+}
+BENCHMARK(BM_LoadRecord);
+
+// Includes flushing the file and its directory to disk, as every save does.
+void BM_SaveRecord(benchmark::State& state) {
+  TempDir dir;
+  const std::string path = dir.file("KVSRETRN.JSON");
+  const Record r = filled_record();
+  for (auto _ : state) kvs::save_record(path, r);
+}
+BENCHMARK(BM_SaveRecord)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
 BENCHMARK_MAIN();

@@ -1,1 +1,57 @@
+#include "report.h"
 
+#include <string>
+
+namespace kvs {
+namespace {
+
+// A number as the report shows it: one blank before and one after.
+std::string spaced(int n) { return " " + std::to_string(n) + " "; }
+
+}  // namespace
+
+void report_unrecoverable(Platform& platform, const Failure& failure, std::string_view program) {
+  Console& console = platform.console;
+  try {
+    console.write_line("An unrecoverable error <" + spaced(failure.code) + "> on line <" +
+                       spaced(failure.place) + "> has occured in [" + std::string(program) + "]");
+    console.write_line("Refer to the trouble-shooting appendix in your manual, then contact end-user");
+    console.write_line("support if you need further assistance.");
+    console.line_end();
+    console.tab(30);
+    console.write("** Press any key **");
+  } catch (const Failure&) {
+    // The screen cannot take the report; the save that follows matters more.
+  }
+  try {
+    platform.keyboard.read_key();
+  } catch (const Failure&) {
+    // No key can be read (end of input, a hung-up terminal): go on to the save.
+  }
+}
+
+void save_before_exit(Platform& platform, Record& record, int place) {
+  Place here(place);
+  try {
+    // On a row of its own: the report leaves the cursor after its key prompt.
+    if (platform.console.column() != 1) platform.console.line_end();
+    platform.console.write_line(
+        "The system will now save this clients data before exiting, please wait.");
+  } catch (const Failure&) {
+  }
+  record.save_return_flag = 0;
+  int error;
+  try {
+    platform.programs.start("KVSSTOR", record);
+    error = code::file_not_found;  // start() comes back only by throwing
+  } catch (const Failure& failure) {
+    error = failure.code;
+  }
+  platform.programs.end(record,
+                        "the data-saving program KVSSTOR could not be started (error " +
+                            std::to_string(error) + ").",
+                        1);
+  throw ProgramExit{1, {}};  // end() comes back only by throwing
+}
+
+}  // namespace kvs

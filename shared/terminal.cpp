@@ -1,1 +1,385 @@
+// The real console and keyboard on a POSIX terminal, pipes or files, and the files of
+// the current directory.
+#include "terminal.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <deque>
+
+#include "cp437.h"
+#include "failure.h"
+
+namespace kvs {
+namespace {
+
+// What the signal handlers need, as plain data set before they are installed.
+volatile sig_atomic_t tty_fd = -1;  // the terminal whose modes are saved; -1 for none
+volatile sig_atomic_t out_fd = 1;
+termios saved_modes{};
+volatile sig_atomic_t hung_up = 0;
+
+constexpr char reset_bytes[] = "\x1b[0m\x1b[r";  // default colours, whole-screen scrolling
+
+void put_modes_back() {
+  if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_modes);
+}
+
+extern "C" void on_ending_signal(int signal_number) {
+  put_modes_back();
+  [[maybe_unused]] ssize_t ignored = ::write(out_fd, reset_bytes, sizeof reset_bytes - 1);
+  signal(signal_number, SIG_DFL);
+  raise(signal_number);  // delivered with the default action once the handler returns
+}
+
+extern "C" void on_hang_up(int) {
+  const int saved_errno = errno;
+  put_modes_back();
+  hung_up = 1;
+  errno = saved_errno;
+}
+
+// Writes all the bytes; false on an error other than an interruption.
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    } else if (n < 0 && errno == EAGAIN) {
+      pollfd p{fd, POLLOUT, 0};
+      poll(&p, 1, -1);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The ANSI form of a pair of PC palette numbers.
+struct Ansi {
+  int foreground;
+  int background;
+  bool blink;
+  bool operator==(const Ansi&) const = default;
+};
+
+Ansi ansi_colours(int foreground, int background) {
+  static constexpr int ansi_of_pc[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  const bool blink = foreground >= 16 && foreground <= 31;
+  const int f = blink ? foreground - 16 : (foreground % 16 + 16) % 16;
+  const int b = (background % 16 + 16) % 16;
+  return {(f < 8 ? 30 : 90) + ansi_of_pc[f % 8], (b < 8 ? 40 : 100) + ansi_of_pc[b % 8], blink};
+}
+
+// The console on the terminal. It remembers where the terminal's cursor is and which
+// colours it uses, so that a cell costs only its character in the common case.
+class Screen final : public Console {
+ public:
+  explicit Screen(int fd) : fd_(fd) {}
+
+  void flush() override {
+    place_cursor(row(), std::min(column(), columns));
+    if (out_.empty()) return;
+    const bool written = write_all(fd_, out_);
+    out_.clear();
+    if (!written) {
+      forget();
+      throw Failure(code::device_io);
+    }
+  }
+
+  // Sends what is buffered and then `bytes`, whatever happens.
+  void flush_quietly(std::string_view bytes) {
+    try {
+      flush();
+    } catch (...) {
+    }
+    write_all(fd_, bytes);
+  }
+
+  void emit(std::string_view bytes) { out_ += bytes; }
+
+  // Someone else may have drawn: the terminal's cursor and colours are not known.
+  void forget() {
+    cursor_known_ = false;
+    colours_known_ = false;
+  }
+
+ protected:
+  void show_clear(int foreground, int background) override {
+    use_colours(foreground, background, true);
+    out_ += "\x1b[H\x1b[2J";
+    set_cursor(1, 1);
+  }
+
+  void show_cell(int row, int column, unsigned char byte, int foreground,
+                 int background) override {
+    use_colours(foreground, background, false);
+    place_cursor(row, column);
+    cp437::append_utf8(out_, cp437::glyph(byte));
+    // Terminals differ in what they do after the last column; the next cell moves.
+    if (column >= columns)
+      cursor_known_ = false;
+    else
+      set_cursor(row, column + 1);
+  }
+
+  void show_scroll(int foreground, int background) override {
+    use_colours(foreground, background, true);
+    out_ += "\x1b[25;1H\x1b" "D";
+    set_cursor(rows, 1);
+  }
+
+  void show_bell() override { out_ += '\a'; }
+
+ private:
+  void set_cursor(int row, int column) {
+    cursor_known_ = true;
+    cursor_row_ = row;
+    cursor_column_ = column;
+  }
+
+  void place_cursor(int row, int column) {
+    if (cursor_known_ && row == cursor_row_ && column == cursor_column_) return;
+    out_ += "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+    set_cursor(row, column);
+  }
+
+  void use_colours(int foreground, int background, bool always) {
+    const Ansi wanted = ansi_colours(foreground, background);
+    if (!always && colours_known_ && wanted == colours_) return;
+    out_ += "\x1b[0;" + std::to_string(wanted.foreground) + ';' +
+            std::to_string(wanted.background) + (wanted.blink ? ";5m" : "m");
+    colours_ = wanted;
+    colours_known_ = true;
+  }
+
+  int fd_;
+  std::string out_;
+  bool cursor_known_ = false;
+  int cursor_row_ = 0;
+  int cursor_column_ = 0;
+  bool colours_known_ = false;
+  Ansi colours_{};
+};
+
+// The keyboard on the input descriptor: bytes go through the decoder into keys.
+class Keys final : public Keyboard {
+ public:
+  Keys(int fd, Screen& screen) : fd_(fd), screen_(screen) {}
+
+  int read_key() override {
+    if (hung_up) throw Failure(code::device_io);
+    screen_.flush();
+    for (;;) {
+      if (hung_up) throw Failure(code::device_io);
+      if (!waiting_.empty()) {
+        const int key = waiting_.front();
+        waiting_.pop_front();
+        return key;
+      }
+      const int key = decoder_.next();
+      if (key >= 0) return key;
+      if (ended_) throw Failure(code::input_past_end);
+      if (decoder_.pending()) {
+        // The rest of an F1 sequence comes at once from a terminal; an LF that
+        // belongs to a CR is there already or not at all.
+        const int ready = wait_for_input(decoder_.held_byte() == '\r' ? 0 : 50);
+        if (ready == 0) decoder_.settle();
+        if (ready <= 0) continue;
+      } else if (wait_for_input(-1) <= 0) {
+        continue;
+      }
+      read_some(true);
+    }
+  }
+
+  bool f1_pressed() override {
+    for (std::size_t taken = 0; !ended_ && taken < 65536 && wait_for_input(0) > 0;) {
+      const ssize_t n = read_some(false);
+      if (n <= 0) break;
+      taken += static_cast<std::size_t>(n);
+    }
+    for (int key; (key = decoder_.next()) >= 0;) waiting_.push_back(key);
+    const auto f1s = std::remove(waiting_.begin(), waiting_.end(), key_f1);
+    const bool pressed = f1s != waiting_.end();
+    waiting_.erase(f1s, waiting_.end());
+    return pressed;
+  }
+
+ private:
+  // Waits for input with the hang-up signal let through only during the wait, so that
+  // a hang-up just before it cannot leave the wait blocked. 1: input (or its end) is
+  // there, 0: time is up, -1: interrupted or hung up.
+  int wait_for_input(int milliseconds) {
+    sigset_t hang_up, before;
+    sigemptyset(&hang_up);
+    sigaddset(&hang_up, SIGHUP);
+    sigprocmask(SIG_BLOCK, &hang_up, &before);
+    int result = -1;
+    if (!hung_up) {
+      pollfd p{fd_, POLLIN, 0};
+      timespec limit{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
+      result = ppoll(&p, 1, milliseconds < 0 ? nullptr : &limit, &before);
+      // Ready, or an error that the read itself will meet and report.
+      if (result > 0 || (result < 0 && errno != EINTR)) result = 1;
+    }
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    return result;
+  }
+
+  // One read into the decoder. At the end of input a partial sequence is settled. A
+  // read error is failure 57 when `failing`, otherwise left for the next key read.
+  ssize_t read_some(bool failing) {
+    char bytes[4096];
+    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    if (n > 0) {
+      decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+    } else if (n == 0) {
+      ended_ = true;
+      decoder_.settle();
+    } else if (errno != EINTR && errno != EAGAIN && failing) {
+      throw Failure(code::device_io);
+    }
+    return n;
+  }
+
+  int fd_;
+  Screen& screen_;
+  KeyDecoder decoder_;
+  std::deque<int> waiting_;  // keys decoded while looking for F1
+  bool ended_ = false;
+};
+
+}  // namespace
+
+struct Terminal::Impl {
+  Impl(int input_fd, int output_fd)
+      : input(input_fd), screen(output_fd), keys(input_fd, screen) {
+    is_tty = tcgetattr(input, &saved) == 0;
+    saved_modes = saved;
+    tty_fd = is_tty ? input : -1;
+    out_fd = output_fd;
+    hung_up = 0;
+
+    struct sigaction ending {};
+    ending.sa_handler = on_ending_signal;
+    sigemptyset(&ending.sa_mask);
+    sigaction(SIGINT, &ending, &old_int);
+    sigaction(SIGTERM, &ending, &old_term);
+    struct sigaction hang_up {};
+    hang_up.sa_handler = on_hang_up;  // no SA_RESTART: a blocked wait must see it
+    sigemptyset(&hang_up.sa_mask);
+    sigaction(SIGHUP, &hang_up, &old_hup);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, &old_pipe);
+
+    take_terminal();
+    screen.emit("\x1b[1;25r");
+  }
+
+  ~Impl() {
+    screen.flush_quietly(std::string(reset_bytes) + "\x1b[25;1H\r\n");
+    give_terminal_back();
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
+    sigaction(SIGPIPE, &old_pipe, nullptr);
+    tty_fd = -1;
+  }
+
+  void take_terminal() {
+    if (!is_tty) return;
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(input, TCSANOW, &raw);
+  }
+
+  void give_terminal_back() {
+    if (is_tty) tcsetattr(input, TCSANOW, &saved);
+  }
+
+  int input;
+  bool is_tty = false;
+  termios saved{};
+  Screen screen;
+  Keys keys;
+  struct sigaction old_int {}, old_term{}, old_hup{}, old_pipe{};
+};
+
+Terminal::Terminal() : Terminal(STDIN_FILENO, STDOUT_FILENO) {}
+Terminal::Terminal(int input_fd, int output_fd)
+    : impl_(std::make_unique<Impl>(input_fd, output_fd)) {}
+Terminal::~Terminal() = default;
+
+Console& Terminal::console() { return impl_->screen; }
+Keyboard& Terminal::keyboard() { return impl_->keys; }
+
+void Terminal::suspend() {
+  // Never fails: a screen that cannot be written (a hung-up terminal) must not stop
+  // the next program, which may be the one that saves the record.
+  impl_->screen.flush_quietly({});
+  impl_->give_terminal_back();
+}
+
+void Terminal::resume() {
+  impl_->take_terminal();
+  impl_->screen.forget();
+}
+
+namespace {
+
+bool holds_nul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
+}  // namespace
+
+bool DiskFiles::exists(std::string_view name) {
+  if (holds_nul(name)) return false;
+  struct stat info {};
+  return stat(std::string(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string DiskFiles::read_all(std::string_view name) {
+  if (holds_nul(name)) throw Failure(code::file_not_found);
+  // Non-blocking, so that opening a FIFO cannot wait for a writer.
+  const int fd = open(std::string(name).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Failure(errno == ENOENT ? code::file_not_found : failure_code_for_errno(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { close(fd); }
+  } closer{fd};
+
+  struct stat info {};
+  if (fstat(fd, &info) != 0) throw Failure(failure_code_for_errno(errno));
+  if (!S_ISREG(info.st_mode)) throw Failure(code::file_not_found);
+
+  std::string bytes;
+  bytes.reserve(static_cast<std::size_t>(info.st_size));
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+      bytes.append(buffer, static_cast<std::size_t>(n));
+    } else if (n == 0) {
+      return bytes;
+    } else if (errno != EINTR) {
+      throw Failure(failure_code_for_errno(errno));
+    }
+  }
+}
+
+}  // namespace kvs

@@ -24,10 +24,15 @@ class KeyDecoder {
   int next();
   // True when bytes are held that may still become part of a longer key.
   bool pending() const;
+  // The first byte held and not yet taken as a key (-1 when none): tells a reader
+  // whether an ESC (worth a short wait for the rest of F1) or a CR (worth only a look
+  // for an LF already there) is waiting.
+  int held_byte() const;
 
  private:
   std::string buffer_;
   bool settled_ = false;
+  std::size_t start_ = 0;  // bytes of buffer_ before this are taken
 };
 
 // The operator's terminal for the life of a program: raw keyboard mode, the 80 by 25
@@ -36,7 +41,11 @@ class KeyDecoder {
 // SIGHUP every key read fails, so the program goes on to save its record.
 class Terminal {
  public:
+  // Standard input and output.
   Terminal();
+  // Any pair of descriptors (a pseudo-terminal or pipes in tests). Only one Terminal
+  // may be alive at a time: the signal handlers serve the latest one.
+  Terminal(int input_fd, int output_fd);
   ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -45,7 +54,8 @@ class Terminal {
   Keyboard& keyboard();
 
   // Puts the terminal's modes back and flushes the screen, before another program
-  // takes over; resume() takes the terminal again when that did not happen.
+  // takes over; resume() takes the terminal again when that did not happen. Never
+  // throws: a screen that cannot be written is left as it is.
   void suspend();
   void resume();
 

@@ -1,1 +1,84 @@
+#include "standins.h"
 
+#include "failure.h"
+#include "masks.h"
+#include "record_file.h"
+
+namespace kvs::suite {
+namespace {
+
+void use_normal_colours(Console& console, const Record& r) {
+  const auto& c = r.screen_colours;
+  if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0)
+    console.set_colours(7, 0);
+  else
+    console.set_colours(c[2], c[3]);
+}
+
+}  // namespace
+
+void show_results(Platform& p, Record& r) {
+  struct Line {
+    const char* label;
+    int index;
+  };
+  const Line lines[] = {
+      {"NJ gross income", 0},      {"Deductible exemptions and deductions", 1},
+      {"Taxable income", 3},       {"NJ tax", 4},
+      {"Credit for tax paid to another state", 6},
+      {"Use tax", 7},              {"Total payments", 8},
+      {"Overpayment", 9},          {"Balance due", 10},
+  };
+  Console& console = p.console;
+  use_normal_colours(console, r);
+  console.clear();
+  console.write_line("                         NEW JERSEY RESULTS (KVSTOTL)");
+  console.write_line(r.client_title);
+  console.line_end();
+  for (const auto& line : lines)
+    console.write_line(format("     \\                                        \\############,",
+                              {std::string(line.label), double(r.state_summary[line.index])}));
+  console.line_end();
+  console.write("     Press any key to end");
+  try {
+    p.keyboard.read_key();
+  } catch (const Failure&) {
+    // Nothing more to do without a key.
+  }
+}
+
+std::string client_file_name(const Record& r) {
+  if (r.client_code.find('/') != std::string::npos ||
+      r.client_code.find("..") != std::string::npos ||
+      r.client_code.find('\0') != std::string::npos)
+    return "";
+  return r.file_prefix + "KV" + r.client_code + ".JSN";
+}
+
+void store_client(Platform& p, Record& r, const std::string& directory) {
+  Console& console = p.console;
+  const std::string name = client_file_name(r);
+  std::string failure;
+  if (name.empty()) {
+    failure = "the client code \"" + r.client_code + "\" cannot name a file";
+  } else {
+    const std::string path = name[0] == '/' ? name : directory + "/" + name;
+    try {
+      save_record(path, r);
+    } catch (const Failure& f) {
+      failure = "the client's data could not be saved to " + path + " (error " +
+                std::to_string(f.code) + ")";
+    }
+  }
+  try {
+    use_normal_colours(console, r);
+    console.line_end();
+    console.write_line(failure.empty() ? "KVSSTOR: client data saved to " + name
+                                       : "KVSSTOR: " + failure);
+  } catch (const Failure&) {
+    // The screen may be gone (a hung-up terminal); the save is what matters.
+  }
+  if (!failure.empty()) throw ProgramExit{1, failure + "; the record file still holds the record"};
+}
+
+}  // namespace kvs::suite

@@ -1,2 +1,126 @@
+#!/usr/bin/env bash
+# Drives the built KVSCALCS in a real terminal (tmux, 80 by 25): the summary screen of
+# the demo client, a key hands the record to the next program, the terminal's modes
+# are back afterwards; the wait screen goes on to KVSTOTL; the disk-swap prompt waits
+# for a missing program.
+set -uo pipefail
+bin=$(cd "$1" && pwd)
+demo=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-e2e.XXXXXX")
+session="kvs-e2e-$$"
+socket="$work/tmux.sock"
+failures=0
+passes=0
+export TMUX=  # a tmux server of our own, even inside tmux
+tmux_() { tmux -S "$socket" "$@"; }
+cleanup() { tmux_ kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
+  fi
+}
+screen() { tmux_ capture-pane -p -t "$session"; }
+row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
+wait_for() {  # wait_for TEXT: until the screen shows it (at most 10 s)
+  for _ in $(seq 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "FAIL timed out waiting for: $1"
+  screen
+  failures=$((failures + 1))
+  return 1
+}
+wait_file() {
+  for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.1; done
+  echo "FAIL timed out waiting for file $1"
+  failures=$((failures + 1))
+  return 1
+}
+
+# A program directory with the built programs; KVSENTRY is a recorder that keeps the
+# record it is handed.
+programs="$work/programs"
+mkdir "$programs"
+for p in KVSCALCS KVSTOTL KVSSTOR; do ln -s "$bin/$p" "$programs/$p"; done
+recorder="$work/KVSENTRY.recorder"
+cat >"$recorder" <<TEXT
 #!/bin/sh
-exit 0
+cp "\$KVS_RECORD" "$work/handed.json"
+TEXT
+chmod +x "$recorder"
+
+start() {  # start MENU: a fresh pane running KVSCALCS on the demo client
+  tmux_ kill-server >/dev/null 2>&1
+  rm -f "$work"/done "$work"/handed.json
+  sed "s/\"calc_return_menu\": \"1\"/\"calc_return_menu\": \"$1\"/" "$demo/client.json" >"$work/record.json"
+  tmux_ new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$work' && stty -g >before && KVS_RECORD='$work/record.json' KVS_PROGRAMS='$programs' '$programs/KVSCALCS'; echo \$? >status; stty -g >after; touch done; sleep 60"
+}
+
+# 1. The summary screen, then a key starts KVSENTRY with the computed record.
+cp "$recorder" "$programs/KVSENTRY"
+start 1
+if wait_for "Press any key when thru"; then
+  check "title row" "                           NEW JERSEY CALCULATIONS" "$(row 1)"
+  check "client row" "DEMO CLIENT - JOHN & MARY SAMPLE                                  123-45-6789" "$(row 2)"
+  check "rule row" "$(printf '═%.0s' $(seq 78))" "$(row 3)"
+  check "forms row" "NJ forms required..: Form NJ-1040, NJ Estimates" "$(row 4)"
+  check "gross income row" "            New Jersey Gross income ...................|      70,650" "$(row 5)"
+  check "tax row" "            REGULAR NEW JERSEY TAX ....................|       1,487" "$(row 11)"
+  check "refund row" "            REFUND ....................................|          31" "$(row 19)"
+  check "prompt row" "                          Press any key when thru" "$(row 21)"
+  check "cursor" "49 20" "$(tmux_ display -p -t "$session" '#{cursor_x} #{cursor_y}')"
+  tmux_ send-keys -t "$session" x
+  wait_file "$work/done"
+  check "exit status" "0" "$(cat "$work/status")"
+  check "terminal modes restored" "$(cat "$work/before")" "$(cat "$work/after")"
+  check "record handed over" "1" "$(grep -c '"calc_return_menu": "1"' "$work/handed.json")"
+  check "computed tax in the record" "1" "$(tr -d ' \n' <"$work/handed.json" | grep -o '"state_summary":\[70650,8787,0,61863,1487,' | wc -l)"
+fi
+
+# 2. An empty return menu: the wait screen, then KVSTOTL shows the results.
+start ""
+if wait_for "Press any key to end"; then
+  check "results title" "                         NEW JERSEY RESULTS (KVSTOTL)" "$(row 1)"
+  check "results tax" "     NJ tax                                            1,487" "$(row 7)"
+  tmux_ send-keys -t "$session" Enter
+  wait_file "$work/done"
+  check "KVSTOTL exit status" "0" "$(cat "$work/status")"
+  check "terminal modes restored after KVSTOTL" "$(cat "$work/before")" "$(cat "$work/after")"
+fi
+
+# 3. KVSENTRY missing: the disk-swap prompt, again after each key, until it is there.
+rm -f "$programs/KVSENTRY"
+start 3
+if wait_for "Press any key when thru"; then
+  tmux_ send-keys -t "$session" Enter
+  if wait_for "Press [RETURN] When ready"; then
+    check "disk prompt row 6" "Remove the current program disk and insert the program disk containing" "$(row 6)"
+    check "disk prompt row 7" "                             [KVSENTRY]" "$(row 7)"
+    tmux_ send-keys -t "$session" Enter
+    sleep 0.5
+    check "still prompting" "                     Press [RETURN] When ready" "$(row 9)"
+    cp "$recorder" "$programs/KVSENTRY"
+    tmux_ send-keys -t "$session" Enter
+    wait_file "$work/done"
+    check "started once it is there" "1" "$(grep -c '"calc_return_menu": "3"' "$work/handed.json")"
+  fi
+fi
+
+# 4. A signal while waiting for a key: the terminal's modes are put back.
+start 2
+if wait_for "Press any key when thru"; then
+  pid=$(pgrep -f "^$programs/KVSCALCS" | head -n 1)
+  kill -TERM "$pid"
+  wait_file "$work/done"
+  check "terminal modes restored after SIGTERM" "$(cat "$work/before")" "$(cat "$work/after")"
+fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

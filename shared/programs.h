@@ -1,0 +1,30 @@
+// Starting a program of the suite by name: the record goes to the record file, then the
+// named program from the program directory replaces this one (execv).
+#pragma once
+
+#include <string>
+
+#include "platform.h"
+
+namespace kvs {
+
+class Terminal;
+
+// $KVS_PROGRAMS when set, otherwise the directory that holds the running executable.
+std::string program_directory();
+
+class ExecPrograms : public Programs {
+ public:
+  // `terminal` (may be null) is put back to its modes before another program takes it.
+  ExecPrograms(Terminal* terminal, std::string record_path, std::string directory);
+
+  void start(std::string_view name, const Record& record) override;
+  void end(const Record& record, std::string_view message, int status) override;
+
+ private:
+  Terminal* terminal_;
+  std::string record_path_;
+  std::string directory_;
+};
+
+}  // namespace kvs

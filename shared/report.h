@@ -1,0 +1,22 @@
+// The report of a failure that no handler recovers from, and the save before exit:
+// the same in every program but for the program's name.
+#pragma once
+
+#include <string_view>
+
+#include "failure.h"
+#include "platform.h"
+
+namespace kvs {
+
+// Writes the report at the cursor (the screen is not cleared) and reads one key. A
+// failure while it is written or while the key is read is passed over, so that what
+// follows (the save) still happens.
+void report_unrecoverable(Platform& platform, const Failure& failure, std::string_view program);
+
+// Says the client's data will be saved, sets save_return_flag to 0 and starts KVSSTOR
+// with the record, at place `place`. When KVSSTOR cannot be started the program ends
+// with the record kept in the record file and a non-zero exit status.
+[[noreturn]] void save_before_exit(Platform& platform, Record& record, int place);
+
+}  // namespace kvs
