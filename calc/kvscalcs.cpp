@@ -1,5 +1,6 @@
 #include "kvscalcs.h"
 
+#include "colours.h"
 #include "compute.h"
 #include "failure.h"
 #include "masks.h"
@@ -16,16 +17,6 @@ constexpr const char* summary_mask = "            \\                            
 // One line of the summary: a label with its dot leader and an amount as a single.
 void summary_line(Console& console, const std::string& label, double amount) {
   console.write_line(format(summary_mask, {label + dot_leader, double(to_single(amount))}));
-}
-
-// The screen colours the operator works in: the record's normal pair, or white on
-// black when the record brings no colours at all.
-void use_normal_colours(Console& console, const Record& r) {
-  const auto& c = r.screen_colours;
-  if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0)
-    console.set_colours(7, 0);
-  else
-    console.set_colours(c[2], c[3]);
 }
 
 }  // namespace

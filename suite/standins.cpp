@@ -1,21 +1,11 @@
 #include "standins.h"
 
+#include "colours.h"
 #include "failure.h"
 #include "masks.h"
 #include "record_file.h"
 
 namespace kvs::suite {
-namespace {
-
-void use_normal_colours(Console& console, const Record& r) {
-  const auto& c = r.screen_colours;
-  if (c[0] == 0 && c[1] == 0 && c[2] == 0 && c[3] == 0)
-    console.set_colours(7, 0);
-  else
-    console.set_colours(c[2], c[3]);
-}
-
-}  // namespace
 
 void show_results(Platform& p, Record& r) {
   struct Line {
@@ -72,7 +62,7 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
   }
   try {
     use_normal_colours(console, r);
-    console.line_end();
+    console.clear();
     console.write_line(failure.empty() ? "KVSSTOR: client data saved to " + name
                                        : "KVSSTOR: " + failure);
   } catch (const Failure&) {

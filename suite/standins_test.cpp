@@ -47,7 +47,7 @@ TEST_F(StandIns, SavingProgramSavesTheClientFile) {
   Platform p = fake.platform();
   store_client(p, r, dir);
   EXPECT_EQ(load_record(dir + "/KVDEMO01.JSN").item_amounts[1], 123.5);
-  EXPECT_EQ(fake.console.line(2), "KVSSTOR: client data saved to KVDEMO01.JSN");
+  EXPECT_EQ(fake.console.line(1), "KVSSTOR: client data saved to KVDEMO01.JSN");
 }
 
 TEST_F(StandIns, SavingProgramFailsLoudly) {

@@ -122,5 +122,26 @@ if wait_for "Press any key when thru"; then
   check "terminal modes restored after SIGTERM" "$(cat "$work/before")" "$(cat "$work/after")"
 fi
 
+# 5. A record file that cannot be used: one line on standard error, exit status 2,
+#    nothing drawn, the file left as it was.
+printf '{"client_title": "X", "item_amounts": [1, 2]}' >"$work/bad.json"
+cp "$work/bad.json" "$work/bad.orig"
+KVS_RECORD="$work/bad.json" "$bin/KVSCALCS" </dev/null >"$work/bad.out" 2>"$work/bad.err"
+check "bad record exit status" "2" "$?"
+check "bad record draws nothing" "0" "$(wc -c <"$work/bad.out")"
+check "bad record message lines" "1" "$(wc -l <"$work/bad.err")"
+check "bad record message names file and field" "1" "$(grep -c 'bad.json.*item_amounts' "$work/bad.err")"
+cmp -s "$work/bad.json" "$work/bad.orig"
+check "bad record file untouched" "0" "$?"
+
+# 6. Keys from a pipe: the same screen as a byte stream, end of input goes to the save.
+rm -f "$work/handed.json"
+(cd "$work" && printf 'x' | KVS_RECORD="$work/record.json" KVS_PROGRAMS="$programs" "$bin/KVSCALCS" >pipe.out 2>&1)
+check "piped run ends in KVSENTRY" "1" "$(grep -c '"calc_return_menu"' "$work/handed.json" 2>/dev/null)"
+check "piped screen is the ANSI stream" "1" "$(grep -c 'NEW JERSEY CALCULATIONS' "$work/pipe.out")"
+(cd "$work" && KVS_RECORD="$work/record.json" KVS_PROGRAMS="$programs" "$bin/KVSCALCS" </dev/null >eof.out 2>&1)
+check "end of input reported" "1" "$(grep -c 'An unrecoverable error < 62 >' "$work/eof.out")"
+check "end of input saves the client" "1" "$(ls "$work"/KVDEMO01.JSN 2>/dev/null | wc -l)"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
