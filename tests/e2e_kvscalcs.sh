@@ -143,5 +143,9 @@ check "piped screen is the ANSI stream" "1" "$(grep -c 'NEW JERSEY CALCULATIONS'
 check "end of input reported" "1" "$(grep -c 'An unrecoverable error < 62 >' "$work/eof.out")"
 check "end of input saves the client" "1" "$(ls "$work"/KVDEMO01.JSN 2>/dev/null | wc -l)"
 
+sed 's/"calc_return_menu": "1"/"calc_return_menu": ""/' "$demo/client.json" >"$work/wait.json"
+(cd "$work" && printf 'x' | KVS_RECORD="$work/wait.json" KVS_PROGRAMS="$programs" "$bin/KVSCALCS" >wait.out 2>&1)
+check "wait screen reaches the terminal before KVSTOTL" "1" "$(grep -c $'\\[13;32HWAIT I.M WORKING.*NEW JERSEY RESULTS' "$work/wait.out")"
+
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
