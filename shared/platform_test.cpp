@@ -8,19 +8,10 @@
 #include "fakes.h"
 #include "platform.h"
 #include "terminal.h"
+#include "test_support.h"
 
 namespace kvs {
 namespace {
-
-template <typename F>
-int failure_code(F&& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
 
 // ---- Console on the fake screen ----
 

@@ -17,19 +17,10 @@
 
 #include "failure.h"
 #include "terminal.h"
+#include "test_support.h"
 
 namespace kvs {
 namespace {
-
-template <typename F>
-int failure_code(F&& f) {
-  try {
-    f();
-  } catch (const Failure& failure) {
-    return failure.code;
-  }
-  return 0;
-}
 
 void close_fd(int& fd) {
   if (fd >= 0) close(fd);
