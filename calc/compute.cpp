@@ -1,6 +1,7 @@
 #include "compute.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "failure.h"
 #include "numbers.h"

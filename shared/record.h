@@ -77,9 +77,6 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
-// True when the Y/N answer or text equals `value` exactly.
-inline bool is(const Text& text, const char* value) { return text == value; }
-
 // A nonresident return is one whose answers[1] is "Y".
 inline bool is_nonresident(const Record& r) { return r.answers[1] == "Y"; }
 
