@@ -13,6 +13,7 @@ inline constexpr int illegal_function_call = 5;
 inline constexpr int overflow = 6;
 inline constexpr int out_of_memory = 7;
 inline constexpr int type_mismatch = 13;
+inline constexpr int out_of_paper = 27;
 inline constexpr int internal_error = 51;
 inline constexpr int bad_file_number = 52;
 inline constexpr int file_not_found = 53;
@@ -25,6 +26,7 @@ inline constexpr int bad_file_name = 64;
 inline constexpr int too_many_files = 67;
 inline constexpr int permission_denied = 70;
 inline constexpr int disk_not_ready = 71;
+inline constexpr int media_error = 72;
 inline constexpr int path_file_access = 75;
 inline constexpr int path_not_found = 76;
 }  // namespace code

@@ -41,8 +41,9 @@ struct FakePlatform {
   FakeKeyboard keyboard;
   FakeFiles files;
   FakePrograms programs;
+  FakePrinter printer;
 
-  Platform platform() { return {console, keyboard, files, programs}; }
+  Platform platform() { return {console, keyboard, files, programs, printer}; }
 };
 
 }  // namespace kvs

@@ -75,4 +75,12 @@ std::string FakeFiles::read_all(std::string_view name) {
   return files_.find(name)->second;
 }
 
+void FakePrinter::send(std::string_view sent) {
+  ++sends_;
+  if (always_ != 0) throw Failure(always_);
+  for (const Planned& planned : failures_)
+    if (planned.send == sends_) throw Failure(planned.code);
+  bytes.append(sent);
+}
+
 }  // namespace kvs

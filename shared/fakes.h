@@ -76,4 +76,30 @@ class FakeFiles : public Files {
   std::map<std::string, std::string, std::less<>> files_;
 };
 
+// Keeps every byte sent; can be told to fail a chosen write with a chosen code.
+class FakePrinter : public Printer {
+ public:
+  // The n-th send from now (1 is the next one) fails with `code`; the bytes of a failed
+  // send are not kept. Later sends succeed again.
+  void fail_at(int n, int code) { failures_.push_back({sends_ + n, code}); }
+  // Every send from now on fails with `code` (0 stops it).
+  void fail_always(int code) { always_ = code; }
+  void send(std::string_view bytes) override;
+  void close() override { ++closes_; }
+
+  std::string bytes;  // everything sent, in order
+  int sends() const { return sends_; }
+  int closes() const { return closes_; }
+
+ private:
+  struct Planned {
+    int send;
+    int code;
+  };
+  std::vector<Planned> failures_;
+  int always_ = 0;
+  int sends_ = 0;
+  int closes_ = 0;
+};
+
 }  // namespace kvs

@@ -108,8 +108,9 @@ class RecordFile {
  public:
   RecordFile(std::string bytes, std::size_t record_length)
       : bytes_(std::move(bytes)), length_(record_length) {}
-  // Record n, padded with blanks when the file ends inside it. A number below 1 or
-  // past the end of the file is failure 63.
+  // Record n, padded with blanks when the file ends inside it; a record past the end
+  // of the file reads as blanks. A number below 1, or one whose record would start
+  // past the largest file offset, is failure 63.
   std::string read(long number) const;
   long count() const;
 
@@ -131,6 +132,19 @@ class Files {
   RecordFile open_records(std::string_view name, std::size_t record_length) {
     return RecordFile(read_all(name), record_length);
   }
+};
+
+// Where printer bytes go. Bytes are sent on at once (nothing is held back), so a
+// fault is met at the step that caused it: failure 27 when the printer is out of
+// paper, 72 for a media error, 57 for any other fault (a destination that cannot be
+// opened, a broken pipe, a spooler that failed).
+class Printer {
+ public:
+  virtual ~Printer() = default;
+  virtual void send(std::string_view bytes) = 0;
+  // Ends the print run: a spooler command is closed and waited for (failure 57 when
+  // it exits with a non-zero status). Sending again afterwards opens anew.
+  virtual void close() {}
 };
 
 // Starting another program of the suite by name.
@@ -159,6 +173,7 @@ struct Platform {
   Keyboard& keyboard;
   Files& files;
   Programs& programs;
+  Printer& printer;
 };
 
 }  // namespace kvs

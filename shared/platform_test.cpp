@@ -1,6 +1,8 @@
 // The console logic, line input, the data file readers, the key decoder and the fakes.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <string>
 #include <vector>
 
@@ -247,7 +249,9 @@ TEST(RecordFile, RecordsAreNumberedFromOneAndTheLastIsPadded) {
   EXPECT_EQ(f.read(1), "AAAA");
   EXPECT_EQ(f.read(2), "BBBB");
   EXPECT_EQ(f.read(3), "CC  ");
-  for (long n : {0L, -1L, 4L, 1000000000000L})
+  EXPECT_EQ(f.read(4), "    ");
+  EXPECT_EQ(f.read(1000000000000L), "    ");
+  for (long n : {0L, -1L, std::numeric_limits<long>::max() / 4 + 1, std::numeric_limits<long>::max()})
     EXPECT_EQ(failure_code([&] { f.read(n); }), code::bad_record_number) << n;
 }
 
@@ -255,10 +259,10 @@ TEST(RecordFile, ExactAndEmptyFiles) {
   RecordFile exact("AAAABBBB", 4);
   EXPECT_EQ(exact.count(), 2);
   EXPECT_EQ(exact.read(2), "BBBB");
-  EXPECT_EQ(failure_code([&] { exact.read(3); }), code::bad_record_number);
+  EXPECT_EQ(exact.read(3), "    ");
   RecordFile empty("", 209);
   EXPECT_EQ(empty.count(), 0);
-  EXPECT_EQ(failure_code([&] { empty.read(1); }), code::bad_record_number);
+  EXPECT_EQ(empty.read(1), std::string(209, ' '));
 }
 
 // ---- KeyDecoder ----

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "failure.h"
+#include "printer.h"
 #include "programs.h"
 #include "record_file.h"
 #include "terminal.h"
@@ -28,7 +29,8 @@ int program_main(std::string_view name, const std::function<void(Platform&, Reco
     Terminal terminal;
     DiskFiles files;
     ExecPrograms programs(&terminal, path, program_directory());
-    Platform platform{terminal.console(), terminal.keyboard(), files, programs};
+    DevicePrinter printer(printer_destination());
+    Platform platform{terminal.console(), terminal.keyboard(), files, programs, printer};
     try {
       run(platform, record);
     } catch (const ProgramExit& exit) {

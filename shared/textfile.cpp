@@ -1,5 +1,7 @@
 // Reading the data files: text by line or by comma-separated number, and files of
 // fixed-length records.
+#include <limits>
+
 #include "failure.h"
 #include "numbers.h"
 #include "platform.h"
@@ -54,7 +56,11 @@ long RecordFile::count() const {
 }
 
 std::string RecordFile::read(long number) const {
-  if (number < 1 || number > count()) throw Failure(code::bad_record_number);
+  // A record that no file could hold (its start past the largest file offset) is as
+  // bad a number as one below 1.
+  const long most = length_ == 0 ? 0 : std::numeric_limits<long>::max() / static_cast<long>(length_);
+  if (number < 1 || number > most) throw Failure(code::bad_record_number);
+  if (number > count()) return std::string(length_, ' ');
   const std::size_t start = static_cast<std::size_t>(number - 1) * length_;
   std::string record = bytes_.substr(start, length_);
   record.resize(length_, ' ');

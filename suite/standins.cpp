@@ -1,5 +1,6 @@
 #include "standins.h"
 
+#include "client_files.h"
 #include "colours.h"
 #include "failure.h"
 #include "masks.h"
@@ -37,17 +38,9 @@ void show_results(Platform& p, Record& r) {
   }
 }
 
-std::string client_file_name(const Record& r) {
-  if (r.client_code.find('/') != std::string::npos ||
-      r.client_code.find("..") != std::string::npos ||
-      r.client_code.find('\0') != std::string::npos)
-    return "";
-  return r.file_prefix + "KV" + r.client_code + ".JSN";
-}
-
 void store_client(Platform& p, Record& r, const std::string& directory) {
   Console& console = p.console;
-  const std::string name = client_file_name(r);
+  const std::string name = client_file_name(r, ".JSN");
   std::string failure;
   if (name.empty()) {
     failure = "the client code \"" + r.client_code + "\" cannot name a file";

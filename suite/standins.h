@@ -12,10 +12,6 @@ namespace kvs::suite {
 // KVSTOTL: shows the New Jersey results that state_summary holds, waits for a key and ends.
 void show_results(Platform& platform, Record& record);
 
-// The client's file: file_prefix + "KV" + client_code + ".JSN", or "" when the client
-// code could lead outside (a "/" or "..").
-std::string client_file_name(const Record& record);
-
 // KVSSTOR: saves the record to the client's file in `directory`, atomically, says so
 // and ends. A save that fails ends with a non-zero status; the record file still holds
 // the record.

@@ -1,0 +1,113 @@
+// KVSENTRY, the data-entry program: its working values, the console primitives and
+// field routines every screen asks through (prompt area rows 20 to 23), and the menu
+// engine (menu frame, item lines, command loop, hand-over to the next program).
+#pragma once
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "failure.h"
+#include "platform.h"
+#include "record.h"
+
+namespace kvs::entry {
+
+// Place numbers the error handler tests; every other step has a number of its own
+// (the README lists them all).
+inline constexpr int enter_text_place = 9022;
+inline constexpr int enter_long_text_place = 9032;
+inline constexpr int enter_key_answer_place = 9060;
+inline constexpr int enter_amount_place = 9110;
+inline constexpr int next_program_place = 9951;
+
+// Constant texts of the screens.
+inline const std::string blank_line(79, ' ');
+inline const std::string dot_leader(75, '.');
+inline const std::string rule_line(79, '\xCD');
+inline constexpr std::string_view answer_line_mask =
+    "\\                                                              \\|\\\\|\\         \\";
+inline constexpr std::string_view text_line_mask =
+    "\\                            \\|\\\\|\\                                           \\";
+inline constexpr std::string_view amount_line_mask =
+    "\\                                                              \\|\\\\|##########,";
+
+// The program's working values, with the platform and the record it works on. One
+// Entry lives for the whole run; the routines below exchange their arguments and
+// results through it.
+struct Entry {
+  Entry(Platform& platform, Record& record) : platform(platform), record(record) {}
+
+  Platform& platform;
+  Record& record;
+  Console& console() { return platform.console; }
+  Keyboard& keyboard() { return platform.keyboard; }
+
+  // The program's error handler, installed first thing by run(); every routine that
+  // may be abandoned runs through attempt(handler, ...).
+  Handler handler;
+
+  int current_menu = 0;
+  std::array<std::string, 61> prompt_catalogue{};  // items 1 to 60; [0] unused
+  std::string next_program;
+  std::string help_file_name;
+
+  // Arguments and results of the field routines.
+  std::string field_label;
+  int field_width = 0;
+  std::string field_text;
+  std::string date_label;
+  double field_amount = 0;
+  std::string typed_text;
+  int cursor_row = 0;
+  int cursor_column = 0;  // counted from 0: screen column cursor_column + 1
+
+  // The selection line.
+  std::string command_text;
+  double selected_number = 0;
+  std::string selection_message;
+};
+
+// ---- Console primitives ----
+void position_cursor(Entry& e);  // cursor_row (0 taken as 1), cursor_column + 1
+void use_highlight_colours(Entry& e);
+void use_normal_colours(Entry& e);
+void clear_screen(Entry& e);
+// Cursor to `row`, column 1, and writes `text` there (a menu or screen line).
+void write_at_row(Entry& e, int row, std::string_view text);
+
+// ---- Field routines (prompt on row 21) ----
+void enter_text(Entry& e);
+void enter_long_text(Entry& e);
+void enter_key_answer(Entry& e);
+void enter_date(Entry& e);
+void enter_amount(Entry& e);
+void enter_decimal(Entry& e);
+void round_to_dollars(Entry& e);  // field_amount to whole dollars
+
+// ---- Selection line (row 20) ----
+void read_selection(Entry& e);
+void show_selection_line(Entry& e);
+void flag_invalid_selection(Entry& e);
+std::string to_upper_letter(std::string key);
+
+// ---- Menu engine ----
+// Item label followed by the dot leader, for a line's label field.
+std::string with_leader(std::string_view label);
+std::string item_number_text(int number);
+// The three item line layouts, filled.
+std::string answer_line(std::string_view label_field, std::string_view number, std::string_view answer);
+std::string text_line(std::string_view label_field, std::string_view number, std::string_view text);
+std::string amount_line(std::string_view label_field, std::string_view number, double amount);
+
+void menu_frame(Entry& e, std::string_view title);
+void screen_title(Entry& e, std::string_view title);
+void draw_menu(Entry& e);
+// Shows the wait box and starts next_program; comes back only when its file is missing
+// (after the not-available message, a key and the menu redrawn).
+void start_next_program(Entry& e);
+
+// The whole program: start-up, the Federal carry, the command loop.
+void run(Platform& platform, Record& record);
+
+}  // namespace kvs::entry
