@@ -53,6 +53,9 @@ struct Failure : std::exception {
 
   int code;
   int place;
+  // A programming error (an exception that is not a failure) rather than a failure of
+  // the outside world: a handler never abandons or retries it, it reports it.
+  bool internal = false;
 
  private:
   std::string text_;
