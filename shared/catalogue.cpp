@@ -1,5 +1,10 @@
 #include "catalogue.h"
 
+#include <cstddef>
+#include <tuple>
+
+#include "record.h"
+
 namespace kvs {
 namespace {
 
@@ -79,23 +84,99 @@ constexpr CatalogueItem items[] = {
     {60, "Number of days as tenant - Sched HR-A, Part II", K::count, amt(59), no},
 };
 
+// The table by item number, built at compile time.
+constexpr std::array<CatalogueItem, 61> by_number = [] {
+  std::array<CatalogueItem, 61> table{};
+  for (const auto& item : items)
+    if (item.number >= 1 && item.number <= 60) table[item.number] = item;
+  return table;
+}();
+
+// The checks below give the number of the first item that breaks their rule, 0 when
+// none does, so that a compiler's message names the item.
+
+// Every number from 1 to 60 stands in the table once: a number out of range or given
+// twice leaves another one without its item.
+constexpr int first_item_missing() {
+  for (int n = 1; n <= 60; ++n)
+    if (by_number[n].number != n) return n;
+  return 0;
+}
+
+// The number of slots of a record table, slot 0 (unused) included.
+constexpr int table_size(Table table) {
+  using R = Record;
+  switch (table) {
+    case Table::answers: return int(std::tuple_size_v<decltype(R::answers)>);
+    case Table::item_amounts: return int(std::tuple_size_v<decltype(R::item_amounts)>);
+    case Table::figures: return int(std::tuple_size_v<decltype(R::figures)>);
+    case Table::estimate_figures: return int(std::tuple_size_v<decltype(R::estimate_figures)>);
+    case Table::none: break;
+  }
+  return 1;
+}
+
+// A slot lies inside its table and is not slot 0; "no slot" is index 0.
+constexpr bool slot_fits(Slot slot) {
+  if (slot.table == Table::none) return slot.index == 0;
+  return slot.index >= 1 && slot.index < table_size(slot.table);
+}
+
+constexpr int first_slot_outside_its_table() {
+  for (const auto& item : items)
+    if (!slot_fits(item.first) || !slot_fits(item.second)) return item.number;
+  return 0;
+}
+
+constexpr bool two_values(ItemKind kind) {
+  return kind == ItemKind::two_dates || kind == ItemKind::description_and_amount ||
+         kind == ItemKind::state_and_amount;
+}
+
+// An empty item has no prompt and no slot; every other item has a prompt and a first
+// slot, and a second one exactly when it holds two values.
+constexpr int first_item_with_wrong_slots() {
+  for (const auto& item : items) {
+    const bool empty = item.kind == ItemKind::none;
+    const bool has_first = item.first.table != Table::none;
+    const bool has_second = item.second.table != Table::none;
+    if (empty ? !item.prompt.empty() || has_first || has_second
+              : item.prompt.empty() || !has_first || has_second != two_values(item.kind))
+      return item.number;
+  }
+  return 0;
+}
+
+// No two items store into one slot.
+constexpr int first_item_sharing_a_slot() {
+  auto same = [](Slot x, Slot y) {
+    return x.table != Table::none && x.table == y.table && x.index == y.index;
+  };
+  for (std::size_t i = 0; i < std::size(items); ++i)
+    for (std::size_t j = 0; j < std::size(items); ++j) {
+      const Slot mine[] = {items[i].first, items[i].second};
+      const Slot theirs[] = {items[j].first, items[j].second};
+      for (int m = 0; m < 2; ++m)
+        for (int t = 0; t < 2; ++t)
+          if ((i != j || m != t) && same(mine[m], theirs[t])) return items[i].number;
+    }
+  return 0;
+}
+
 static_assert(std::size(items) == 60);
+static_assert(first_item_missing() == 0, "every item number from 1 to 60 once");
+static_assert(first_slot_outside_its_table() == 0, "every slot inside its record table");
+static_assert(first_item_with_wrong_slots() == 0, "slots that fit the item's kind");
+static_assert(first_item_sharing_a_slot() == 0, "one item per slot");
 
 }  // namespace
 
-const std::array<CatalogueItem, 61>& item_catalogue() {
-  static const auto table = [] {
-    std::array<CatalogueItem, 61> t{};
-    for (const auto& item : items) t[item.number] = item;
-    return t;
-  }();
-  return table;
-}
+const std::array<CatalogueItem, 61>& item_catalogue() { return by_number; }
 
 const CatalogueItem& catalogue_item(int number) {
   static const CatalogueItem empty{};
   if (number < 1 || number > 60) return empty;
-  return item_catalogue()[number];
+  return by_number[number];
 }
 
 int menu_of_item(int n) {

@@ -1,5 +1,7 @@
 // The entry items 1 to 60: the prompt of each, its kind, and where the record holds it.
-// The entry program draws its prompts and its item storage from this one table.
+// The entry program draws its prompts and its item storage from this one table. The
+// table is checked as it is compiled: every number from 1 to 60 once, every slot inside
+// its record table, slots that fit the item's kind, and no slot held by two items.
 #pragma once
 
 #include <array>

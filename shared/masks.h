@@ -18,8 +18,9 @@ using MaskValue = std::variant<std::string, double>;
 
 // The mask with each field replaced by the next value, in order. Texts are PC bytes.
 // A number too wide for its field is written whole after a "%", and the line grows.
-// A text given to a number field, or a number to a text field, is failure 13; the
-// line ends at the first field that has no value left.
+// The line ends at the first field that has no value left. Failures:
+//   6   a number that is not finite (an infinity or a NaN) given to a number field;
+//   13  a text given to a number field, or a number to a text field.
 std::string format(std::string_view mask, const std::vector<MaskValue>& values);
 
 }  // namespace kvs

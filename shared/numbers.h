@@ -18,11 +18,13 @@ float to_single(double x);
 double checked(double x);
 
 // Cents step, in single precision: the value as a single, its whole part plus its
-// fraction in whole cents (a tie going to the even cent).
+// fraction in whole cents (a tie going to the even cent). A value that is not finite or
+// lies beyond a single's range (about 3.4E+38) is failure 6, as for to_single.
 float round_to_cents(double x);
 
 // The rounding rule: the cents step, then whole dollars in double precision
 // (a fraction of .50 or more goes up). 1605 x 0.019 gives 31, 12.49 gives 12.
+// Failure 6 as for round_to_cents: a double beyond a single cannot be rounded.
 double round_to_dollars(double x);
 
 // The number a text begins with, 0 when there is none. Blanks, tabs and line feeds are
