@@ -83,6 +83,11 @@ void run(Platform& p, Record& r) {
   std::string next_program;
 
   Handler handler = [&](const Failure& failure) -> Recovery {
+    // A programming error is never recovered from, whatever its code or place.
+    if (failure.internal) {
+      report_unrecoverable(p, failure, "KVSCALCS");
+      save_before_exit(p, r, save_place);
+    }
     if (failure.code == code::file_not_found && failure.place == next_program_place) {
       attempt(handler, [&] {
         {

@@ -251,5 +251,23 @@ TEST_F(Calcs, MissingSavingProgramEndsWithTheRecordKept) {
   EXPECT_EQ(fake.programs.kept->save_return_flag, 0);
 }
 
+// A programming error in a step (an exception that is not a failure) gives the report
+// with the place where it was raised, then the save; it is never taken for the missing
+// program of the disk prompt, nor abandoned.
+TEST_F(Calcs, ProgrammingErrorGivesTheReportWithItsPlaceThenTheSave) {
+  fake.programs.set_broken("KVSENTRY");
+  Record r = client(2000);
+  fake.keyboard.type("xk");
+  run_program(r);
+  EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSENTRY", "KVSSTOR"}));
+  EXPECT_EQ(fake.programs.started, "KVSSTOR");
+  EXPECT_EQ(fake.programs.handed_over->save_return_flag, 0);
+  EXPECT_NE(
+      cells().find("An unrecoverable error < 51 > on line < 9800 > has occured in [KVSCALCS]"),
+      std::string::npos)
+      << fake.console.dump();
+  EXPECT_EQ(fake.keyboard.remaining(), 0u);
+}
+
 }  // namespace
 }  // namespace kvs::calc

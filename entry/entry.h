@@ -66,6 +66,10 @@ struct Entry {
   std::string command_text;
   double selected_number = 0;
   std::string selection_message;
+
+  // Set while the error handler hands the record to KVSMAIN after a full disk, so that
+  // a failure of that hand-over is not sent through the same rule again.
+  bool handing_over_to_main = false;
 };
 
 // ---- Console primitives ----
@@ -75,6 +79,10 @@ void use_normal_colours(Entry& e);
 void clear_screen(Entry& e);
 // Cursor to `row`, column 1, and writes `text` there (a menu or screen line).
 void write_at_row(Entry& e, int row, std::string_view text);
+
+// The text of a key as a one-key read gives it: the byte itself, or for a special key
+// (an arrow, a function key) the PC's two characters, NUL and the scan code.
+std::string key_text(int key);
 
 // ---- Field routines (prompt on row 21) ----
 void enter_text(Entry& e);
@@ -106,6 +114,21 @@ void draw_menu(Entry& e);
 // Shows the wait box and starts next_program; comes back only when its file is missing
 // (after the not-available message, a key and the menu redrawn).
 void start_next_program(Entry& e);
+
+// The program's error handler: the planned recoveries, and the unrecoverable report
+// with the save before exit for everything else (which does not return).
+Recovery handle_failure(Entry& e, const Failure& failure);
+
+// The help viewer: pages help_file_name + ".HEL" on the screen; nothing when the file
+// is missing. The caller redraws its menu.
+void help_viewer(Entry& e);
+
+// The Federal carry step of the start-up (the question on later visits, the copies,
+// the client worksheet's medical amounts).
+void federal_carry(Entry& e);
+
+// The command loop on the selection line; it ends only by starting another program.
+void command_loop(Entry& e);
 
 // The whole program: start-up, the Federal carry, the command loop.
 void run(Platform& platform, Record& record);

@@ -2,6 +2,11 @@
 // its items, with the detail screens the items open.
 #pragma once
 
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
 #include "entry.h"
 
 namespace kvs::entry {
@@ -30,5 +35,41 @@ void schedule_b_screen(Entry& e);
 void schedule_c_screen(Entry& e);
 void nonresident_screen(Entry& e);
 void estimate_data_screen(Entry& e);
+
+// The Schedule question of items 16 and 20 ("Do you want to use " + the schedule name +
+// "? (Y/N)", starting at "Y"): "N" for the answers N, n and -, "Y" for every other.
+std::string schedule_question(Entry& e, std::string_view schedule_name);
+
+// ---- Shared by menus 2 to 4 and their detail screens ----
+
+// The foot of the list screens (Schedules B and C, nonresident data).
+inline const std::string list_footer = std::string(55, '\xCD') + " (EN)d or (99) When thru";
+
+// Runs one step of a menu or screen under its place number. A failure in it goes to
+// the program's error handler; when the handler gives the step up, the caller goes on
+// with its next step.
+void run_step(Entry& e, int place, const std::function<void()>& step);
+
+// read_selection for a detail screen's command loop, as a step of its own. A reading
+// that is given up leaves no selection (nothing typed, number 0) rather than the last.
+void read_screen_selection(Entry& e, int place);
+
+// The label of item `number` as the prompt catalogue holds it.
+const std::string& item_label(const Entry& e, int number);
+// True when the selection line ended a detail screen ("EN" or "99").
+bool ends_screen(const Entry& e);
+// Characters `first` (counted from 1) to first + length - 1 of `text`; what lies beyond
+// its end is missing, so a short or empty text gives a short or empty part.
+std::string text_part(const std::string& text, std::size_t first, std::size_t length);
+// `text` padded with spaces on the right and cut, to exactly `width` characters.
+std::string padded(const std::string& text, std::size_t width);
+// a + b in single precision; failure 6 (overflow) when a single cannot hold the sum.
+float single_sum(float a, float b);
+
+// The calling pattern of an amount entry: the slot's value is loaded, enter_amount runs
+// with `label`, and the result is stored back. A single-precision slot that cannot hold
+// the result is failure 6 and keeps its value.
+void enter_amount_into(Entry& e, std::string_view label, double& slot);
+void enter_amount_into(Entry& e, std::string_view label, float& slot);
 
 }  // namespace kvs::entry

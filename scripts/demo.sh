@@ -1,30 +1,39 @@
 #!/usr/bin/env bash
-# Runs the module on the demo client in this terminal: KVSCALCS computes the return
-# and shows its summary screen; a key goes on to the next program.
+# Runs the suite in this terminal on a copy of the demo client: the main menu (KVSMAIN)
+# offers New Jersey data entry, printing and saving, and makes new clients.
+#
+#   scripts/demo.sh [DIR]
+#
+# DIR is the client directory (a new temporary one when none is given): the client
+# files KV<code>.JSN, the record file KVSRETRN.JSON and the printer output KVSPRINT.PRN
+# live there, with copies of the help file, the firm file and the form images. The
+# demo client is copied in as KVDEMO01.JSN unless DIR holds it already, so running
+# the demo again on the same DIR opens the client as it was saved.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" >/dev/null
 
 bin="$root/build/bin"
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-demo.XXXXXX")
-cp "$root/demo/client.json" "$work/KVSRETRN.JSON"
-chmod 600 "$work/KVSRETRN.JSON"
-
-# The programs of the road, in a program directory of the demo's own.
-programs="$work/programs"
-mkdir "$programs"
-for p in "$bin"/KVS*; do ln -s "$p" "$programs/"; done
-if [ ! -e "$programs/KVSENTRY" ]; then
-  # The entry program is not part of this build yet: a placeholder ends the road.
-  cat >"$programs/KVSENTRY" <<'TEXT'
-#!/bin/sh
-printf '\033[0m\033[r\033[25;1H\r\nKVSENTRY would take over here; it is not part of this build yet.\r\n'
-TEXT
-  chmod +x "$programs/KVSENTRY"
+if (($#)); then
+  mkdir -p "$1"
+  work=$(cd "$1" && pwd)
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-demo.XXXXXX")
 fi
+if [ ! -e "$work/KVDEMO01.JSN" ]; then
+  cp "$root/demo/client.json" "$work/KVDEMO01.JSN"
+  chmod 600 "$work/KVDEMO01.JSN"
+fi
+# The files the programs read from the current directory, where the demo has them.
+for file in KVSHELPF.HEL KVSFIRM.DTA LASER; do
+  if [ -e "$root/demo/$file" ] && [ ! -e "$work/$file" ]; then cp -r "$root/demo/$file" "$work/"; fi
+done
 
 cd "$work"
 status=0
-KVS_RECORD="$work/KVSRETRN.JSON" KVS_PROGRAMS="$programs" "$programs/KVSCALCS" || status=$?
-echo "The demo client's record is in $work/KVSRETRN.JSON"
+# The programs find one another in build/bin; the record file and the printer output
+# are the defaults in the client directory.
+env -u KVS_RECORD -u KVS_PROGRAMS -u KVS_PRINTER "$bin/KVSMAIN" KVDEMO01.JSN || status=$?
+echo "The client files are in $work; the printed forms in $work/KVSPRINT.PRN."
+echo "Run scripts/demo.sh $work to open the demo client again."
 exit $status

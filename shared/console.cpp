@@ -51,35 +51,39 @@ void Console::tab(int column) {
 
 void Console::bell() { show_bell(); }
 
+// The echo stands at the cursor and stops at the end of the row: a line typed past
+// column 80 is still taken whole (up to max_length), but the screen never wraps or
+// scrolls for it. Each key's echo is one write, sent when the next key is awaited.
 std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_length) {
   std::string text;
+  std::size_t shown = 0;  // the first `shown` characters of the text stand on the screen
   for (;;) {
     const int key = keyboard.read_key();
     if (key == key_enter) return text;
     if (key == key_backspace) {
       if (text.empty()) continue;
       text.pop_back();
-      // The last character stands just left of the cursor, or at the end of the row
-      // above when the line has wrapped.
-      int row = console.row();
-      int column = console.column() - 1;
-      if (column < 1) {
-        --row;
-        column = Console::columns;
+      if (text.size() < shown) {
+        // The last character shown stands just left of the cursor.
+        --shown;
+        const int column = console.column() - 1;
+        console.locate(console.row(), column);
+        console.write(" ");
+        console.locate(console.row(), column);
       }
-      console.locate(row, column);
-      console.write(" ");
-      console.locate(row, column);
       continue;
     }
-    if (key < 0 || key > 255) continue;  // function keys have no place in a line
+    if (key < 0 || is_special_key(key)) continue;  // function keys have no place in a line
     if (text.size() >= max_length) {
       console.bell();
       continue;
     }
     const char byte = static_cast<char>(key);
     text += byte;
-    console.write(std::string_view(&byte, 1));
+    if (shown + 1 == text.size() && console.column() <= Console::columns) {
+      console.write(std::string_view(&byte, 1));
+      ++shown;
+    }
   }
 }
 

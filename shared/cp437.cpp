@@ -87,34 +87,48 @@ std::string to_utf8(std::string_view pc_text) {
   return out;
 }
 
+Utf8Step decode_utf8(std::string_view bytes) {
+  const Utf8Step bad{Utf8Step::invalid, 0, 1};
+  if (bytes.empty()) return {Utf8Step::incomplete, 0, 0};
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {Utf8Step::valid, lead, 1};
+  std::size_t length;
+  char32_t ch;
+  // The range of the second byte narrows for some leads, which rules out overlong
+  // forms, surrogates and characters past U+10FFFF.
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2, ch = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3, ch = lead & 0x0F;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4, ch = lead & 0x07;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return bad;
+  }
+  for (std::size_t k = 1; k < length; ++k) {
+    if (k >= bytes.size()) return {Utf8Step::incomplete, 0, k};
+    const auto c = static_cast<unsigned char>(bytes[k]);
+    if (c < (k == 1 ? low : 0x80) || c > (k == 1 ? high : 0xBF)) return bad;
+    ch = (ch << 6) | (c & 0x3F);
+  }
+  return {Utf8Step::valid, ch, length};
+}
+
 std::optional<std::string> from_utf8(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (size_t i = 0; i < utf8.size();) {
-    auto b = static_cast<unsigned char>(utf8[i]);
-    char32_t ch;
-    size_t n;
-    if (b < 0x80) {
-      ch = b, n = 1;
-    } else if ((b & 0xE0) == 0xC0) {
-      ch = b & 0x1F, n = 2;
-    } else if ((b & 0xF0) == 0xE0) {
-      ch = b & 0x0F, n = 3;
-    } else if ((b & 0xF8) == 0xF0) {
-      ch = b & 0x07, n = 4;
-    } else {
-      return std::nullopt;
-    }
-    if (i + n > utf8.size()) return std::nullopt;
-    for (size_t k = 1; k < n; ++k) {
-      auto c = static_cast<unsigned char>(utf8[i + k]);
-      if ((c & 0xC0) != 0x80) return std::nullopt;
-      ch = (ch << 6) | (c & 0x3F);
-    }
-    auto byte = from_unicode(ch);
+  for (std::size_t i = 0; i < utf8.size();) {
+    const Utf8Step step = decode_utf8(utf8.substr(i));
+    if (step.status != Utf8Step::valid) return std::nullopt;
+    auto byte = from_unicode(step.ch);
     if (!byte) return std::nullopt;
     out += static_cast<char>(*byte);
-    i += n;
+    i += step.length;
   }
   return out;
 }

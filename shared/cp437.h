@@ -1,6 +1,7 @@
 // The PC character set (code page 437) and its Unicode characters.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,8 +26,24 @@ std::optional<unsigned char> from_glyph(char32_t ch);
 // Appends the UTF-8 encoding of `ch` to `out`.
 void append_utf8(std::string& out, char32_t ch);
 
+// One character decoded from the front of UTF-8 bytes. Strict: an overlong form, a
+// surrogate, a value past U+10FFFF or a stray continuation byte is invalid, so that no
+// byte string has two readings (C0 AF is never "/").
+struct Utf8Step {
+  enum Status {
+    valid,       // `ch` is the character, `length` its bytes
+    invalid,     // the bytes at the front are not UTF-8; `length` is 1
+    incomplete,  // the bytes end inside a character that could still be valid
+  };
+  Status status;
+  char32_t ch;
+  std::size_t length;
+};
+Utf8Step decode_utf8(std::string_view bytes);
+
 // PC bytes to UTF-8 (record file form) and back. from_utf8 gives nothing when the text
-// is not UTF-8 or holds a character outside the PC character set.
+// is not strict UTF-8 (as decode_utf8) or holds a character outside the PC character
+// set.
 std::string to_utf8(std::string_view pc_text);
 std::optional<std::string> from_utf8(std::string_view utf8);
 

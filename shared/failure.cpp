@@ -7,10 +7,40 @@
 namespace kvs {
 namespace {
 int place_now = 0;
+
+// The innermost Place left while an exception unwound the stack, until attempt takes it.
+// A Place entered or left normally clears it: that exception was caught somewhere else.
+// (An exception caught inside a routine and followed, with no step entered or left in
+// between, by another one that is not a Failure lends its note to that one; the place
+// is then that of the earlier exception.)
+bool unwound_noted = false;
+int unwound_place = 0;
+
+// The place where the exception being caught was raised, and the note cleared.
+int take_unwound_place() {
+  const int place = unwound_noted ? unwound_place : place_now;
+  unwound_noted = false;
+  return place;
 }
 
-Place::Place(int number) : saved_(place_now) { place_now = number; }
-Place::~Place() { place_now = saved_; }
+}  // namespace
+
+Place::Place(int number)
+    : number_(number), saved_(place_now), unwinding_at_entry_(std::uncaught_exceptions()) {
+  unwound_noted = false;  // running on: a note left here belongs to an exception caught
+  place_now = number;
+}
+Place::~Place() {
+  if (std::uncaught_exceptions() > unwinding_at_entry_) {
+    if (!unwound_noted) {
+      unwound_noted = true;
+      unwound_place = number_;
+    }
+  } else {
+    unwound_noted = false;
+  }
+  place_now = saved_;
+}
 int current_place() { return place_now; }
 
 Failure::Failure(int error_code) : Failure(error_code, place_now) {}
@@ -20,9 +50,11 @@ Failure::Failure(int error_code, int place_number)
       text_("error " + std::to_string(error_code) + " at place " + std::to_string(place_number)) {}
 const char* Failure::what() const noexcept { return text_.c_str(); }
 
-int failure_code_for_errno(int err) {
+int failure_code_for_errno(int err, FileOperation operation) {
   switch (err) {
-    case ENOENT: return code::file_not_found;
+    case ENOENT:
+      return operation == FileOperation::open_existing ? code::file_not_found
+                                                       : code::path_not_found;
     case ENOSPC:
 #ifdef EDQUOT
     case EDQUOT:
@@ -40,19 +72,51 @@ int failure_code_for_errno(int err) {
   }
 }
 
+namespace {
+
+// The failure that the exception being handled counts as (called inside a catch block
+// for std::exception; a Failure derives from it).
+Failure caught_failure() {
+  try {
+    throw;
+  } catch (const Failure& raised) {
+    unwound_noted = false;
+    return raised;
+  } catch (const std::bad_alloc&) {
+    return Failure(code::out_of_memory, take_unwound_place());
+  } catch (const std::exception&) {
+    Failure failure(code::internal_error, take_unwound_place());
+    failure.internal = true;
+    return failure;
+  }
+}
+
+}  // namespace
+
 void attempt(const Handler& handler, const std::function<void()>& routine) {
+  constexpr int most_failed_recoveries = 8;
   for (;;) {
-    Recovery recovery;
+    // The failure to hand to the handler, from the routine first, then from the
+    // handler's own recovery.
+    Failure failure(0, 0);
     try {
       routine();
       return;
-    } catch (const Failure& failure) {
-      recovery = handler(failure);
-    } catch (const std::bad_alloc&) {
-      recovery = handler(Failure(code::out_of_memory));
     } catch (const std::exception&) {
-      recovery = handler(Failure(code::internal_error));
+      failure = caught_failure();
     }
+
+    Recovery recovery = Recovery::abandon;
+    for (int failed_recoveries = 0;; ++failed_recoveries) {
+      if (failed_recoveries > most_failed_recoveries) throw failure;
+      try {
+        recovery = handler(failure);
+        break;
+      } catch (const std::exception&) {
+        failure = caught_failure();
+      }
+    }
+    if (failure.internal) throw failure;
     if (recovery == Recovery::abandon) return;
   }
 }

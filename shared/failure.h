@@ -32,6 +32,9 @@ inline constexpr int path_not_found = 76;
 }  // namespace code
 
 // The step a program is in. A failure raised while a Place is alive carries its number.
+// A Place left while an exception unwinds the stack notes its number (only the
+// innermost one, the first to be left), so that an exception that is not a Failure can
+// still be reported with the place where it was raised.
 class Place {
  public:
   explicit Place(int number);
@@ -40,7 +43,9 @@ class Place {
   Place& operator=(const Place&) = delete;
 
  private:
+  int number_;
   int saved_;
+  int unwinding_at_entry_;
 };
 
 int current_place();
@@ -61,8 +66,20 @@ struct Failure : std::exception {
   std::string text_;
 };
 
-// The failure code of an operating-system error number (ENOSPC is a full disk, ...).
-int failure_code_for_errno(int err);
+// What was being done when a system error came: the same error number means different
+// things for different steps. ENOENT is a missing file when a data file or a program
+// is opened, but a missing folder when a file is being made.
+enum class FileOperation {
+  open_existing,  // opening a named data file, or starting a named program
+  write,          // creating, writing, flushing or putting in place a file being made
+};
+
+// The failure code of an operating-system error number for an operation: 53 only for a
+// named file or program that is absent (ENOENT when opening one); 76 for a missing
+// folder (ENOTDIR, or ENOENT when writing); 70 for EACCES, EPERM and EROFS; 61 for
+// ENOSPC and EDQUOT; 67 for EMFILE and ENFILE; 64 for ENAMETOOLONG; 57 for EIO; 75
+// for anything else.
+int failure_code_for_errno(int err, FileOperation operation = FileOperation::open_existing);
 
 // What a program's error handler decides for a failure it can recover from. A handler
 // that cannot recover does not return (it starts another program or ends this one).
@@ -72,7 +89,27 @@ enum class Recovery {
 };
 using Handler = std::function<Recovery(const Failure&)>;
 
-// Runs one routine that may be abandoned: a failure inside it goes to the handler.
+// Runs one routine that may be abandoned: a failure inside it goes to the handler. The
+// rules, the same for every program's handler:
+//
+// - What counts as a failure. A Failure, and running out of memory (std::bad_alloc,
+//   which reaches the handler as failure 7 at the place where it was raised), are
+//   failures of the outside world that a routine may be abandoned or retried for.
+// - Programming errors. Any other exception derived from std::exception reaches the
+//   handler as failure 51 with `internal` set and the place where it was raised (the
+//   innermost Place it unwound). A handler tests `failure.internal` FIRST, before any
+//   rule on codes or places, and goes to the unrecoverable report and the save before
+//   exit (report.h): an "any code: abandon" rule must never swallow it. Should a
+//   handler return for an internal failure nevertheless, attempt throws the failure on
+//   outward; it is never abandoned or retried.
+// - Failures of the recovery itself. A failure raised while the handler carries out
+//   its recovery (the key read after a message, say) goes through the handler again,
+//   as a failure of the place where it was raised; it is never judged against the
+//   place of the routine's failure. The recovery the handler returns for the last
+//   failure is what happens to the routine. Should the recovery fail again and again
+//   (more than 8 times in a row), the last failure is thrown on outward.
+// - Anything else thrown (a ProgramExit, a program that has been started) passes
+//   through attempt untouched, from the routine and from the handler alike.
 void attempt(const Handler& handler, const std::function<void()>& routine);
 
 }  // namespace kvs

@@ -1,20 +1,29 @@
 #include "fake_platform.h"
 
+#include <stdexcept>
+
 #include "failure.h"
 #include "record_file.h"
 
 namespace kvs {
 
 void FakePrograms::set_missing(const std::string& name, int times) {
-  missing_.emplace_back(name, times);
+  fail(name, code::file_not_found, times);
 }
+
+void FakePrograms::fail(const std::string& name, int code, int times) {
+  failures_.push_back({name, code, times});
+}
+
+void FakePrograms::set_broken(const std::string& name, int times) { fail(name, 0, times); }
 
 void FakePrograms::start(std::string_view name, const Record& record) {
   attempts.emplace_back(name);
-  for (auto& [missing_name, times] : missing_) {
-    if (missing_name != name || times == 0) continue;
-    if (times > 0) --times;
-    throw Failure(code::file_not_found);
+  for (Planned& planned : failures_) {
+    if (planned.name != name || planned.times == 0) continue;
+    if (planned.times > 0) --planned.times;
+    if (planned.code == 0) throw std::logic_error("a fault in starting " + planned.name);
+    throw Failure(planned.code);
   }
   started = std::string(name);
   handed_over = record_from_json(record_to_json(record), "handed-over record");

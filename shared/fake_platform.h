@@ -16,11 +16,19 @@ struct ProgramStarted {
   std::string name;
 };
 
-// Records which program was started with which record, and can say "not found".
+// Records which program was started with which record, and can say "not found" or fail
+// a chosen name with a chosen code.
 class FakePrograms : public Programs {
  public:
   // `name` is not found for the next `times` attempts (always, when times is -1).
   void set_missing(const std::string& name, int times = -1);
+  // Starting `name` fails with `code` for the next `times` attempts (always, when times
+  // is -1): 61 or 70 for a record file that cannot be written at the hand-over, 57, ...
+  // Nothing is started and the record is not handed over then.
+  void fail(const std::string& name, int code, int times = -1);
+  // Starting `name` raises a programming error (an exception that is not a Failure) for
+  // the next `times` attempts, as a fault in the program's own code would.
+  void set_broken(const std::string& name, int times = -1);
 
   // The record goes through the record file's text, as it does between real programs.
   void start(std::string_view name, const Record& record) override;
@@ -33,7 +41,12 @@ class FakePrograms : public Programs {
   std::optional<Record> kept;  // the record kept by end()
 
  private:
-  std::vector<std::pair<std::string, int>> missing_;
+  struct Planned {
+    std::string name;
+    int code;  // 0: a programming error
+    int times;
+  };
+  std::vector<Planned> failures_;
 };
 
 struct FakePlatform {

@@ -53,7 +53,10 @@ void FakeKeyboard::type(std::string_view text) {
 
 void FakeKeyboard::press(int key) { keys_.push_back(key); }
 
+void FakeKeyboard::pause() { keys_.push_back(pause_mark); }
+
 int FakeKeyboard::read_key() {
+  while (!keys_.empty() && keys_.front() == pause_mark) keys_.pop_front();
   if (keys_.empty()) throw Failure(code::input_past_end);
   const int key = keys_.front();
   keys_.pop_front();
@@ -61,9 +64,28 @@ int FakeKeyboard::read_key() {
 }
 
 bool FakeKeyboard::f1_pressed() {
-  if (keys_.empty() || keys_.front() != key_f1) return false;
-  keys_.pop_front();
-  return true;
+  auto it = keys_.begin();
+  while (it != keys_.end() && *it == pause_mark) ++it;  // what was held back has arrived
+  bool pressed = false;
+  while (it != keys_.end() && *it != pause_mark) {
+    if (*it == key_f1) {
+      it = keys_.erase(it);
+      pressed = true;
+    } else {
+      ++it;
+    }
+  }
+  return pressed;
+}
+
+std::size_t FakeKeyboard::remaining() const {
+  std::size_t n = 0;
+  for (int key : keys_) n += key != pause_mark;
+  return n;
+}
+
+void FakeFiles::fail(const std::string& name, int code, int times) {
+  failures_.push_back({name, code, times});
 }
 
 bool FakeFiles::exists(std::string_view name) {
@@ -71,6 +93,12 @@ bool FakeFiles::exists(std::string_view name) {
 }
 
 std::string FakeFiles::read_all(std::string_view name) {
+  reads.emplace_back(name);
+  for (Planned& planned : failures_) {
+    if (planned.name != name || planned.times == 0) continue;
+    if (planned.times > 0) --planned.times;
+    throw Failure(planned.code);
+  }
   if (!exists(name)) throw Failure(code::file_not_found);
   return files_.find(name)->second;
 }

@@ -1,5 +1,5 @@
-// In-memory stand-ins for the console, the keyboard and the files, for tests that run
-// a whole program in-process.
+// In-memory stand-ins for the console, the keyboard, the files and the printer, for tests
+// that run a whole program in-process.
 #pragma once
 
 #include <array>
@@ -48,32 +48,50 @@ class FakeConsole : public Console {
   int flushes_ = 0;
 };
 
-// Plays a script of keys; once the script has run out, every read is failure 62.
+// Plays a script of keys; once the script has run out, every read is failure 62. The
+// keys typed count as type-ahead: already there, waiting to be read.
 class FakeKeyboard : public Keyboard {
  public:
   FakeKeyboard() = default;
   // Each byte of `text` is one key ("\r" is Enter).
   void type(std::string_view text);
   void press(int key);
+  // The keys typed from now on arrive only once every key before them has been read,
+  // so that f1_pressed does not see them yet (an answer typed after a pause).
+  void pause();
   int read_key() override;
-  // True (and the key taken) when the next key of the script is F1.
+  // True when an F1 is in the type-ahead (up to the first pause): every F1 there is
+  // taken (presses since the last look are one), the other keys stay, in their order,
+  // for the next reads.
   bool f1_pressed() override;
-  std::size_t remaining() const { return keys_.size(); }
+  // Keys still to be read (pauses not counted).
+  std::size_t remaining() const;
 
  private:
+  static constexpr int pause_mark = -1;
   std::deque<int> keys_;
 };
 
-// Files held as a map of names to bytes.
+// Files held as a map of names to bytes; a chosen name can be made to fail.
 class FakeFiles : public Files {
  public:
   void add(std::string name, std::string bytes) { files_[std::move(name)] = std::move(bytes); }
   void remove(const std::string& name) { files_.erase(name); }
+  // Reading `name` fails with `code` (61, 67, 70, 57, ...), whether the file is there or
+  // not, for the next `times` reads (always, when times is -1). exists() is not changed.
+  void fail(const std::string& name, int code, int times = -1);
   bool exists(std::string_view name) override;
   std::string read_all(std::string_view name) override;
+  std::vector<std::string> reads;  // every name asked to be read, in order
 
  private:
   std::map<std::string, std::string, std::less<>> files_;
+  struct Planned {
+    std::string name;
+    int code;
+    int times;
+  };
+  std::vector<Planned> failures_;
 };
 
 // Keeps every byte sent; can be told to fail a chosen write with a chosen code.

@@ -7,7 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "fixed_records.h"
 #include "record.h"
+#include "text_file.h"
 
 namespace kvs {
 
@@ -67,17 +69,51 @@ class Console {
 };
 
 // Key codes: bytes of the PC character set 0 to 255, and the special keys above them.
+// Every code above 255 is a special key (a function, cursor or editing key): one
+// code for the whole sequence the terminal sent, never a character of a text. A
+// special key is 256 plus the key's PC scan code; a sequence this system does not name
+// is key_other.
 inline constexpr int key_backspace = 8;
 inline constexpr int key_enter = 13;
 inline constexpr int key_escape = 27;
+inline constexpr int key_back_tab = 0x100 + 15;  // Shift+Tab
 inline constexpr int key_f1 = 0x100 + 59;
+inline constexpr int key_f2 = 0x100 + 60;
+inline constexpr int key_f3 = 0x100 + 61;
+inline constexpr int key_f4 = 0x100 + 62;
+inline constexpr int key_f5 = 0x100 + 63;
+inline constexpr int key_f6 = 0x100 + 64;
+inline constexpr int key_f7 = 0x100 + 65;
+inline constexpr int key_f8 = 0x100 + 66;
+inline constexpr int key_f9 = 0x100 + 67;
+inline constexpr int key_f10 = 0x100 + 68;
+inline constexpr int key_home = 0x100 + 71;
+inline constexpr int key_up = 0x100 + 72;
+inline constexpr int key_page_up = 0x100 + 73;
+inline constexpr int key_left = 0x100 + 75;
+inline constexpr int key_right = 0x100 + 77;
+inline constexpr int key_end = 0x100 + 79;
+inline constexpr int key_down = 0x100 + 80;
+inline constexpr int key_page_down = 0x100 + 81;
+inline constexpr int key_insert = 0x100 + 82;
+inline constexpr int key_delete = 0x100 + 83;
+inline constexpr int key_f11 = 0x100 + 133;
+inline constexpr int key_f12 = 0x100 + 134;
+inline constexpr int key_other = 0x100 + 255;  // any other complete escape sequence
+
+constexpr bool is_special_key(int key) { return key > 255; }
 
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // One key, not echoed. End of input is failure 62, never a key.
+  // One key, not echoed. End of input is failure 62, never a key; a terminal that has
+  // hung up or a program asked to shut down (SIGHUP, SIGTERM) counts as the end of
+  // input from then on, keys typed before it included.
   virtual int read_key() = 0;
-  // True once when F1 has been pressed since the last call; never waits.
+  // True once when F1 has been pressed since the last call; never waits. The whole
+  // type-ahead is looked through for a complete F1 key, and only the F1 is taken:
+  // other keys typed meanwhile stay, in their order, for the next reads. Never fails
+  // (false at the end of input).
   virtual bool f1_pressed() = 0;
 };
 
@@ -85,39 +121,6 @@ class Keyboard {
 // ends the line (and is not part of it). At most `max_length` characters are taken;
 // a key beyond that rings the bell.
 std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_length = 255);
-
-// A text file's bytes, read by line or by number.
-class TextFile {
- public:
-  explicit TextFile(std::string bytes) : bytes_(std::move(bytes)) {}
-  // The bytes up to the next line end (CR LF, LF or CR), without it. At the end of
-  // the file, failure 62.
-  std::string read_line();
-  // The next number: leading blanks and line ends are skipped, the number ends at a
-  // comma, a line end or a blank; its numeric value. At the end, failure 62.
-  double read_number();
-  bool at_end() const { return position_ >= bytes_.size(); }
-
- private:
-  std::string bytes_;
-  std::size_t position_ = 0;
-};
-
-// A file of fixed-length records, numbered from 1.
-class RecordFile {
- public:
-  RecordFile(std::string bytes, std::size_t record_length)
-      : bytes_(std::move(bytes)), length_(record_length) {}
-  // Record n, padded with blanks when the file ends inside it; a record past the end
-  // of the file reads as blanks. A number below 1, or one whose record would start
-  // past the largest file offset, is failure 63.
-  std::string read(long number) const;
-  long count() const;
-
- private:
-  std::string bytes_;
-  std::size_t length_;
-};
 
 // Files in the current directory, only read. Only regular files count; a name that
 // holds a NUL byte is not found.

@@ -14,7 +14,12 @@ std::string printer_destination();
 class DevicePrinter : public Printer {
  public:
   // A path, or "|command" for a spooler run by /bin/sh. Nothing is opened until the
-  // first byte is sent.
+  // first byte is sent. Every send is written at once (nothing is held back): failure
+  // 27 for ENOSPC, 72 for EIO, 57 for any other fault (a destination that cannot be
+  // opened, a FIFO that nobody reads, a broken pipe, a spooler that exits non-zero).
+  // SIGPIPE is ignored once the printer is used. The spooler gets the signal
+  // dispositions this program was started with, and its output and messages go to
+  // /dev/null, never to the operator's screen.
   explicit DevicePrinter(std::string destination);
   ~DevicePrinter() override;
   DevicePrinter(const DevicePrinter&) = delete;

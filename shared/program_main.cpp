@@ -1,47 +1,62 @@
 #include "program_main.h"
 
 #include <cstdio>
-#include <memory>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "failure.h"
-#include "printer.h"
-#include "programs.h"
+#include "messages.h"
+#include "posix_platform.h"
 #include "record_file.h"
-#include "terminal.h"
 
 namespace kvs {
+namespace {
+
+// The line for standard error of something that left `run` without being handled.
+std::string unhandled(const Failure& failure) {
+  return "error " + std::to_string(failure.code) + " at place " + std::to_string(failure.place) +
+         (failure.internal ? " (an internal error)" : "") + " could not be handled";
+}
+
+}  // namespace
 
 int program_main(std::string_view name, const std::function<void(Platform&, Record&)>& run) {
   const std::string program(name);
-  const std::string path = record_path();
-  Record record;
-  try {
-    record = load_record(path);
-  } catch (const RecordFileError& error) {
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
-    return 2;
-  }
-
-  int status = 0;
   std::string message;
-  {
-    Terminal terminal;
-    DiskFiles files;
-    ExecPrograms programs(&terminal, path, program_directory());
-    DevicePrinter printer(printer_destination());
-    Platform platform{terminal.console(), terminal.keyboard(), files, programs, printer};
+  int status = 1;
+  try {
+    const std::string path = record_path();
+    Record record;
     try {
-      run(platform, record);
-    } catch (const ProgramExit& exit) {
-      status = exit.status;
-      message = exit.message;
-    } catch (const Failure& failure) {
-      status = 1;
-      message = "error " + std::to_string(failure.code) + " at place " +
-                std::to_string(failure.place) + " could not be handled";
+      record = load_record(path);
+    } catch (const RecordFileError& error) {
+      std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
+      return 2;
     }
-  }  // the terminal is put back here
+    {
+      PosixPlatform posix(path);
+      try {
+        run(posix.platform(), record);
+        status = 0;
+      } catch (const ProgramExit& exit) {
+        status = exit.status;
+        message = exit.message;
+      } catch (const Failure& failure) {
+        message = unhandled(failure);
+      } catch (const std::bad_alloc&) {
+        message = "out of memory (error 7)";
+      } catch (const std::exception& error) {
+        message = "internal error: " + printable_utf8(error.what());
+      } catch (...) {
+        message = "internal error: an unknown exception";
+      }
+    }  // the terminal is put back here
+  } catch (...) {
+    // The terminal itself, or the record's path, could not be had: nothing was drawn.
+    message = "could not start: out of memory or an internal error";
+    status = 1;
+  }
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
   return status;
 }

@@ -9,8 +9,12 @@
 
 namespace kvs {
 
-// Returns the exit status: 0 when `run` returns, the status of a ProgramExit, 2 when
-// the record file cannot be used (one line on standard error; nothing is drawn).
+// Runs the program on the real platform (PosixPlatform) and returns the exit status: 0
+// when `run` returns, the status of a ProgramExit (its message on standard error), 2
+// when the record file cannot be used (one line on standard error; nothing is drawn).
+// Anything else that leaves `run` (a failure no handler took, running out of memory, a
+// programming error, any other exception) ends the program with one line on standard
+// error and status 1, the terminal put back first.
 int program_main(std::string_view name, const std::function<void(Platform&, Record&)>& run);
 
 }  // namespace kvs

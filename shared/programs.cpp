@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "failure.h"
+#include "messages.h"
 #include "record_file.h"
+#include "signals.h"
 #include "terminal.h"
 
 extern char** environ;
@@ -48,11 +50,15 @@ void ExecPrograms::start(std::string_view name, const Record& record) {
   const std::string path = directory_ + "/" + std::string(name);
   if (!executable_file(path)) throw Failure(code::file_not_found);
   save_record(record_path_, record);
-  if (terminal_) terminal_->suspend();
   const std::string program(name);
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+  if (terminal_) terminal_->suspend();
+  // The started program gets the signal dispositions this one was started with (an
+  // ignored SIGPIPE of the printer must not reach it); ours come back if it fails.
+  restore_original_signals();
   ::execve(path.c_str(), argv.data(), environ);
   const int err = errno;
+  reinstall_signals();
   if (terminal_) terminal_->resume();
   throw Failure(failure_code_for_errno(err));
 }
@@ -61,10 +67,10 @@ void ExecPrograms::end(const Record& record, std::string_view message, int statu
   std::string text(message);
   try {
     save_record(record_path_, record);
-    text += " The record is kept in " + record_path_ + ".";
+    text += " The record is kept in " + printable_utf8(record_path_) + ".";
   } catch (const Failure& failure) {
-    text += " The record file " + record_path_ + " could not be written (error " +
-            std::to_string(failure.code) + ").";
+    text += " The record file " + printable_utf8(record_path_) +
+            " could not be written (error " + std::to_string(failure.code) + ").";
   }
   throw ProgramExit{status, text};
 }

@@ -1,6 +1,7 @@
 #include "programs.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -8,9 +9,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <string>
 
 #include "failure.h"
 #include "record_file.h"
+#include "signals.h"
+#include "terminal.h"
+#include "test_support.h"
 
 namespace kvs {
 namespace {
@@ -88,15 +93,80 @@ TEST_F(ProgramStart, NamedProgramTakesOverWithTheRecordAndTheEnvironment) {
   EXPECT_EQ(seen.item_amounts[72], 470);
 }
 
-TEST_F(ProgramStart, RecordThatCannotBeWrittenIsAFailure) {
+// A record that cannot be written is never taken for a missing program: each cause has
+// its own code, and the program is not started.
+TEST_F(ProgramStart, RecordThatCannotBeWrittenHasTheCodeOfItsCause) {
   write_program("KVSTOTL", "#!/bin/sh\nexit 0\n");
-  ExecPrograms programs(nullptr, (dir / "no" / "record.json").string(), (dir / "bin").string());
-  try {
-    programs.start("KVSTOTL", Record{});
-    ADD_FAILURE();
-  } catch (const Failure& f) {
-    EXPECT_NE(f.code, 0);
+  std::ofstream(dir / "plain") << "a file, not a folder";
+  struct Case {
+    fs::path record;
+    int code;
+  };
+  const Case cases[] = {
+      {dir / "no" / "record.json", code::path_not_found},     // the folder is gone
+      {dir / "plain" / "record.json", code::path_not_found},  // a file on the way
+  };
+  for (const Case& c : cases) {
+    ExecPrograms programs(nullptr, c.record.string(), (dir / "bin").string());
+    EXPECT_EQ(failure_code([&] { programs.start("KVSTOTL", Record{}); }), c.code) << c.record;
   }
+}
+
+TEST_F(ProgramStart, RecordInAFolderThatMayNotBeWrittenIsPermissionDenied) {
+  write_program("KVSTOTL", "#!/bin/sh\nexit 0\n");
+  fs::create_directory(dir / "locked");
+  ::chmod((dir / "locked").c_str(), 0555);
+  ::chmod(dir.c_str(), 0755);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    // Permissions do not hold for the superuser: become somebody else first.
+    if (getuid() == 0 && setuid(65534) != 0) _exit(98);
+    ExecPrograms programs(nullptr, (dir / "locked" / "record.json").string(),
+                          (dir / "bin").string());
+    _exit(failure_code([&] { programs.start("KVSTOTL", Record{}); }));
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), code::permission_denied);
+}
+
+// The started program gets the signal dispositions this one was started with: SIGPIPE,
+// ignored here for the printer, is not ignored there, and one that was ignored from the
+// start stays ignored. When the start fails, this program's own come back.
+TEST_F(ProgramStart, SignalDispositionsAreThoseThisProgramWasStartedWith) {
+  const std::string out = (dir / "ignored").string();
+  write_program("SHOWSIG", "#!/bin/sh\ngrep SigIgn /proc/$$/status > '" + out + "'\nexit 0\n");
+  write_program("BROKEN", "not a program\n");
+  int keys[2], screen[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(screen), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    signal(SIGUSR2, SIG_IGN);  // as a job started in the background has it
+    Terminal terminal(keys[0], screen[1]);
+    ignore_signal(SIGPIPE);  // a program that prints
+    ExecPrograms programs(&terminal, record_path, (dir / "bin").string());
+    const int code = failure_code([&] { programs.start("BROKEN", Record{}); });
+    struct sigaction pipe_now {}, int_now {};
+    sigaction(SIGPIPE, nullptr, &pipe_now);
+    sigaction(SIGINT, nullptr, &int_now);
+    if (code == 0 || pipe_now.sa_handler != SIG_IGN || int_now.sa_handler == SIG_DFL) _exit(97);
+    programs.start("SHOWSIG", Record{});
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  for (int fd : {keys[0], keys[1], screen[0], screen[1]}) close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(out);
+  std::string label, mask;
+  in >> label >> mask;
+  ASSERT_EQ(label, "SigIgn:");
+  const unsigned long long ignored = std::stoull(mask, nullptr, 16);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << mask;
+  EXPECT_NE(ignored & (1ull << (SIGUSR2 - 1)), 0u) << mask;
 }
 
 TEST_F(ProgramStart, EndKeepsTheRecordAndGivesTheStatus) {

@@ -3,12 +3,7 @@
 // kind and length of every field are stated once.
 #include "record_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -16,11 +11,15 @@
 #include <limits>
 #include <system_error>
 #include <type_traits>
+#include <unordered_set>
 #include <variant>
 #include <vector>
 
+#include "atomic_file.h"
 #include "cp437.h"
 #include "failure.h"
+#include "messages.h"
+#include "regular_file.h"
 
 namespace kvs {
 namespace {
@@ -108,24 +107,7 @@ struct is_table<std::array<T, N>> : std::true_type {};
 
 // A name in double quotes, with control bytes, quotes and backslashes escaped so that
 // the message stays on one line.
-std::string in_quotes(std::string_view name) {
-  std::string out = "\"";
-  for (char c : name) {
-    auto b = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (b < 0x20 || b == 0x7F) {
-      static const char hex[] = "0123456789abcdef";
-      out += "\\x";
-      out += hex[b >> 4];
-      out += hex[b & 15];
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
+std::string in_quotes(std::string_view name) { return quoted_utf8(name); }
 
 [[noreturn]] void file_error(const std::string& source, const std::string& what) {
   throw RecordFileError("record file " + in_quotes(source) + ": " + what);
@@ -172,18 +154,7 @@ class Reader {
 
   bool parse_error(std::size_t position, const std::string&, const Json::exception& e) {
     if (e.id == 406) {  // a number literal beyond the range of a double
-      std::string field;
-      for (std::size_t i = 0; i < frames_.size(); ++i) {
-        const Frame& f = frames_[i];
-        bool innermost = i + 1 == frames_.size();
-        if (f.container->is_array()) {
-          // The number would be the next element; an outer array holds the one being filled.
-          std::size_t slot = f.container->size() - (innermost ? 0 : 1);
-          field += "[" + std::to_string(slot) + "]";
-        } else {
-          field += (i == 0 ? "" : ".") + f.key;
-        }
-      }
+      const std::string field = field_here();
       if (field.empty()) file_error(source_, "not a finite number");
       file_error(source_, "field " + in_quotes(field) + ": not a finite number");
     }
@@ -193,8 +164,26 @@ class Reader {
  private:
   struct Frame {
     Json* container;
-    std::string key;  // the latest key, in an object
+    std::string key;                      // the latest key, in an object
+    std::unordered_set<std::string> keys;  // every key so far, in an object
   };
+
+  // Where the next value goes, for the messages: "answers[3]", "carried.inner".
+  std::string field_here() const {
+    std::string field;
+    for (std::size_t i = 0; i < frames_.size(); ++i) {
+      const Frame& f = frames_[i];
+      bool innermost = i + 1 == frames_.size();
+      if (f.container->is_array()) {
+        // The value would be the next element; an outer array holds the one being filled.
+        std::size_t slot = f.container->size() - (innermost ? 0 : 1);
+        field += "[" + std::to_string(slot) + "]";
+      } else {
+        field += (i == 0 ? "" : ".") + f.key;
+      }
+    }
+    return field;
+  }
 
   // Places a value in the container being filled, and gives where it went.
   template <class V>
@@ -208,16 +197,21 @@ class Reader {
       f.container->push_back(Json(std::forward<V>(v)));
       return &f.container->back();
     }
-    // A key given twice keeps its first place and its last value.
-    Json& slot = (*f.container)[f.key];
-    slot = Json(std::forward<V>(v));
-    return &slot;
+    // A key given twice would leave two values for one field, and nothing tells which
+    // one is meant.
+    if (!f.keys.insert(f.key).second)
+      file_error(source_, "field " + in_quotes(field_here()) + ": given twice");
+    // Appended directly: the key is known to be new, and looking it up again in the
+    // ordered object would make a file of many keys slow to read.
+    auto& object = f.container->get_ref<Json::object_t&>();
+    object.emplace_back(f.key, Json(std::forward<V>(v)));
+    return &object.back().second;
   }
 
   void open(Json empty) {
     if (frames_.size() >= max_depth) file_error(source_, "nested too deeply");
     Json* container = put(std::move(empty));
-    frames_.push_back(Frame{container, {}});
+    frames_.push_back(Frame{container, {}, {}});
   }
 
   Json& root_;
@@ -476,31 +470,6 @@ void append_json(std::string& out, const Json& j, int depth) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Files.
-
-[[noreturn]] void fail_errno(int err) { throw Failure(failure_code_for_errno(err)); }
-
-bool write_all(int fd, const std::string& data, int& err) {
-  const char* p = data.data();
-  std::size_t left = data.size();
-  while (left > 0) {
-    ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    if (n == 0) {  // no progress on a regular file: the disk is full
-      err = ENOSPC;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 std::string record_path() {
@@ -527,26 +496,16 @@ Record record_from_json(std::string_view text, const std::string& source) {
 }
 
 Record load_record(const std::string& path) {
-  auto cannot = [&](int err) {
-    file_error(path, "cannot be read: " + std::generic_category().message(err));
-  };
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) cannot(errno);
-  std::string text;
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      int err = errno;
-      ::close(fd);
-      cannot(err);
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<std::size_t>(n));
+  RegularFile file = read_regular_file(path);
+  switch (file.status) {
+    case RegularFile::read: break;
+    case RegularFile::cannot_open:
+      file_error(path, "cannot be read: " + std::generic_category().message(file.error));
+    case RegularFile::not_regular: file_error(path, "is not a regular file");
+    case RegularFile::too_large:
+      file_error(path, "is larger than " + std::to_string(regular_file_limit >> 20) + " MiB");
   }
-  ::close(fd);
-  return record_from_json(text, path);
+  return record_from_json(file.bytes, path);
 }
 
 std::string record_to_json(const Record& record) {
@@ -560,49 +519,8 @@ std::string record_to_json(const Record& record) {
 }
 
 void save_record(const std::string& path, const Record& record) {
-  // Everything that can fail before the disk is touched.
-  const std::string text = record_to_json(record);
-
-  auto slash = path.rfind('/');
-  std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
-  std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-
-  // The temporary name must fit in a directory entry whatever the record file's name.
-  std::string temp = prefix + "." + base.substr(0, 200) + ".XXXXXX";
-  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) fail_errno(errno);
-
-  auto abandon = [&](int err) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temp.c_str());
-    fail_errno(err);
-  };
-
-  int err = 0;
-  if (!write_all(fd, text, err)) abandon(err);
-
-  mode_t mode = 0600;
-  struct stat old;
-  if (::stat(path.c_str(), &old) == 0)
-    mode = old.st_mode & 07777;
-  else if (errno != ENOENT)
-    abandon(errno);
-  if (::fchmod(fd, mode) != 0) abandon(errno);
-  if (::fsync(fd) != 0) abandon(errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) abandon(errno);
-  if (::rename(temp.c_str(), path.c_str()) != 0) abandon(errno);
-
-  // The new name is on disk only once the directory is.
-  int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) fail_errno(errno);
-  int synced = ::fsync(dir);
-  err = errno;
-  ::close(dir);
-  // Some file systems cannot flush a directory; the rename is then as safe as it gets.
-  if (synced != 0 && err != EINVAL && err != ENOTSUP) fail_errno(err);
+  // Everything that can fail before the disk is touched comes first.
+  write_file_atomically(path, record_to_json(record));
 }
 
 }  // namespace kvs

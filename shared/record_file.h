@@ -20,7 +20,9 @@ struct RecordFileError : std::runtime_error {
 // current directory.
 std::string record_path();
 
-// Reads and checks a record file; RecordFileError when it cannot be used. The file is
+// Reads and checks a record file; RecordFileError when it cannot be used: it is not
+// there, is not a regular file (a FIFO, a device, a directory), is larger than 8 MiB,
+// is not JSON, gives a field twice or holds a value the field cannot take. The file is
 // never changed.
 Record load_record(const std::string& path);
 
@@ -31,11 +33,11 @@ Record record_from_json(std::string_view text, const std::string& source);
 // not use carried unchanged), then fields that were missing, in the record's order.
 std::string record_to_json(const Record& record);
 
-// Writes the record file atomically: a new temporary file in the same directory,
-// flushed, renamed over the old one, the directory flushed. The old file's
-// permissions are kept; a new file is readable by its owner only. A failure is a
-// kvs::Failure with the code of the system error (61 for a full disk, ...), and the
-// old file is then left as it was.
+// Writes the record file with write_file_atomically (atomic_file.h): a link is
+// followed, the old file's permissions are kept (a new file is its owner's only), and
+// a failure is a kvs::Failure with the code of the system error (76 for a missing
+// folder, 70 when writing is not allowed, 61 for a full disk, ...) that leaves the old
+// file as it was. A value that overflowed is failure 6, before the disk is touched.
 void save_record(const std::string& path, const Record& record);
 
 }  // namespace kvs

@@ -4,7 +4,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "record_file.h"
@@ -109,6 +111,40 @@ void BM_SaveRecord(benchmark::State& state) {
   for (auto _ : state) kvs::save_record(path, r);
 }
 BENCHMARK(BM_SaveRecord)->Unit(benchmark::kMicrosecond);
+
+// The worst a file within the reading limit can ask of the reader: nearly 8 MiB of
+// distinct carried keys, each checked against the ones before it.
+void BM_RecordFromJsonManyKeys(benchmark::State& state) {
+  std::string text = "{";
+  for (int i = 0; text.size() < (7u << 20); ++i) text += "\"k" + std::to_string(i) + "\": 0,";
+  text += "\"filing_status\": 1}";
+  for (auto _ : state) {
+    Record r = kvs::record_from_json(text, "bench.json");
+    benchmark::DoNotOptimize(r.filing_status);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RecordFromJsonManyKeys)->Unit(benchmark::kMillisecond);
+
+// A file past the limit is refused without being read.
+void BM_LoadRecordTooLarge(benchmark::State& state) {
+  TempDir dir;
+  const std::string path = dir.file("KVSRETRN.JSON");
+  {
+    std::FILE* f = std::fopen(path.c_str(), "w");
+    if (!f || std::fseek(f, 200L << 20, SEEK_SET) != 0 || std::fputs("{}", f) < 0)
+      throw std::runtime_error("cannot make the large file");
+    std::fclose(f);
+  }
+  for (auto _ : state) {
+    try {
+      kvs::load_record(path);
+    } catch (const kvs::RecordFileError& e) {
+      benchmark::DoNotOptimize(e.what());
+    }
+  }
+}
+BENCHMARK(BM_LoadRecordTooLarge)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "test_dirs.h"
 
 namespace kvs {
 namespace {
@@ -512,13 +513,13 @@ int failure_code(const std::function<void()>& f) {
 TEST_F(RecordFile, AFailedSaveLeavesEverythingAsItWas) {
   // A directory that does not exist: nothing is created.
   EXPECT_EQ(failure_code([&] { save_record(dir + "/no/such/KVSRETRN.JSON", filled()); }),
-            code::file_not_found);
+            code::path_not_found);
   EXPECT_TRUE(entries(dir).empty());
 
   // The target is a directory: the rename fails after the temporary file was written.
   std::filesystem::create_directory(path);
   EXPECT_EQ(failure_code([&] { save_record(path, filled()); }),
-            failure_code_for_errno(EISDIR));
+            failure_code_for_errno(EISDIR, FileOperation::write));
   EXPECT_EQ(entries(dir), std::set<std::string>{"KVSRETRN.JSON"});
   EXPECT_TRUE(std::filesystem::is_directory(path));
   std::filesystem::remove(path);
@@ -536,12 +537,83 @@ TEST_F(RecordFile, AFailedSaveLeavesEverythingAsItWas) {
 }
 
 TEST_F(RecordFile, AReadOnlyDirectoryIsPermissionDenied) {
-  if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
   write_bytes(path, "{\"old\": 1}");
-  ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
-  EXPECT_EQ(failure_code([&] { save_record(path, filled()); }), code::permission_denied);
+  // As an ordinary user, so that the permissions bind even when the tests run as root.
+  const int code = as_ordinary_user(dir, [&] {
+    if (chmod(dir.c_str(), 0500) != 0) return 200;
+    return failure_code([&] { save_record(path, filled()); });
+  });
+  EXPECT_EQ(code, code::permission_denied);
   EXPECT_EQ(read_bytes(path), "{\"old\": 1}");
   EXPECT_EQ(entries(dir), std::set<std::string>{"KVSRETRN.JSON"});
+}
+
+// Only a regular file is read, and never one that could hang the program or exhaust
+// its memory: each is refused with a line naming it.
+TEST_F(RecordFile, OnlyARegularFileOfAFewMegabytesIsRead) {
+  ASSERT_EQ(mkfifo((dir + "/FIFO").c_str(), 0600), 0);  // no writer: opening must not wait
+  std::filesystem::create_directory(dir + "/DIR");
+  const struct {
+    std::string path;
+    std::string message;
+  } refused[] = {
+      {dir + "/FIFO", "is not a regular file"},
+      {dir + "/DIR", "is not a regular file"},
+      {"/dev/zero", "is not a regular file"},
+      {dir + "/BIG", "is larger than 8 MiB"},
+  };
+  write_bytes(dir + "/BIG", std::string(8 << 20, ' ') + "{}");
+  for (const auto& r : refused) {
+    try {
+      load_record(r.path);
+      ADD_FAILURE() << "accepted " << r.path;
+    } catch (const RecordFileError& e) {
+      EXPECT_EQ(std::string(e.what()), "record file \"" + r.path + "\": " + r.message);
+    }
+  }
+  // At the limit it is read.
+  write_bytes(dir + "/BIG", std::string((8 << 20) - 2, ' ') + "{}");
+  EXPECT_EQ(without_carried(load_record(dir + "/BIG")), without_carried(Record()));
+}
+
+// A record with two values for one field cannot be trusted, wherever the key is.
+TEST_F(RecordFile, AKeyGivenTwiceMakesTheFileUnusable) {
+  const struct {
+    std::string json;
+    std::string field;
+  } cases[] = {
+      {R"({"client_code": "A", "client_code": "B"})", "client_code"},
+      {R"({"extra": 1, "filing_status": 2, "extra": 1})", "extra"},
+      {R"({"carried": {"a": 1, "b": [{"x": 1, "x": 1}]}})", "carried.b[0].x"},
+  };
+  for (const auto& c : cases) {
+    try {
+      record_from_json(c.json, "R");
+      ADD_FAILURE() << "accepted " << c.json;
+    } catch (const RecordFileError& e) {
+      EXPECT_EQ(std::string(e.what()), "record file \"R\": field \"" + c.field + "\": given twice");
+    }
+  }
+  // The same key in different objects is no duplicate.
+  EXPECT_NO_THROW(record_from_json(R"({"a": {"k": 1}, "b": {"k": 1}, "k": 0})", "R"));
+}
+
+// Text that is not strict UTF-8 is refused: an overlong form never becomes "/..".
+TEST_F(RecordFile, ATextThatIsNotStrictUtf8IsRefused) {
+  EXPECT_THROW(
+      record_from_json("{\"client_code\": \"\xC0\xAF\xE0\x80\xAE\xE0\x80\xAE\"}", "R"),
+      RecordFileError);
+}
+
+// The save goes through a link to the file it names; the link stays.
+TEST_F(RecordFile, ASaveThroughALinkReplacesTheFileItNames) {
+  std::filesystem::create_directory(dir + "/real");
+  write_bytes(dir + "/real/R.JSON", "{}");
+  ASSERT_EQ(symlink("real/R.JSON", path.c_str()), 0);
+  save_record(path, filled());
+  EXPECT_TRUE(std::filesystem::is_symlink(path));
+  EXPECT_EQ(read_bytes(dir + "/real/R.JSON"), record_to_json(filled()));
+  EXPECT_EQ(entries(dir), (std::set<std::string>{"KVSRETRN.JSON", "real"}));
 }
 
 TEST(RecordPath, ComesFromTheEnvironmentWhenSet) {

@@ -10,7 +10,7 @@ std::string spaced(int n) { return " " + std::to_string(n) + " "; }
 
 }  // namespace
 
-void report_unrecoverable(Platform& platform, const Failure& failure, std::string_view program) {
+bool report_unrecoverable(Platform& platform, const Failure& failure, std::string_view program) {
   Console& console = platform.console;
   try {
     console.write_line("An unrecoverable error <" + spaced(failure.code) + "> on line <" +
@@ -27,7 +27,9 @@ void report_unrecoverable(Platform& platform, const Failure& failure, std::strin
     platform.keyboard.read_key();
   } catch (const Failure&) {
     // No key can be read (end of input, a hung-up terminal): go on to the save.
+    return false;
   }
+  return true;
 }
 
 void save_before_exit(Platform& platform, Record& record, int place) {

@@ -11,8 +11,10 @@ namespace kvs {
 
 // Writes the report at the cursor (the screen is not cleared) and reads one key. A
 // failure while it is written or while the key is read is passed over, so that what
-// follows (the save) still happens.
-void report_unrecoverable(Platform& platform, const Failure& failure, std::string_view program);
+// follows (the save) still happens. Returns false when no key could be read (end of
+// input, a hung-up terminal): a program that would go on after the report ends instead,
+// since nobody is there to answer the next prompt either.
+bool report_unrecoverable(Platform& platform, const Failure& failure, std::string_view program);
 
 // Says the client's data will be saved, sets save_return_flag to 0 and starts KVSSTOR
 // with the record, at place `place`. When KVSSTOR cannot be started the program ends

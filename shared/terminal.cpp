@@ -1,5 +1,5 @@
-// The real console and keyboard on a POSIX terminal, pipes or files, and the files of
-// the current directory.
+// The real console and keyboard on a POSIX terminal, pipes or files, and the signal
+// handlers that put the terminal back.
 #include "terminal.h"
 
 #include <fcntl.h>
@@ -12,38 +12,94 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <cstdlib>
 #include <deque>
+#include <exception>
+#include <vector>
 
 #include "cp437.h"
 #include "failure.h"
+#include "signals.h"
 
 namespace kvs {
 namespace {
+
+// How long an ESC waits for the rest of a sequence before it is the Escape key.
+constexpr int escape_wait_milliseconds = 40;
 
 // What the signal handlers need, as plain data set before they are installed.
 volatile sig_atomic_t tty_fd = -1;  // the terminal whose modes are saved; -1 for none
 volatile sig_atomic_t out_fd = 1;
 termios saved_modes{};
-volatile sig_atomic_t hung_up = 0;
+// Set by a hang-up or a shutdown (SIGHUP, SIGTERM): key reads fail from then on.
+volatile sig_atomic_t stopping = 0;
 
 constexpr char reset_bytes[] = "\x1b[0m\x1b[r";  // default colours, whole-screen scrolling
 
-void put_modes_back() {
+// The signals whose default action ends the program; each ends it with the terminal's
+// modes put back (the real-time signals too). SIGHUP and SIGTERM first ask the program
+// to stop (see on_stop_signal).
+constexpr int ending_signals[] = {
+    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2, SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+};
+constexpr int stop_signals[] = {SIGHUP, SIGTERM};
+
+// Puts the terminal back with async-signal-safe calls only: the saved modes, then the
+// default colours and scrolling.
+void put_terminal_back_now() {
   if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_modes);
+  [[maybe_unused]] ssize_t ignored = ::write(out_fd, reset_bytes, sizeof reset_bytes - 1);
 }
 
 extern "C" void on_ending_signal(int signal_number) {
-  put_modes_back();
-  [[maybe_unused]] ssize_t ignored = ::write(out_fd, reset_bytes, sizeof reset_bytes - 1);
-  signal(signal_number, SIG_DFL);
-  raise(signal_number);  // delivered with the default action once the handler returns
+  put_terminal_back_now();
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, nullptr);
+  // Delivered with the default action once the handler returns (a fault such as
+  // SIGSEGV comes again from the same instruction).
+  raise(signal_number);
 }
 
-extern "C" void on_hang_up(int) {
+// A hang-up or a shutdown: the first one makes every key read fail, so the program goes
+// on through its report and the save before exit, and nothing entered is lost; the
+// modes go back at once in case that road is long. A second one ends the program.
+extern "C" void on_stop_signal(int signal_number) {
+  if (stopping) {
+    on_ending_signal(signal_number);
+    return;
+  }
   const int saved_errno = errno;
-  put_modes_back();
-  hung_up = 1;
+  if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_modes);
+  stopping = 1;
   errno = saved_errno;
+}
+
+// A C++ exception that nothing catches (or a noexcept broken) ends in std::terminate:
+// the terminal goes back before the abort.
+[[noreturn]] void on_terminate() {
+  put_terminal_back_now();
+  std::abort();
+}
+
+// A stack of its own for the signal handlers, so that a stack overflow (SIGSEGV) still
+// puts the terminal back.
+void use_signal_stack() {
+  static bool done = false;
+  if (done) return;
+  static char stack_bytes[64 * 1024];
+  stack_t stack{};
+  stack.ss_sp = stack_bytes;
+  stack.ss_size = sizeof stack_bytes;
+  done = sigaltstack(&stack, nullptr) == 0;
 }
 
 // Writes all the bytes; false on an error other than an interruption.
@@ -178,10 +234,10 @@ class Keys final : public Keyboard {
   Keys(int fd, Screen& screen) : fd_(fd), screen_(screen) {}
 
   int read_key() override {
-    if (hung_up) throw Failure(code::device_io);
+    if (stopping) throw Failure(code::input_past_end);
     screen_.flush();
     for (;;) {
-      if (hung_up) throw Failure(code::device_io);
+      if (stopping) throw Failure(code::input_past_end);
       if (!waiting_.empty()) {
         const int key = waiting_.front();
         waiting_.pop_front();
@@ -191,9 +247,11 @@ class Keys final : public Keyboard {
       if (key >= 0) return key;
       if (ended_) throw Failure(code::input_past_end);
       if (decoder_.pending()) {
-        // The rest of an F1 sequence comes at once from a terminal; an LF that
-        // belongs to a CR is there already or not at all.
-        const int ready = wait_for_input(decoder_.held_byte() == '\r' ? 0 : 50);
+        // The rest of an escape sequence comes at once from a terminal, so an ESC
+        // alone after a short wait is the Escape key; an LF that belongs to a CR is
+        // there already or not at all.
+        const int ready =
+            wait_for_input(decoder_.held_byte() == '\r' ? 0 : escape_wait_milliseconds);
         if (ready == 0) decoder_.settle();
         if (ready <= 0) continue;
       } else if (wait_for_input(-1) <= 0) {
@@ -204,6 +262,7 @@ class Keys final : public Keyboard {
   }
 
   bool f1_pressed() override {
+    if (stopping) return false;
     for (std::size_t taken = 0; !ended_ && taken < 65536 && wait_for_input(0) > 0;) {
       const ssize_t n = read_some(false);
       if (n <= 0) break;
@@ -217,16 +276,16 @@ class Keys final : public Keyboard {
   }
 
  private:
-  // Waits for input with the hang-up signal let through only during the wait, so that
-  // a hang-up just before it cannot leave the wait blocked. 1: input (or its end) is
-  // there, 0: time is up, -1: interrupted or hung up.
+  // Waits for input with the hang-up and shutdown signals let through only during the
+  // wait, so that one arriving just before it cannot leave the wait blocked. 1: input
+  // (or its end) is there, 0: time is up, -1: interrupted or stopping.
   int wait_for_input(int milliseconds) {
-    sigset_t hang_up, before;
-    sigemptyset(&hang_up);
-    sigaddset(&hang_up, SIGHUP);
-    sigprocmask(SIG_BLOCK, &hang_up, &before);
+    sigset_t stop, before;
+    sigemptyset(&stop);
+    for (int signal_number : stop_signals) sigaddset(&stop, signal_number);
+    sigprocmask(SIG_BLOCK, &stop, &before);
     int result = -1;
-    if (!hung_up) {
+    if (!stopping) {
       pollfd p{fd_, POLLIN, 0};
       timespec limit{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
       result = ppoll(&p, 1, milliseconds < 0 ? nullptr : &limit, &before);
@@ -269,21 +328,22 @@ struct Terminal::Impl {
     saved_modes = saved;
     tty_fd = is_tty ? input : -1;
     out_fd = output_fd;
-    hung_up = 0;
+    stopping = 0;
 
+    use_signal_stack();
     struct sigaction ending {};
     ending.sa_handler = on_ending_signal;
+    ending.sa_flags = SA_ONSTACK;
     sigemptyset(&ending.sa_mask);
-    sigaction(SIGINT, &ending, &old_int);
-    sigaction(SIGTERM, &ending, &old_term);
-    struct sigaction hang_up {};
-    hang_up.sa_handler = on_hang_up;  // no SA_RESTART: a blocked wait must see it
-    sigemptyset(&hang_up.sa_mask);
-    sigaction(SIGHUP, &hang_up, &old_hup);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    sigaction(SIGPIPE, &ignore, &old_pipe);
+    for (int signal_number : ending_signals) take_signal(signal_number, ending);
+    for (int n = SIGRTMIN; n <= SIGRTMAX; ++n) take_signal(n, ending);
+    struct sigaction stop {};
+    stop.sa_handler = on_stop_signal;  // no SA_RESTART: a blocked wait must see it
+    stop.sa_flags = SA_ONSTACK;
+    sigemptyset(&stop.sa_mask);
+    for (int signal_number : stop_signals) sigaddset(&stop.sa_mask, signal_number);
+    for (int signal_number : stop_signals) take_signal(signal_number, stop);
+    old_terminate = std::set_terminate(on_terminate);
 
     take_terminal();
     screen.emit("\x1b[1;25r");
@@ -292,15 +352,22 @@ struct Terminal::Impl {
   ~Impl() {
     screen.flush_quietly(std::string(reset_bytes) + "\x1b[25;1H\r\n");
     give_terminal_back();
-    sigaction(SIGINT, &old_int, nullptr);
-    sigaction(SIGTERM, &old_term, nullptr);
-    sigaction(SIGHUP, &old_hup, nullptr);
-    sigaction(SIGPIPE, &old_pipe, nullptr);
+    std::set_terminate(old_terminate);
+    for (int signal_number : taken) restore_signal(signal_number);
     tty_fd = -1;
   }
 
+  // Installs the handler for a signal that is at its default action; one that is
+  // ignored (a job started in the background, SIGPIPE for the printer) stays ignored.
+  void take_signal(int signal_number, const struct sigaction& action) {
+    struct sigaction now {};
+    if (::sigaction(signal_number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
+    set_signal_action(signal_number, action);
+    taken.push_back(signal_number);
+  }
+
   void take_terminal() {
-    if (!is_tty) return;
+    if (!is_tty || stopping) return;
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR);
@@ -318,7 +385,8 @@ struct Terminal::Impl {
   termios saved{};
   Screen screen;
   Keys keys;
-  struct sigaction old_int {}, old_term{}, old_hup{}, old_pipe{};
+  std::vector<int> taken;  // the signals this terminal handles
+  std::terminate_handler old_terminate = nullptr;
 };
 
 Terminal::Terminal() : Terminal(STDIN_FILENO, STDOUT_FILENO) {}
@@ -339,47 +407,6 @@ void Terminal::suspend() {
 void Terminal::resume() {
   impl_->take_terminal();
   impl_->screen.forget();
-}
-
-namespace {
-
-bool holds_nul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
-
-}  // namespace
-
-bool DiskFiles::exists(std::string_view name) {
-  if (holds_nul(name)) return false;
-  struct stat info {};
-  return stat(std::string(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
-}
-
-std::string DiskFiles::read_all(std::string_view name) {
-  if (holds_nul(name)) throw Failure(code::file_not_found);
-  // Non-blocking, so that opening a FIFO cannot wait for a writer.
-  const int fd = open(std::string(name).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) throw Failure(errno == ENOENT ? code::file_not_found : failure_code_for_errno(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { close(fd); }
-  } closer{fd};
-
-  struct stat info {};
-  if (fstat(fd, &info) != 0) throw Failure(failure_code_for_errno(errno));
-  if (!S_ISREG(info.st_mode)) throw Failure(code::file_not_found);
-
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    } else if (n == 0) {
-      return bytes;
-    } else if (errno != EINTR) {
-      throw Failure(failure_code_for_errno(errno));
-    }
-  }
 }
 
 }  // namespace kvs

@@ -6,39 +6,21 @@
 #include <string>
 #include <string_view>
 
+#include "disk_files.h"  // DiskFiles lived here; kept for its users
+#include "key_decoder.h"  // so did KeyDecoder
 #include "platform.h"
 
 namespace kvs {
 
-// Turns the bytes that arrive from a terminal into keys: Enter (CR, LF, or CR LF),
-// Backspace (BS or DEL), Escape, F1 (ESC O P, ESC [ 1 1 ~, ESC [ [ A), UTF-8 decoded
-// to the PC character set. Other escape sequences come through byte by byte.
-class KeyDecoder {
- public:
-  // Bytes as they arrive.
-  void feed(std::string_view bytes);
-  // No more bytes will come (or none are waiting now and a partial sequence must be
-  // settled): a lone ESC becomes the Escape key.
-  void settle();
-  // The next complete key, if there is one (-1 when none).
-  int next();
-  // True when bytes are held that may still become part of a longer key.
-  bool pending() const;
-  // The first byte held and not yet taken as a key (-1 when none): tells a reader
-  // whether an ESC (worth a short wait for the rest of F1) or a CR (worth only a look
-  // for an LF already there) is waiting.
-  int held_byte() const;
-
- private:
-  std::string buffer_;
-  bool settled_ = false;
-  std::size_t start_ = 0;  // bytes of buffer_ before this are taken
-};
-
 // The operator's terminal for the life of a program: raw keyboard mode, the 80 by 25
-// scrolling region, and the modes put back however the program ends (normally, by
-// starting another program, by a failure, or by SIGINT, SIGTERM or SIGHUP). After
-// SIGHUP every key read fails, so the program goes on to save its record.
+// scrolling region, and the modes put back however the program ends short of SIGKILL:
+// normally, by starting another program, by a failure, by std::terminate, or by any
+// signal whose default action ends a program (SIGINT, SIGQUIT, SIGSEGV, SIGABRT,
+// SIGUSR1, SIGALRM, SIGPIPE while it is not ignored, ...), each of which then still ends
+// it. A hang-up or a shutdown (SIGHUP, SIGTERM) does not end it at once: the modes go
+// back and every key read fails from then on (failure 62), so the program goes on
+// through its report and save before exit; a second such signal ends it. A signal the
+// program was started with ignored stays ignored.
 class Terminal {
  public:
   // Standard input and output.
@@ -62,13 +44,6 @@ class Terminal {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
-};
-
-// Files in the current directory.
-class DiskFiles : public Files {
- public:
-  bool exists(std::string_view name) override;
-  std::string read_all(std::string_view name) override;
 };
 
 }  // namespace kvs

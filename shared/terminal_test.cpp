@@ -1,21 +1,24 @@
-// The real terminal on pipes and on a pseudo-terminal, and the disk files.
+// The real terminal on pipes and on a pseudo-terminal.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <climits>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "failure.h"
+#include "signals.h"
 #include "terminal.h"
 #include "test_support.h"
 
@@ -182,6 +185,7 @@ TEST_F(PipeTerminal, EndOfLifeFlushesAndResetsTheTerminal) {
 
 TEST_F(PipeTerminal, AFailedWriteIsADeviceError) {
   Terminal t(keys_[0], screen_[1]);
+  ignore_signal(SIGPIPE);  // as in a program that prints (the real platform does this)
   close_screen();  // the reader is gone: EPIPE, and no SIGPIPE kills the test
   t.console().write("x");
   EXPECT_EQ(failure_code([&] { t.console().flush(); }), code::device_io);
@@ -198,9 +202,9 @@ TEST_F(PipeTerminal, KeysAreDecodedAndEndOfInputIsFailure62) {
   type("ab\r\n\x1bOP\xe2\x95\x90\x7f\x1b[A\x1b");
   end_input();
   std::vector<int> keys;
-  for (int i = 0; i < 10; ++i) keys.push_back(t.keyboard().read_key());
-  EXPECT_EQ(keys, (std::vector<int>{'a', 'b', key_enter, key_f1, 205, key_backspace,
-                                    key_escape, '[', 'A', key_escape}));
+  for (int i = 0; i < 8; ++i) keys.push_back(t.keyboard().read_key());
+  EXPECT_EQ(keys, (std::vector<int>{'a', 'b', key_enter, key_f1, 205, key_backspace, key_up,
+                                    key_escape}));
   EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::input_past_end);
   EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::input_past_end);
 }
@@ -209,6 +213,14 @@ TEST_F(PipeTerminal, LoneEscapeAndCrDoNotWaitForMoreInput) {
   Terminal t(keys_[0], screen_[1]);
   type("\x1b");
   EXPECT_EQ(t.keyboard().read_key(), key_escape);
+  type("\x1b[");  // half a sequence that never ends: Escape and the byte after the wait
+  EXPECT_EQ(t.keyboard().read_key(), key_escape);
+  EXPECT_EQ(t.keyboard().read_key(), '[');
+  type("\x1b[1;5");
+  EXPECT_EQ(t.keyboard().read_key(), key_escape);
+  type("A\x1b[A");  // what comes after the wait is read afresh
+  for (int key : {int{'['}, int{'1'}, int{';'}, int{'5'}, int{'A'}, key_up})
+    EXPECT_EQ(t.keyboard().read_key(), key);
   type("\r");
   EXPECT_EQ(t.keyboard().read_key(), key_enter);
   type("q");
@@ -228,12 +240,13 @@ TEST_F(PipeTerminal, F1PressedTakesTheF1AndKeepsOtherKeysInOrder) {
   Terminal t(keys_[0], screen_[1]);
   Keyboard& k = t.keyboard();
   EXPECT_FALSE(k.f1_pressed());  // nothing typed, input still open: no wait
-  type("a\x1bOPb\x1b[11~");
+  type("a\x1bOPb\x1b[A\x1b[11~");  // an arrow key typed meanwhile stays a key
   EXPECT_TRUE(k.f1_pressed());
   EXPECT_FALSE(k.f1_pressed());  // both presses were reported at once
   type("c");
   EXPECT_EQ(k.read_key(), 'a');
   EXPECT_EQ(k.read_key(), 'b');
+  EXPECT_EQ(k.read_key(), key_up);
   EXPECT_EQ(k.read_key(), 'c');
   type("\x1bO");  // half an F1 stays held for the next look
   EXPECT_FALSE(k.f1_pressed());
@@ -250,12 +263,17 @@ TEST_F(PipeTerminal, F1PressedAtTheEndOfInput) {
   EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::input_past_end);
 }
 
-TEST_F(PipeTerminal, AfterAHangUpEveryKeyReadFails) {
-  Terminal t(keys_[0], screen_[1]);
-  type("abc");
-  raise(SIGHUP);
-  EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::device_io);
-  EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::device_io);
+// A hang-up or a shutdown is the end of input: keys typed before it are not read, so
+// the program goes on to its report and save at once.
+TEST_F(PipeTerminal, AfterAHangUpOrAShutdownEveryKeyReadFails) {
+  for (int signal_number : {SIGHUP, SIGTERM}) {
+    Terminal t(keys_[0], screen_[1]);
+    type("abc");
+    raise(signal_number);
+    EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::input_past_end);
+    EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::input_past_end);
+    EXPECT_FALSE(t.keyboard().f1_pressed());
+  }
 }
 
 // Waits for one byte from the other process; 0 when it is gone.
@@ -266,25 +284,28 @@ char hear(int fd) {
 void say(int fd, char c) { [[maybe_unused]] ssize_t n = write(fd, &c, 1); }
 
 TEST_F(PipeTerminal, AHangUpEndsAKeyReadThatIsWaiting) {
-  int ready[2];
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    alarm(20);  // a wait that never ends fails the test instead of hanging it
-    Terminal t(keys_[0], screen_[1]);
-    say(ready[1], 'r');
-    const int result = failure_code([&] { t.keyboard().read_key(); });
-    _exit(result);
+  for (int signal_number : {SIGHUP, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    int ready[2];
+    ASSERT_EQ(pipe(ready), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      alarm(20);  // a wait that never ends fails the test instead of hanging it
+      Terminal t(keys_[0], screen_[1]);
+      say(ready[1], 'r');
+      const int result = failure_code([&] { t.keyboard().read_key(); });
+      _exit(result);
+    }
+    close(ready[1]);
+    ASSERT_EQ(hear(ready[0]), 'r');
+    close(ready[0]);
+    kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), code::input_past_end);
   }
-  close(ready[1]);
-  ASSERT_EQ(hear(ready[0]), 'r');
-  close(ready[0]);
-  kill(child, SIGHUP);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "child ended by signal " << WTERMSIG(status);
-  EXPECT_EQ(WEXITSTATUS(status), code::device_io);
 }
 
 // ---- Terminal modes on a pseudo-terminal ----
@@ -350,6 +371,8 @@ struct PseudoTerminal : ::testing::Test {
     const pid_t child = fork();
     if (child == 0) {
       alarm(20);
+      const rlimit no_core{0, 0};  // the signals that dump core must not leave files
+      setrlimit(RLIMIT_CORE, &no_core);
       close(to_parent_[0]);
       close(to_child_[1]);
       body();
@@ -425,6 +448,8 @@ TEST_F(PseudoTerminal, SuspendGivesTheModesBackAndResumeTakesThemAgain) {
 
 class EndingSignal : public PseudoTerminal, public ::testing::WithParamInterface<int> {};
 
+// Every signal whose default action ends the program still ends it, with the modes and
+// the screen's colours and scrolling put back first.
 TEST_P(EndingSignal, RestoresTheModesAndResetsTheScreenThenEnds) {
   const int signal_number = GetParam();
   const pid_t child = start_child([&] {
@@ -446,83 +471,99 @@ TEST_P(EndingSignal, RestoresTheModesAndResetsTheScreenThenEnds) {
   EXPECT_EQ(out, std::string(start_bytes) + "\x1b[0;37;40m\x1b[1;1Hs\x1b[0m\x1b[r");
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal, ::testing::Values(SIGTERM, SIGINT),
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
+                         ::testing::Values(SIGINT, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                                           SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGXCPU, SIGRTMIN + 1),
                          [](const auto& info) {
-                           return std::string(info.param == SIGTERM ? "SIGTERM" : "SIGINT");
+                           const char* name = sigabbrev_np(info.param);
+                           return std::string(name ? name : "RT") + "_" +
+                                  std::to_string(info.param);
                          });
 
-// ---- Disk files ----
-
-struct Disk : ::testing::Test {
-  void SetUp() override {
-    char name[] = "/tmp/kvs_disk_XXXXXX";
-    ASSERT_NE(mkdtemp(name), nullptr);
-    dir_ = name;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string put(const std::string& name, const std::string& bytes) {
-    const std::string path = dir_ + "/" + name;
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    EXPECT_GE(fd, 0);
-    write_bytes(fd, bytes);
-    close(fd);
-    return path;
-  }
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string dir_;
-  DiskFiles files;
-};
-
-TEST_F(Disk, ReadsARegularFileWhole) {
-  const std::string bytes = std::string("A\0B\xff\r\n", 6);
-  std::string big;
-  for (int i = 0; i < 300000; ++i) big += static_cast<char>(i * 7);
-  put("KVSFIRM.DTA", bytes);
-  put("BIG", big);
-  put("EMPTY", "");
-  EXPECT_TRUE(files.exists(path("KVSFIRM.DTA")));
-  EXPECT_EQ(files.read_all(path("KVSFIRM.DTA")), bytes);
-  EXPECT_EQ(files.read_all(path("BIG")), big);
-  EXPECT_TRUE(files.exists(path("EMPTY")));
-  EXPECT_EQ(files.read_all(path("EMPTY")), "");
+// A signal the program was started with ignored (a job in the background) stays ignored.
+TEST_F(PseudoTerminal, AnIgnoredSignalStaysIgnored) {
+  const pid_t child = start_child([&] {
+    signal(SIGQUIT, SIG_IGN);
+    Terminal t(slave_, slave_);
+    raise(SIGQUIT);
+    child_says('r');
+    child_waits();
+  });
+  ASSERT_EQ(parent_hears(), 'r');
+  parent_says();
+  const int status = finish(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-TEST_F(Disk, NamesAreRelativeToTheCurrentDirectory) {
-  put("KVSHELPF.HEL", "help");
-  const auto was = std::filesystem::current_path();
-  std::filesystem::current_path(dir_);
-  const bool found = files.exists("KVSHELPF.HEL");
-  const std::string bytes = files.read_all("KVSHELPF.HEL");
-  const bool other_case = files.exists("kvshelpf.hel");
-  std::filesystem::current_path(was);
-  EXPECT_TRUE(found);
-  EXPECT_EQ(bytes, "help");
-  EXPECT_FALSE(other_case);
+// A shutdown is taken like a hang-up: the modes go back, key reads fail from then on
+// and the program goes on (to its report and save); a second signal ends it at once.
+TEST_F(PseudoTerminal, AShutdownEndsKeyReadsAndASecondOneEndsTheProgram) {
+  const pid_t child = start_child([&] {
+    Terminal t(slave_, slave_);
+    child_says('r');
+    const int first = failure_code([&] { t.keyboard().read_key(); });
+    child_says(static_cast<char>(first));
+    const int again = failure_code([&] { t.keyboard().read_key(); });
+    child_says(static_cast<char>(again));
+    child_waits();  // the second signal comes during this wait
+    _exit(3);
+  });
+  ASSERT_EQ(parent_hears(), 'r');
+  expect_raw();
+  kill(child, SIGTERM);
+  EXPECT_EQ(parent_hears(), code::input_past_end);
+  EXPECT_EQ(parent_hears(), code::input_past_end);
+  expect_restored();
+  kill(child, SIGTERM);
+  const int status = finish(child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  expect_restored();
+  const std::string out = take_available(master_);
+  EXPECT_EQ(out.substr(out.size() - 7), "\x1b[0m\x1b[r");
 }
 
-TEST_F(Disk, OnlyRegularFilesAreFound) {
-  put("REAL", "x");
-  ASSERT_EQ(mkdir(path("LASER").c_str(), 0755), 0);
-  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0644), 0);
-  ASSERT_EQ(symlink(path("REAL").c_str(), path("LINK").c_str()), 0);
-  ASSERT_EQ(symlink(path("LASER").c_str(), path("DIRLINK").c_str()), 0);
-  const std::string with_nul = path("REAL") + std::string(1, '\0') + "x";
-  for (const std::string& name : {path("MISSING"), path("LASER"), path("FIFO"),
-                                  path("DIRLINK"), with_nul, std::string()}) {
-    SCOPED_TRACE(name);
-    EXPECT_FALSE(files.exists(name));
-    EXPECT_EQ(failure_code([&] { files.read_all(name); }), code::file_not_found);
-  }
-  EXPECT_TRUE(files.exists(path("LINK")));
-  EXPECT_EQ(files.read_all(path("LINK")), "x");
+// An exception nothing catches ends in std::terminate: the terminal goes back before the
+// abort.
+TEST_F(PseudoTerminal, TerminatePutsTheTerminalBackBeforeTheAbort) {
+  const pid_t child = start_child([&] {
+    Terminal t(slave_, slave_);
+    child_says('r');
+    child_waits();
+    std::terminate();
+  });
+  ASSERT_EQ(parent_hears(), 'r');
+  expect_raw();
+  parent_says();
+  const int status = finish(child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  expect_restored();
+  const std::string out = take_available(master_);
+  EXPECT_NE(out.find("\x1b[0m\x1b[r"), std::string::npos) << out;
 }
 
-TEST_F(Disk, OtherErrorsKeepTheirOwnCodes) {
-  put("REAL", "x");
-  EXPECT_FALSE(files.exists(path("REAL/INSIDE")));
-  EXPECT_EQ(failure_code([&] { files.read_all(path("REAL/INSIDE")); }), code::path_not_found);
+// A fault inside the program (here a stack that runs out) still puts the terminal back.
+int run_out_of_stack(int depth) {
+  volatile char frame[4096];
+  frame[0] = static_cast<char>(depth);
+  return depth > 1 << 30 ? frame[0] : run_out_of_stack(depth + 1) + frame[0];
+}
+
+TEST_F(PseudoTerminal, AStackOverflowPutsTheTerminalBack) {
+  const pid_t child = start_child([&] {
+    Terminal t(slave_, slave_);
+    child_says('r');
+    child_waits();
+    _exit(run_out_of_stack(0));
+  });
+  ASSERT_EQ(parent_hears(), 'r');
+  expect_raw();
+  parent_says();
+  const int status = finish(child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+  expect_restored();
 }
 
 }  // namespace

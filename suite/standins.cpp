@@ -1,9 +1,11 @@
 #include "standins.h"
 
+#include "atomic_file.h"
 #include "client_files.h"
 #include "colours.h"
 #include "failure.h"
 #include "masks.h"
+#include "messages.h"
 #include "record_file.h"
 
 namespace kvs::suite {
@@ -30,34 +32,35 @@ void show_results(Platform& p, Record& r) {
     console.write_line(format("     \\                                        \\############,",
                               {std::string(line.label), double(r.state_summary[line.index])}));
   console.line_end();
-  console.write("     Press any key to end");
-  try {
-    p.keyboard.read_key();
-  } catch (const Failure&) {
-    // Nothing more to do without a key.
-  }
+  console.write("     Press any key for the main menu");
+  p.keyboard.read_key();
 }
 
 void store_client(Platform& p, Record& r, const std::string& directory) {
   Console& console = p.console;
   const std::string name = client_file_name(r, ".JSN");
   std::string failure;
+  // The message for standard error shows the client's bytes escaped (a control byte
+  // in a client code must not reach the terminal); the screen shows them as cells.
+  std::string shown;
   if (name.empty()) {
-    failure = "the client code \"" + r.client_code + "\" cannot name a file";
+    failure = "the client code \"" + printable(r.client_code) + "\" cannot name a file";
+    shown = "the client code \"" + r.client_code + "\" cannot name a file";
   } else {
     const std::string path = name[0] == '/' ? name : directory + "/" + name;
     try {
-      save_record(path, r);
+      write_file_atomically(path, record_to_json(r));
     } catch (const Failure& f) {
-      failure = "the client's data could not be saved to " + path + " (error " +
-                std::to_string(f.code) + ")";
+      const std::string code = " (error " + std::to_string(f.code) + ")";
+      failure = "the client's data could not be saved to " + printable(path) + code;
+      shown = "the client's data could not be saved to " + path + code;
     }
   }
   try {
     use_normal_colours(console, r);
     console.clear();
     console.write_line(failure.empty() ? "KVSSTOR: client data saved to " + name
-                                       : "KVSSTOR: " + failure);
+                                       : "KVSSTOR: " + shown);
   } catch (const Failure&) {
     // The screen may be gone (a hung-up terminal); the save is what matters.
   }

@@ -9,7 +9,8 @@
 
 namespace kvs::suite {
 
-// KVSTOTL: shows the New Jersey results that state_summary holds, waits for a key and ends.
+// KVSTOTL's screen: shows the New Jersey results that state_summary holds and waits for
+// a key (a key that cannot be read is a failure for the caller's handler).
 void show_results(Platform& platform, Record& record);
 
 // KVSSTOR: saves the record to the client's file in `directory`, atomically, says so

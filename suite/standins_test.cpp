@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <filesystem>
 
 #include "fake_platform.h"
 #include "record_file.h"
+#include "suite_program.h"
 
 namespace kvs::suite {
 namespace {
@@ -36,7 +38,30 @@ TEST_F(StandIns, SummaryProgramShowsTheResults) {
   EXPECT_EQ(fake.console.line(7), "     NJ tax                                            1,530");
   EXPECT_EQ(fake.console.line(11), "     Overpayment                                         470");
   EXPECT_EQ(fake.keyboard.remaining(), 0u);
-  show_results(p, r);  // no key left: it simply ends
+  EXPECT_EQ(fake.console.line(14), "     Press any key for the main menu");
+}
+
+TEST_F(StandIns, SummaryProgramGoesBackToTheMainMenu) {
+  Record r;
+  r.state_summary[4] = 1530;
+  fake.programs.set_missing("KVSMAIN", 1);
+  fake.keyboard.type("xy");  // the results' key, then the missing-program prompt's
+  Platform p = fake.platform();
+  EXPECT_THROW(results_program(p, r), ProgramStarted);
+  EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSMAIN", "KVSMAIN"}));
+  EXPECT_EQ(fake.programs.handed_over->state_summary[4], 1530);
+
+  // No key: the failure is reported and the client's data goes to KVSSTOR.
+  FakePlatform keyless;
+  Platform q = keyless.platform();
+  EXPECT_THROW(results_program(q, r), ProgramStarted);
+  EXPECT_EQ(keyless.programs.started, "KVSSTOR");
+  EXPECT_EQ(keyless.programs.handed_over->save_return_flag, 0);
+  std::string all;
+  for (int i = 1; i <= 25; ++i) all += keyless.console.full_line(i);
+  EXPECT_NE(all.find("An unrecoverable error < 62 > on line < 210 > has occured in [KVSTOTL]"),
+            std::string::npos)
+      << keyless.console.dump();
 }
 
 TEST_F(StandIns, SavingProgramSavesTheClientFile) {
@@ -67,6 +92,45 @@ TEST_F(StandIns, SavingProgramFailsLoudly) {
   Platform p = fake.platform();
   EXPECT_THROW(store_client(p, r, dir + "/missing"), ProgramExit);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// What goes to standard error shows the client's bytes escaped: a control byte in a
+// client code or a file prefix must not reach the terminal.
+TEST_F(StandIns, SavingProgramEscapesTheClientsBytesInItsMessage) {
+  Record r;
+  r.client_code = "\x1b]0;x\x07/..";
+  Platform p = fake.platform();
+  try {
+    store_client(p, r, dir);
+    ADD_FAILURE() << "saved";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.message.find('\x1b'), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find(R"("\x1b]0;x\x07/..")"), std::string::npos) << e.message;
+  }
+  r.client_code = "X";
+  r.file_prefix = "\x1b[2J\x82/";  // the folder does not exist
+  try {
+    store_client(p, r, dir);
+    ADD_FAILURE() << "saved";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.message.find('\x1b'), std::string::npos) << e.message;
+    EXPECT_NE(e.message.find("/\\x1b[2J\xC3\xA9/KVX.JSN (error 76)"), std::string::npos)
+        << e.message;
+  }
+}
+
+// The client's file is written the way the record file is: through a link, to the file
+// the link names.
+TEST_F(StandIns, SavingProgramWritesThroughALink) {
+  std::filesystem::create_directory(dir + "/kept");
+  ASSERT_EQ(symlink("kept/KVDEMO01.JSN", (dir + "/KVDEMO01.JSN").c_str()), 0);
+  Record r;
+  r.client_code = "DEMO01";
+  r.item_amounts[1] = 7;
+  Platform p = fake.platform();
+  store_client(p, r, dir);
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/KVDEMO01.JSN"));
+  EXPECT_EQ(load_record(dir + "/kept/KVDEMO01.JSN").item_amounts[1], 7);
 }
 
 }  // namespace

@@ -2,7 +2,9 @@
 # Drives the built KVSCALCS in a real terminal (tmux, 80 by 25): the summary screen of
 # the demo client, a key hands the record to the next program, the terminal's modes
 # are back afterwards; the wait screen goes on to KVSTOTL; the disk-swap prompt waits
-# for a missing program.
+# for a missing program; a shutdown goes through the save, other signals end the
+# program, the modes put back either way. Every look at the screen waits for it to
+# hold the expected text and settle, never for a fixed time.
 set -uo pipefail
 bin=$(cd "$1" && pwd)
 demo=$(cd "$2" && pwd)
@@ -26,10 +28,27 @@ check() {  # check NAME EXPECTED ACTUAL
 }
 screen() { tmux_ capture-pane -p -t "$session"; }
 row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
-wait_for() {  # wait_for TEXT: until the screen shows it (at most 10 s)
+settle() {  # until two looks at the screen 0.1 s apart are the same (at most 10 s)
+  local last now
+  last=$(screen)
   for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
     sleep 0.1
+    now=$(screen)
+    [ "$now" == "$last" ] && return 0
+    last=$now
+  done
+  echo "FAIL the screen did not settle"
+  failures=$((failures + 1))
+  return 1
+}
+wait_for() {  # wait_for TEXT [ROW]: until the screen (or the row) shows it and settles (at most 10 s)
+  for _ in $(seq 100); do
+    if [ -n "${2:-}" ]; then
+      row "$2" | grep -qF -- "$1" && settle && return 0
+    else
+      screen | grep -qF -- "$1" && settle && return 0
+    fi
+    sleep 0.05
   done
   echo "FAIL timed out waiting for: $1"
   screen
@@ -84,9 +103,11 @@ if wait_for "Press any key when thru"; then
   check "computed tax in the record" "1" "$(tr -d ' \n' <"$work/handed.json" | grep -o '"state_summary":\[70650,8787,0,61863,1487,' | wc -l)"
 fi
 
-# 2. An empty return menu: the wait screen, then KVSTOTL shows the results.
+# 2. An empty return menu: the wait screen, then KVSTOTL shows the results and a key
+#    goes on to the main program (here a recorder).
+cp "$recorder" "$programs/KVSMAIN"
 start ""
-if wait_for "Press any key to end"; then
+if wait_for "Press any key for the main menu"; then
   check "results title" "                         NEW JERSEY RESULTS (KVSTOTL)" "$(row 1)"
   check "results tax" "     NJ tax                                            1,487" "$(row 7)"
   tmux_ send-keys -t "$session" Enter
@@ -103,9 +124,12 @@ if wait_for "Press any key when thru"; then
   if wait_for "Press [RETURN] When ready"; then
     check "disk prompt row 6" "Remove the current program disk and insert the program disk containing" "$(row 6)"
     check "disk prompt row 7" "                             [KVSENTRY]" "$(row 7)"
+    # A key redraws the prompt while the program is missing: the record is not handed
+    # over and the prompt is back, the screen settled.
     tmux_ send-keys -t "$session" Enter
-    sleep 0.5
+    wait_for "Press [RETURN] When ready" 9
     check "still prompting" "                     Press [RETURN] When ready" "$(row 9)"
+    check "nothing handed over while missing" "no" "$([ -e "$work/handed.json" ] && echo yes || echo no)"
     cp "$recorder" "$programs/KVSENTRY"
     tmux_ send-keys -t "$session" Enter
     wait_file "$work/done"
@@ -113,13 +137,28 @@ if wait_for "Press any key when thru"; then
   fi
 fi
 
-# 4. A signal while waiting for a key: the terminal's modes are put back.
+# 4. A shutdown while waiting for a key is taken like a hang-up: the key read fails, so
+#    the report and the save before exit follow (the client's file is written by
+#    KVSSTOR), and the terminal's modes are put back.
 start 2
+rm -f "$work"/KVDEMO01.JSN
 if wait_for "Press any key when thru"; then
   pid=$(pgrep -f "^$programs/KVSCALCS" | head -n 1)
   kill -TERM "$pid"
   wait_file "$work/done"
   check "terminal modes restored after SIGTERM" "$(cat "$work/before")" "$(cat "$work/after")"
+  check "SIGTERM saves the client" "1" "$(ls "$work"/KVDEMO01.JSN 2>/dev/null | wc -l)"
+  check "SIGTERM exit status" "0" "$(cat "$work/status")"
+fi
+
+# 4b. A signal whose default ends the program (SIGQUIT) still ends it, modes put back.
+start 2
+if wait_for "Press any key when thru"; then
+  pid=$(pgrep -f "^$programs/KVSCALCS" | head -n 1)
+  kill -QUIT "$pid"
+  wait_file "$work/done"
+  check "terminal modes restored after SIGQUIT" "$(cat "$work/before")" "$(cat "$work/after")"
+  check "SIGQUIT ends the program" "$((128 + 3))" "$(cat "$work/status")"
 fi
 
 # 5. A record file that cannot be used: one line on standard error, exit status 2,

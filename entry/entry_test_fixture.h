@@ -1,0 +1,103 @@
+// The entry program in-process for the tests of its core: the fakes, a script of keys,
+// and the program's working values with its error handler armed, so that a field
+// routine can be called alone or the whole program run.
+#pragma once
+
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "entry.h"
+#include "fake_platform.h"
+#include "record.h"
+
+namespace kvs::entry::testing {
+
+// Thrown when the script of keys has run out and the test wants the screen as it stands
+// (it is no failure, so no handler sees it).
+struct Stop {};
+
+class ScriptKeys : public Keyboard {
+ public:
+  // Each byte is one key; "\r" is Enter, "\b" Backspace, "\x1b" Escape.
+  void type(std::string_view text) {
+    for (unsigned char c : text) keys_.push_back(c);
+  }
+  void press(int key) { keys_.push_back(key); }
+  int read_key() override {
+    ++reads;
+    if (keys_.empty()) {
+      if (end_of_input) throw Failure(code::input_past_end);
+      throw Stop{};
+    }
+    const int key = keys_.front();
+    keys_.pop_front();
+    return key;
+  }
+  bool f1_pressed() override { return false; }
+  std::size_t remaining() const { return keys_.size(); }
+
+  // After the last key: end of input (failure 62) rather than a stop.
+  bool end_of_input = false;
+  int reads = 0;
+
+ private:
+  std::deque<int> keys_;
+};
+
+struct EntryTest {
+  EntryTest() {
+    record.screen_colours = {15, 1, 7, 0};
+    e.handler = [this](const Failure& failure) { return handle_failure(e, failure); };
+    use_normal_colours(e);
+  }
+  EntryTest(const EntryTest&) = delete;
+
+  // Runs `routine` until it returns, the keys run out, or another program is started.
+  template <typename Routine>
+  void call(Routine routine) {
+    try {
+      routine();
+    } catch (const Stop&) {
+    } catch (const ProgramStarted&) {
+    } catch (const ProgramExit&) {
+    }
+  }
+  // The whole program on `record`.
+  void run_program() {
+    call([&] { run(platform, record); });
+  }
+
+  std::string row(int n) const { return fake.console.line(n); }
+  // Every cell of the screen in one text, so that a line that wrapped reads as one.
+  std::string cells() const {
+    std::string all;
+    for (int r = 1; r <= Console::rows; ++r) all += fake.console.full_line(r);
+    return all;
+  }
+  bool shows(std::string_view text) const { return cells().find(text) != std::string::npos; }
+  const FakeConsole::Cell& cell(int row, int column) const { return fake.console.cell(row, column); }
+  bool highlighted(int row, int column) const {
+    return cell(row, column).foreground == 15 && cell(row, column).background == 1;
+  }
+  // The program went to the save before exit: KVSSTOR started with save_return_flag 0.
+  bool saved_before_exit() const {
+    return fake.programs.started == "KVSSTOR" && fake.programs.handed_over &&
+           fake.programs.handed_over->save_return_flag == 0;
+  }
+
+  FakePlatform fake;
+  ScriptKeys keys;
+  Record record;
+  Platform platform{fake.console, keys, fake.files, fake.programs, fake.printer};
+  Entry e{platform, record};
+};
+
+inline std::string dots(std::string label, std::size_t width) {
+  label.resize(width, '.');
+  return label;
+}
+
+inline const std::string rule(79, '\xCD');
+
+}  // namespace kvs::entry::testing

@@ -1,0 +1,458 @@
+// The field routines of the prompt area and the selection line: what each takes from
+// the typing, what it shows where, and what happens when a field cannot be had.
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <string>
+
+#include "entry_test_fixture.h"
+
+namespace kvs::entry::testing {
+namespace {
+
+struct Fields : EntryTest, ::testing::Test {};
+
+// ---- enter_text ----
+
+TEST_F(Fields, TextTakesTheLastCharactersOfTheWidthAndKeepsOrClears) {
+  struct Case {
+    std::string stored;
+    int width;
+    std::string typed;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ABC", 19, "\r", "ABC"},                                           // Enter alone
+      {"ABC", 19, " \r", ""},                                             // a space clears
+      {"ABC", 19, "    \r", ""},                                          // so do several
+      {"ABC", 19, "XY Z\r", "XY Z"},
+      {"", 19, "ABCDEFGHIJKLMNOPQRSTUVWXY\r", "GHIJKLMNOPQRSTUVWXY"},  // last 19 of 25
+      {"", 5, "ab\bcd\r", "acd"},                                         // Backspace edits
+      {"OLD", 3, "xy   \r", ""},  // the last 3 are spaces: the value is cleared
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.e.field_label = "Name";
+    t.e.field_width = c.width;
+    t.e.field_text = c.stored;
+    t.keys.type(c.typed);
+    t.call([&] { enter_text(t.e); });
+    EXPECT_EQ(t.e.field_text, c.expected) << c.typed;
+    EXPECT_EQ(t.keys.remaining(), 0u);
+  }
+}
+
+TEST_F(Fields, TextPromptFieldAndWipe) {
+  e.field_label = "County";
+  e.field_width = 19;
+  keys.type("ab");
+  call([&] { enter_text(e); });  // stops while the line is being typed
+  EXPECT_EQ(row(21), "Type County: ab");
+  // The field: 19 highlighted cells from column 14 (L = 6 + 7); the echo is normal.
+  EXPECT_FALSE(highlighted(21, 13));
+  EXPECT_FALSE(highlighted(21, 14));
+  EXPECT_EQ(cell(21, 14).foreground, 7);
+  EXPECT_TRUE(highlighted(21, 16));
+  EXPECT_TRUE(highlighted(21, 32));
+  EXPECT_FALSE(highlighted(21, 33));
+  EXPECT_EQ(fake.console.column(), 16);
+
+  EntryTest done;
+  done.e.field_label = "County";
+  done.e.field_width = 0;  // up to column 78
+  done.fake.console.locate(22, 1);
+  done.fake.console.write("old message");
+  done.keys.type("x\r");
+  done.call([&] { enter_text(done.e); });
+  EXPECT_EQ(done.row(21), "");
+  EXPECT_EQ(done.row(22), "");
+  EXPECT_FALSE(done.highlighted(21, 40));
+  EXPECT_EQ(done.e.field_text, "x");
+  EXPECT_EQ(done.e.typed_text, "x");
+}
+
+TEST_F(Fields, TextWithWidthZeroEndsAtColumn78) {
+  e.field_label = "Name";  // L = 11: W = 67, columns 12 to 78
+  e.field_width = 0;
+  call([&] { enter_text(e); });
+  EXPECT_TRUE(highlighted(21, 12));
+  EXPECT_TRUE(highlighted(21, 78));
+  EXPECT_FALSE(highlighted(21, 79));
+}
+
+// A field that cannot be drawn is given up: the value stays, no key is read, the
+// prompt rows are not wiped, and the program goes on.
+TEST_F(Fields, FieldThatCannotBeDrawnIsAbandoned) {
+  struct Case {
+    std::string label;
+    int width;
+  };
+  const Case cases[] = {
+      {std::string(72, 'L'), 0},   // W = 78 - 79 is negative
+      {std::string(74, 'L'), 19},  // the field would start at column 82
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.e.field_label = c.label;
+    t.e.field_width = c.width;
+    t.e.field_text = "KEEP";
+    t.keys.type("new\r");
+    t.call([&] { enter_text(t.e); });
+    EXPECT_EQ(t.e.field_text, "KEEP");
+    EXPECT_EQ(t.keys.remaining(), 4u);
+    EXPECT_EQ(t.row(21).substr(0, 6), "Type L");
+    EXPECT_FALSE(t.fake.programs.started);
+  }
+  // The same for an amount: nothing is rounded or changed.
+  EntryTest t;
+  t.e.field_label = std::string(71, 'L');
+  t.e.field_amount = 12.25;
+  t.keys.type("5\r");
+  t.call([&] { enter_amount(t.e); });
+  EXPECT_EQ(t.e.field_amount, 12.25);
+  EXPECT_EQ(t.keys.remaining(), 2u);
+}
+
+// Typing past the field: the echo stops at column 80 (no wrap, no scroll), the line
+// takes 255 characters and rings the bell for more, and the last W characters count.
+TEST_F(Fields, TypingPastTheFieldNeverWrapsOrScrolls) {
+  e.field_label = "Name";
+  e.field_width = 19;
+  fake.console.locate(1, 1);
+  fake.console.write("top row");
+  fake.console.locate(22, 1);
+  fake.console.write("row 22");
+  std::string typed;
+  for (int i = 0; i < 260; ++i) typed += static_cast<char>('a' + i % 26);
+  keys.type(typed + "\r");
+  call([&] { enter_text(e); });
+  EXPECT_EQ(fake.console.bells(), 5);
+  EXPECT_EQ(e.field_text, typed.substr(255 - 19, 19));
+  EXPECT_EQ(row(1), "top row");  // nothing scrolled
+
+  EntryTest t;
+  t.e.field_label = "Name";
+  t.e.field_width = 19;
+  t.fake.console.locate(22, 1);
+  t.fake.console.write("row 22");
+  t.keys.type(typed.substr(0, 80));
+  t.call([&] { enter_text(t.e); });
+  EXPECT_EQ(t.row(21), "Type Name: " + typed.substr(0, 69));  // columns 12 to 80
+  EXPECT_EQ(t.row(22), "row 22");
+  EXPECT_EQ(t.fake.console.row(), 21);
+}
+
+TEST_F(Fields, BackspacePastTheEchoTakesBackWhatWasShown) {
+  const std::string typed(80, 'a');
+  fake.console.locate(21, 12);
+  keys.type(typed + std::string(12, '\b') + "Z\r");
+  std::string line;
+  call([&] { line = read_line(keys, fake.console); });
+  EXPECT_EQ(line, std::string(68, 'a') + "Z");
+  EXPECT_EQ(row(21), std::string(11, ' ') + std::string(68, 'a') + "Z");
+  EXPECT_EQ(row(22), "");
+  EXPECT_EQ(fake.console.row(), 21);
+}
+
+TEST_F(Fields, TypedControlBytesEchoAsThemselvesAndSpecialKeysAreIgnored) {
+  e.field_label = "Name";
+  e.field_width = 10;
+  keys.type("a\x07");
+  keys.press(key_up);
+  keys.type("\x1b" "b\r");
+  call([&] { enter_text(e); });
+  EXPECT_EQ(e.field_text, "a\x07\x1b" "b");
+  EXPECT_EQ(fake.console.bells(), 0);  // byte 7 typed is a character, not the bell
+}
+
+TEST_F(Fields, LongTextPromptsOnRow21AndTakesRow22) {
+  e.field_label = "NJ Addr. (if diff)";
+  e.field_width = 0;
+  e.field_text = "OLD";
+  keys.type("12 MAIN");
+  call([&] { enter_long_text(e); });
+  EXPECT_EQ(row(21), "Type NJ Addr. (if diff):");
+  EXPECT_EQ(row(22), "12 MAIN");
+  EXPECT_TRUE(highlighted(22, 78));
+  EXPECT_FALSE(highlighted(22, 79));
+
+  EntryTest t;
+  t.e.field_label = "Address";
+  t.e.field_width = 0;
+  t.e.field_text = "OLD";
+  t.fake.console.locate(23, 1);
+  t.fake.console.write("row 23");
+  t.keys.type("12 MAIN ST\r");
+  t.call([&] { enter_long_text(t.e); });
+  EXPECT_EQ(t.e.field_text, "12 MAIN ST");
+  for (int r = 21; r <= 23; ++r) EXPECT_EQ(t.row(r), "") << r;
+}
+
+// ---- enter_key_answer ----
+
+TEST_F(Fields, KeyAnswerMapping) {
+  struct Case {
+    int key;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {'y', "Y"}, {'+', "Y"}, {'Y', "Y"}, {'n', "N"}, {'-', "N"}, {'N', "N"},
+      {'x', "x"}, {'h', "h"}, {key_enter, "OLD"}, {' ', ""},
+      {key_up, std::string{'\0', 72}},  // a special key is a key like any other
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.e.field_label = "Designation";
+    t.e.field_text = "OLD";
+    t.keys.press(c.key);
+    t.call([&] { enter_key_answer(t.e); });
+    EXPECT_EQ(t.e.field_text, c.expected) << c.key;
+    EXPECT_EQ(t.row(21), "");
+    EXPECT_EQ(t.row(22), "");
+  }
+}
+
+TEST_F(Fields, KeyAnswerFieldStandsAfterTheLabel) {
+  e.field_label = "Do you want to use NJ Schedule B? (Y/N)";
+  call([&] { enter_key_answer(e); });
+  EXPECT_EQ(row(21), "Do you want to use NJ Schedule B? (Y/N)");
+  EXPECT_FALSE(highlighted(21, 40));
+  EXPECT_TRUE(highlighted(21, 41));
+  EXPECT_FALSE(highlighted(21, 42));
+  EXPECT_EQ(fake.console.column(), 41);
+}
+
+// ---- enter_date ----
+
+TEST_F(Fields, DateTyping) {
+  struct Case {
+    std::string typed;
+    std::string expected;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"013193\r", "01-31-93", false},
+      {"023193\r", "02-31-93", false},  // no day-of-month check
+      {"1/1/93\r", "1/-1/-93", false},  // the pairs as typed
+      {"99013193\r", "01-31-93", false},  // only the last six count
+      {"\r", "12-25-92", false},        // Enter alone: unchanged
+      {" \r", "", false},               // one space clears
+      {"133193\r\r", "", true},         // month 13; then Enter: the old date is gone
+      {"010093\r\r", "", true},         // day 00
+      {"013100\r\r", "", true},         // year 00
+      {"01319\r\r", "", true},          // five characters
+      {"  \r\r", "", true},             // two spaces
+      {"133193\r063093\r", "06-30-93", true},
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.e.date_label = "Part-year NJ resident-From";
+    t.e.field_text = "12-25-92";
+    t.keys.type(c.typed);
+    t.keys.end_of_input = true;
+    t.call([&] { enter_date(t.e); });
+    EXPECT_EQ(t.e.field_text, c.expected) << c.typed;
+    EXPECT_EQ(t.keys.remaining(), 0u) << c.typed;
+    EXPECT_FALSE(t.fake.programs.started) << c.typed;
+    EXPECT_EQ(t.e.field_width, 6);
+    EXPECT_EQ(t.e.field_label, "Part-year NJ resident-From (e.g. MMDDYY)");
+  }
+}
+
+TEST_F(Fields, RefusedDateShowsTheMessageWhileTheDateIsAskedAgain) {
+  e.date_label = "Part-year NJ resident-To";
+  keys.type("1393\r");
+  call([&] { enter_date(e); });
+  EXPECT_EQ(row(21), "Type Part-year NJ resident-To (e.g. MMDDYY):");
+  EXPECT_EQ(row(22), "INVALID DATE-PLEASE TRY AGAIN");
+  EXPECT_TRUE(highlighted(21, 46));
+  EXPECT_TRUE(highlighted(21, 51));
+  EXPECT_FALSE(highlighted(21, 52));
+  keys.type("123193\r");
+  call([&] { enter_date(e); });
+  EXPECT_EQ(e.field_text, "12-31-93");
+  EXPECT_EQ(row(22), "");
+}
+
+// ---- enter_amount and enter_decimal ----
+
+TEST_F(Fields, AmountExpressions) {
+  struct Case {
+    std::string typed;
+    double expected;
+  };
+  const Case cases[] = {
+      {"100+25-5", 120}, {"2+3*4", 20}, {"-500", -500}, {"100/0", 100}, {"100*0", 100},
+      {"10/3", 3},       {"12.50", 13}, {"12.49", 12},  {".005", 0.005}, {".01", 0},
+      {" ", 0},          {"1,234", 1},  {"100+", 100},  {"100*", 100},   {"100/", 100},
+      {"1 000", 1000},   {"2.6", 3},    {"12AB", 12},   {"-2.7", -3},    {"0.0099", 0.0099},
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.e.field_label = "Taxable interest *";
+    t.e.field_amount = 777;
+    t.keys.type(c.typed + "\r");
+    t.call([&] { enter_amount(t.e); });
+    EXPECT_EQ(t.e.field_amount, c.expected) << c.typed;
+  }
+  EntryTest t;
+  t.e.field_amount = 777;
+  t.e.field_label = "Taxable interest *";
+  t.keys.type("\r");
+  t.call([&] { enter_amount(t.e); });
+  EXPECT_EQ(t.e.field_amount, 777);  // Enter alone
+}
+
+TEST_F(Fields, AmountPromptAndField) {
+  e.field_label = "Dependents attending colleges";  // 29: the field from column 38
+  keys.type("2");
+  call([&] { enter_amount(e); });
+  EXPECT_EQ(row(21), "Enter Dependents attending colleges: 2");
+  EXPECT_FALSE(highlighted(21, 37));
+  EXPECT_TRUE(highlighted(21, 39));
+  EXPECT_TRUE(highlighted(21, 78));
+  EXPECT_FALSE(highlighted(21, 79));
+}
+
+TEST_F(Fields, AmountTooLargeForADoubleIsAnOverflow) {
+  e.field_label = "Wages";
+  e.field_amount = 5;
+  keys.type("1E300*1E300\rx");
+  call([&] { enter_amount(e); });
+  EXPECT_TRUE(saved_before_exit());
+  EXPECT_TRUE(shows("An unrecoverable error < 6 > on line < 6110 >"));
+}
+
+TEST_F(Fields, DecimalTakesTheNumericValue) {
+  struct Case {
+    std::string typed;
+    double expected;
+  };
+  const Case cases[] = {{".5\r", 0.5}, {"50%\r", 50}, {"\r", 0.25}, {"1+1\r", 1}};
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.e.field_label = "Decimal";
+    t.e.field_amount = 0.25;
+    t.keys.type(c.typed);
+    t.call([&] { enter_decimal(t.e); });
+    EXPECT_EQ(t.e.field_amount, c.expected) << c.typed;
+  }
+  e.field_label = "Decimal";
+  call([&] { enter_decimal(e); });
+  EXPECT_EQ(row(21), "Enter Decimal:");
+  EXPECT_TRUE(highlighted(21, 16));
+  EXPECT_TRUE(highlighted(21, 23));
+  EXPECT_FALSE(highlighted(21, 24));
+}
+
+// ---- End of input inside a protected field ----
+
+// Nobody is there to type: the field is not abandoned (so the date cannot ask again and
+// again); the report and the save before exit follow at once.
+TEST_F(Fields, EndOfInputInAFieldGoesToTheSave) {
+  const auto routines = {enter_text, enter_long_text, enter_key_answer, enter_date,
+                         enter_amount, enter_decimal};
+  for (auto routine : routines) {
+    EntryTest t;
+    t.e.field_label = "Name";
+    t.e.date_label = "Date";
+    t.e.field_width = 10;
+    t.keys.end_of_input = true;
+    t.record.answers[6] = "kept";
+    t.call([&] { attempt(t.e.handler, [&] { routine(t.e); }); });
+    EXPECT_TRUE(t.saved_before_exit());
+    EXPECT_EQ(t.fake.programs.handed_over->answers[6], "kept");
+    EXPECT_TRUE(t.shows("An unrecoverable error < 62 >"));
+    EXPECT_TRUE(t.shows("The system will now save this clients data"));
+  }
+}
+
+// A programming error inside a field is never abandoned like a failed field.
+TEST_F(Fields, ProgrammingErrorInAFieldIsReported) {
+  // The first read meets a fault in the program's own code; later reads find no input.
+  struct Broken : Keyboard {
+    int read_key() override {
+      if (reads++ == 0) throw std::logic_error("broken");
+      throw Failure(code::input_past_end);
+    }
+    bool f1_pressed() override { return false; }
+    int reads = 0;
+  } broken;
+  Platform p{fake.console, broken, fake.files, fake.programs, fake.printer};
+  Entry b(p, record);
+  b.handler = [&](const Failure& f) { return handle_failure(b, f); };
+  b.field_label = "Name";
+  call([&] { enter_text(b); });
+  EXPECT_TRUE(saved_before_exit());
+  EXPECT_TRUE(shows("An unrecoverable error < 51 > on line < 9022 >"));
+}
+
+// ---- The selection line ----
+
+TEST_F(Fields, SelectionKeystrokes) {
+  struct Case {
+    std::string typed;
+    std::string command;
+    double number;
+    int bells;
+  };
+  const Case cases[] = {
+      {"05", "05", 5, 0},   {"+", "NE", 0, 0},  {"-", "PR", 0, 0},    {"ca", "CA", 0, 0},
+      {"1\b23", "23", 23, 0}, {"\r0\r5", "05", 5, 2}, {"\b12", "12", 12, 1}, {"1+", "NE", 0, 0},
+      {"1-", "PR", 0, 0},   {"99", "99", 99, 0}, {"en", "EN", 0, 0},   {"x1", "X1", 0, 0},
+      {".5", ".5", 0.5, 0}, {"5a", "5A", 5, 0},
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.keys.type(c.typed);
+    t.call([&] { read_selection(t.e); });
+    EXPECT_EQ(t.e.command_text, c.command) << c.typed;
+    EXPECT_EQ(t.e.selected_number, c.number) << c.typed;
+    EXPECT_EQ(t.fake.console.bells(), c.bells) << c.typed;
+    EXPECT_EQ(t.keys.remaining(), 0u) << c.typed;
+  }
+}
+
+TEST_F(Fields, SelectionLineShowsTheTypingAndTheMessage) {
+  flag_invalid_selection(e);
+  keys.type("2");
+  call([&] { read_selection(e); });  // stops after the first keystroke
+  EXPECT_EQ(row(20), "Make a selection, Please: 2" + std::string(17, ' ') +
+                         "INVALID SELECTION, TRY AGAIN PLEASE");
+  for (int c = 1; c <= 79; ++c) EXPECT_TRUE(highlighted(20, c)) << c;
+  EXPECT_FALSE(highlighted(20, 80));
+  EXPECT_EQ(fake.console.column(), 27);
+  EXPECT_EQ(fake.console.row(), 20);
+
+  EntryTest t;
+  flag_invalid_selection(t.e);
+  t.keys.type("28");
+  t.call([&] { read_selection(t.e); });
+  EXPECT_EQ(t.e.selection_message, "");
+  EXPECT_EQ(t.row(20), "Make a selection, Please: 28");
+  EXPECT_EQ(t.fake.console.column(), 27);
+}
+
+TEST_F(Fields, ToUpperLetterChangesOnlyLetters) {
+  EXPECT_EQ(to_upper_letter("a"), "A");
+  EXPECT_EQ(to_upper_letter("z"), "Z");
+  EXPECT_EQ(to_upper_letter("Q"), "Q");
+  EXPECT_EQ(to_upper_letter("5"), "5");
+  EXPECT_EQ(to_upper_letter("\x84"), "\x84");  // a PC letter with a mark stays
+}
+
+TEST_F(Fields, PositionCursorCountsColumnsFromZero) {
+  e.cursor_row = 0;
+  e.cursor_column = 0;
+  position_cursor(e);
+  EXPECT_EQ(fake.console.row(), 1);
+  EXPECT_EQ(fake.console.column(), 1);
+  e.cursor_row = 25;
+  e.cursor_column = 79;
+  position_cursor(e);
+  EXPECT_EQ(fake.console.row(), 25);
+  EXPECT_EQ(fake.console.column(), 80);
+}
+
+}  // namespace
+}  // namespace kvs::entry::testing

@@ -1,0 +1,601 @@
+// The entry program as a whole: the start-up and the Federal carry, the client
+// worksheet, the command loop with its dispatch, the hand-over, and the error handler's
+// rules and recoveries.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entry_test_fixture.h"
+#include "record_file.h"
+
+namespace kvs::entry::testing {
+namespace {
+
+const std::string carry_question =
+    "Do you want to carry Federal data to (*) designated items in NJ program? (Y/N)";
+const std::string not_available =
+    "             THIS SECTION IS NOT AVAILABLE ON DISK - PRESS ANY KEY             ";
+const std::string invalid = "INVALID SELECTION, TRY AGAIN PLEASE";
+
+std::string trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+
+// 50 lines, then the three medical amounts.
+std::string worksheet(const std::string& numbers) {
+  std::string text;
+  for (int i = 1; i <= 50; ++i) text += "line " + std::to_string(i) + ",1,2,3\r\n";
+  return text + numbers;
+}
+
+struct Program : EntryTest, ::testing::Test {
+  Program() {
+    record.client_code = "C01";
+    record.county_municipality_code = "0714";
+  }
+  // A return from the calculation display to `menu`: no carry.
+  void on_menu(int menu) {
+    record.nj_started = 1;
+    record.calc_return_menu = std::to_string(menu);
+  }
+  std::string title() const { return row(2); }
+  bool on_menu_title(std::string_view t) const { return title().find(t) != std::string::npos; }
+};
+
+// ---- Start-up and the Federal carry ----
+
+TEST_F(Program, FirstVisitCarriesWithoutAsking) {
+  record.taxpayer_blind = 1;
+  record.answers[1] = "Y";
+  record.answers[8] = "12-31-93";
+  record.answers[50] = "left over";
+  fake.files.add("KVC01.A", worksheet("100,200,300\r\n"));
+  record.federal_medical = 1000;
+  run_program();
+  EXPECT_EQ(keys.reads, 1);  // only the selection line's key: no question
+  for (int slot : {1, 2, 3, 5, 10}) EXPECT_EQ(record.answers[slot], "N") << slot;
+  EXPECT_EQ(record.answers[4], "Y");
+  EXPECT_EQ(record.answers[8], "12-31-93");  // not an answer the first visit sets
+  EXPECT_EQ(record.answers[6], "0714");
+  EXPECT_EQ(record.answers[50], "");
+  for (int slot = 19; slot <= 22; ++slot) EXPECT_EQ(record.answers[slot], "N") << slot;
+  EXPECT_EQ(record.item_amounts[32], 1600);
+  EXPECT_EQ(record.nj_started, 1);
+  EXPECT_TRUE(on_menu_title("NEW JERSEY TAX: BASIC INFORMATION - MENU 1"));
+  EXPECT_EQ(row(3), dots("Do you want to file a Nonresident NJ return?", 64) + "|01|N");
+}
+
+TEST_F(Program, CarryCopiesEveryFederalFigureInDoublePrecision) {
+  auto& fa = record.federal_figures_a;
+  auto& fb = record.federal_figures_b;
+  auto& ta = record.federal_totals_a;
+  auto& tb = record.federal_totals_b;
+  for (int k = 0; k <= 100; ++k) {
+    fa[k] = 1000.25f + k;
+    fb[k] = 2000.5f + k;
+  }
+  for (int k = 0; k <= 120; ++k) {
+    ta[k] = 10000.125 + k;
+    tb[k] = 20000.5 + k;
+  }
+  record.federal_nj_estimates = 444.75;
+  record.item_amounts[8] = 88;   // not a carried item
+  record.item_amounts[17] = 99;
+  run_program();
+  const auto& a = record.item_amounts;
+  auto f = [&](int k) { return double(fa[k]) + double(fb[k]); };
+  auto t = [&](int k) { return ta[k] + tb[k]; };
+  EXPECT_EQ(a[1], t(52));
+  EXPECT_EQ(a[2], f(1));  // no detail count: the figures
+  EXPECT_EQ(a[3], f(2));
+  EXPECT_EQ(a[4], f(3));
+  EXPECT_EQ(a[5], f(6) + f(16));
+  EXPECT_EQ(a[6], f(7) + f(8) + f(9));
+  EXPECT_EQ(a[7], f(11) + f(13));
+  EXPECT_EQ(a[8], 88);
+  EXPECT_EQ(a[9], t(75));
+  EXPECT_EQ(a[10], t(74));
+  EXPECT_EQ(a[11], f(20));
+  EXPECT_EQ(a[12], f(5));
+  EXPECT_EQ(a[13], t(76));
+  EXPECT_EQ(a[16], t(77) + double(fa[38]) +
+                       (double(fb[38]) - double(fa[20]) - double(fb[20]) - double(fa[21]) -
+                        double(fb[21])));
+  EXPECT_EQ(a[17], 99);
+  EXPECT_EQ(a[33], f(35));
+  EXPECT_EQ(a[37], t(73));
+  EXPECT_EQ(a[38], 444.75);
+  EXPECT_EQ(a[5], 6045.5);  // unrounded: the quarters and halves are kept
+}
+
+TEST_F(Program, CarryConditions) {
+  struct Case {
+    const char* what;
+    void (*prepare)(Record&);
+    void (*check)(const Record&);
+  };
+  const Case cases[] = {
+      {"wages from the figures when the totals sum to 0",
+       [](Record& r) {
+         r.federal_totals_a[52] = 500;
+         r.federal_totals_b[52] = -500;
+         r.federal_figures_a[0] = 30000;  // slot 0 is real data
+         r.federal_figures_b[0] = 1234.5f;
+       },
+       [](const Record& r) { EXPECT_EQ(r.item_amounts[1], 31234.5); }},
+      {"interest and dividends from the totals with a detail count",
+       [](Record& r) {
+         r.federal_detail_count = 1;
+         r.federal_totals_a[0] = 10;
+         r.federal_totals_b[0] = 1;
+         r.federal_totals_a[2] = 20;
+         r.federal_totals_a[10] = 30;
+         r.federal_figures_a[1] = 999;
+       },
+       [](const Record& r) {
+         EXPECT_EQ(r.item_amounts[2], 11);
+         EXPECT_EQ(r.item_amounts[3], 20);
+         EXPECT_EQ(r.item_amounts[4], 30);
+       }},
+      {"a Schedule B total keeps item 16, a Schedule C total item 20",
+       [](Record& r) {
+         r.figures[48] = 1;
+         r.figures[49] = 1;
+         r.item_amounts[6] = 66;
+         r.item_amounts[10] = 1010;
+         r.federal_figures_a[7] = 5;
+         r.federal_totals_a[74] = 7;
+       },
+       [](const Record& r) {
+         EXPECT_EQ(r.item_amounts[6], 66);
+         EXPECT_EQ(r.item_amounts[10], 1010);
+       }},
+      {"withholding and estimates only when not 0",
+       [](Record& r) {
+         r.item_amounts[37] = 370;
+         r.item_amounts[38] = 380;
+       },
+       [](const Record& r) {
+         EXPECT_EQ(r.item_amounts[37], 370);
+         EXPECT_EQ(r.item_amounts[38], 380);
+       }},
+      {"the blind flags only when 1; answers of items 50 to 53 kept when set",
+       [](Record& r) {
+         r.taxpayer_blind = 2;
+         r.spouse_blind = 1;
+         r.answers[19] = "Y";
+         r.answers[21] = "x";
+       },
+       [](const Record& r) {
+         EXPECT_EQ(r.answers[4], "N");
+         EXPECT_EQ(r.answers[5], "Y");
+         EXPECT_EQ(r.answers[19], "Y");
+         EXPECT_EQ(r.answers[20], "N");
+         EXPECT_EQ(r.answers[21], "x");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EntryTest t;
+    c.prepare(t.record);
+    t.run_program();
+    c.check(t.record);
+  }
+}
+
+TEST_F(Program, LaterVisitAsksFirst) {
+  struct Case {
+    int key;
+    bool carries;
+  };
+  const Case cases[] = {{'N', false}, {'n', false}, {'-', false}, {'Y', true},
+                        {'y', true},  {key_enter, true}, {'x', true}, {key_up, true}};
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.record.nj_started = 1;
+    t.record.county_municipality_code = "0714";
+    t.record.answers[1] = "Y";  // items 1 to 5 and 8 are not set again
+    t.record.answers[10] = "Y";
+    t.record.answers[6] = "typed";
+    t.record.item_amounts[32] = 55;
+    t.record.federal_medical = 900;
+    t.keys.press(c.key);
+    t.keys.type("0");  // the question's key, then the selection line
+    t.fake.console.locate(5, 5);
+    t.fake.console.write("left by KVSCALCS");
+    // Stop at the second selection key, to look at the screen as it stood.
+    t.call([&] { run(t.platform, t.record); });
+    EXPECT_EQ(t.record.answers[6], c.carries ? "0714" : "typed") << c.key;
+    EXPECT_EQ(t.record.item_amounts[32], c.carries ? 900 : 55) << c.key;
+    EXPECT_EQ(t.record.answers[1], "Y");
+    EXPECT_EQ(t.record.answers[10], "Y");
+    EXPECT_EQ(t.record.nj_started, 1);
+    EXPECT_TRUE(t.row(2).find("MENU 1") != std::string::npos);
+  }
+  // The question itself: on a cleared screen, row 1, the cursor after it.
+  record.nj_started = 1;
+  fake.console.locate(5, 5);
+  fake.console.write("left by KVSCALCS");
+  call([&] { run(platform, record); });
+  EXPECT_EQ(row(1), carry_question);
+  EXPECT_EQ(row(5), "");
+  EXPECT_EQ(fake.console.row(), 1);
+  EXPECT_EQ(fake.console.column(), 79);
+}
+
+TEST_F(Program, Worksheet) {
+  struct Case {
+    const char* what;
+    std::string client_code;
+    std::string file_prefix;
+    std::string name;     // the file the test puts in place ("" for none)
+    std::string content;
+    double expected;
+    bool refused = false;  // the name is never looked up
+  };
+  const std::string fifty = worksheet("");
+  const Case cases[] = {
+      {"three numbers after 50 lines", "C01", "", "KVC01.A", worksheet("10,20,30\r\n"), 1060},
+      {"numbers ended by line ends and blanks", "C01", "", "KVC01.A",
+       worksheet("10\r\n  20 30\r\n"), 1060},
+      {"the prefix comes first", "C01", "DATA/", "DATA/KVC01.A", worksheet("1,2,3"), 1006},
+      {"missing: the Federal amount alone", "C01", "", "", "", 1000},
+      {"short: two numbers", "C01", "", "KVC01.A", worksheet("7,8"), 1015},
+      {"short: ten lines only", "C01", "", "KVC01.A", "a\r\nb\r\n1,2,3\r\n", 1000},
+      {"empty", "C01", "", "KVC01.A", "", 1000},
+      {"blanks after the lines", "C01", "", "KVC01.A", fifty + "  \r\n \r\n", 1000},
+      {"a client code naming another folder", "../C01", "", "KV../C01.A", worksheet("1,1,1"), 1000,
+       true},
+      {"a client code with a slash", "X/C01", "", "KVX/C01.A", worksheet("1,1,1"), 1000, true},
+      {"a client code with a NUL", std::string("C0\0" "1", 4), "", "", "", 1000, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EntryTest t;
+    t.record.client_code = c.client_code;
+    t.record.file_prefix = c.file_prefix;
+    t.record.federal_medical = 1000;
+    if (!c.name.empty()) t.fake.files.add(c.name, c.content);
+    t.run_program();
+    EXPECT_EQ(t.record.item_amounts[32], c.expected);
+    EXPECT_FALSE(t.fake.programs.started);  // never a report, never the save
+    EXPECT_TRUE(t.row(2).find("MENU 1") != std::string::npos);
+    if (c.refused) {
+      EXPECT_TRUE(t.fake.files.reads.empty());
+    }
+  }
+}
+
+TEST_F(Program, WorksheetThatCannotBeReadIsUnrecoverable) {
+  fake.files.add("KVC01.A", worksheet("1,2,3"));
+  fake.files.fail("KVC01.A", code::permission_denied);
+  keys.end_of_input = true;
+  run_program();
+  EXPECT_TRUE(shows("An unrecoverable error < 70 > on line < 1300 > has occured in [KVSENTRY]"));
+  EXPECT_TRUE(saved_before_exit());
+}
+
+TEST_F(Program, ReturnFromTheCalculationDisplay) {
+  struct Case {
+    std::string menu;
+    std::string title;
+  };
+  const Case cases[] = {
+      {"3", "PAYMENTS, CREDITS, & OTHER DATA - MENU 3"},
+      {"4", "HOMESTEAD PROPERTY TAX REBATE - MENU 4"},
+      {"2", "INCOME AMOUNTS - MENU 2"},
+      {"1", "BASIC INFORMATION - MENU 1"},
+      {"7", "BASIC INFORMATION - MENU 1"},
+      {"0", "BASIC INFORMATION - MENU 1"},
+      {"-2", "BASIC INFORMATION - MENU 1"},
+      {"2.5", "BASIC INFORMATION - MENU 1"},
+      {"X", "BASIC INFORMATION - MENU 1"},
+      {"9E999", "BASIC INFORMATION - MENU 1"},
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.record.nj_started = 1;
+    t.record.calc_return_menu = c.menu;
+    t.record.federal_medical = 5;
+    t.record.answers[50] = "x";
+    t.run_program();
+    EXPECT_NE(t.row(2).find("NEW JERSEY TAX: " + c.title), std::string::npos) << c.menu;
+    EXPECT_EQ(t.keys.reads, 1) << c.menu;  // no question
+    EXPECT_EQ(t.record.item_amounts[32], 0) << c.menu;  // no carry
+    EXPECT_EQ(t.record.answers[50], "") << c.menu;
+    EXPECT_EQ(t.record.calc_return_menu, c.menu);
+  }
+}
+
+// ---- Menu frame and titles ----
+
+TEST_F(Program, MenuFrame) {
+  call([&] { menu_frame(e, "BASIC INFORMATION - MENU 1"); });
+  EXPECT_EQ(row(1), "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp");
+  EXPECT_EQ(row(1).size(), 79u);
+  for (int c = 1; c <= 79; ++c) EXPECT_TRUE(highlighted(1, c)) << c;
+  EXPECT_FALSE(highlighted(2, 1));
+  EXPECT_EQ(row(2), std::string(17, '\xCD') + " NEW JERSEY TAX: BASIC INFORMATION - MENU 1 " +
+                        std::string(18, '\xCD'));
+  call([&] { menu_frame(e, "PAYMENTS, CREDITS, & OTHER DATA - MENU 3"); });
+  EXPECT_EQ(row(2), std::string(10, '\xCD') +
+                        " NEW JERSEY TAX: PAYMENTS, CREDITS, & OTHER DATA - MENU 3 " +
+                        std::string(11, '\xCD'));
+  EXPECT_EQ(fake.console.row(), 3);
+}
+
+TEST_F(Program, ScreenTitleCentresTheTitle) {
+  fake.console.write("old");
+  call([&] { screen_title(e, "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)"); });  // 47
+  EXPECT_EQ(row(1), std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)");
+  EXPECT_TRUE(highlighted(1, 17));
+  EXPECT_FALSE(highlighted(1, 16));
+  EXPECT_EQ(row(2), rule);
+  EXPECT_FALSE(highlighted(2, 1));
+  EXPECT_EQ(fake.console.row(), 3);
+  EXPECT_EQ(fake.console.column(), 1);
+}
+
+TEST_F(Program, ItemNumberText) {
+  EXPECT_EQ(item_number_text(1), "01");
+  EXPECT_EQ(item_number_text(9), "09");
+  EXPECT_EQ(item_number_text(10), "10");
+  EXPECT_EQ(item_number_text(60), "60");
+}
+
+// ---- The command loop ----
+
+TEST_F(Program, NextAndPreviousWrap) {
+  struct Case {
+    int menu;
+    std::string keys;
+    std::string title;
+  };
+  const Case cases[] = {
+      {4, "+", "MENU 1"}, {1, "-", "MENU 4"}, {1, "NE", "MENU 2"}, {3, "pr", "MENU 2"},
+      {2, "1+", "MENU 3"},  // "+" as the second key replaces the first
+      {2, "++", "MENU 4"},
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.record.nj_started = 1;
+    t.record.calc_return_menu = std::to_string(c.menu);
+    t.keys.type(c.keys);
+    t.run_program();
+    EXPECT_NE(t.row(2).find(c.title), std::string::npos) << c.keys;
+  }
+}
+
+TEST_F(Program, SelectionSwitchesToTheItemsMenu) {
+  on_menu(3);
+  keys.type("05");
+  run_program();
+  EXPECT_TRUE(on_menu_title("BASIC INFORMATION - MENU 1"));
+  EXPECT_EQ(record.answers[5], "N");  // empty became "N"
+  EXPECT_EQ(row(7), dots("Is spouse blind or disabled? *", 64) + "|05|N");
+}
+
+TEST_F(Program, EmptyItemsAndFractionsOnlyBringTheirMenu) {
+  struct Case {
+    int menu;
+    std::string keys;
+    std::string title;
+  };
+  const Case cases[] = {
+      {1, "24", "MENU 2"}, {1, "25", "MENU 2"}, {1, "31", "MENU 3"},
+      {3, ".5", "MENU 1"}, {2, ".9", "MENU 1"},
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.record.nj_started = 1;
+    t.record.calc_return_menu = std::to_string(c.menu);
+    const Record before = t.record;
+    t.keys.type(c.keys);
+    t.run_program();
+    EXPECT_NE(t.row(2).find(c.title), std::string::npos) << c.keys;
+    EXPECT_TRUE(t.record == before) << c.keys;
+    EXPECT_EQ(t.row(20).find(invalid), std::string::npos) << c.keys;
+  }
+}
+
+TEST_F(Program, InvalidSelections) {
+  for (std::string keys_typed : {"28", "29", "30", "61", "00", "AB", "ZZ"}) {
+    EntryTest t;
+    t.record.nj_started = 1;
+    t.record.calc_return_menu = "2";
+    t.keys.type(keys_typed + "1");  // the message stands while the next is typed
+    t.run_program();
+    EXPECT_EQ(t.row(20), "Make a selection, Please: 1" + std::string(17, ' ') + invalid)
+        << keys_typed;
+    EXPECT_TRUE(t.row(2).find("MENU 2") != std::string::npos);
+  }
+  // After the next selection the message is gone.
+  on_menu(2);
+  keys.type("2812");
+  run_program();
+  EXPECT_EQ(row(20), "Make a selection, Please: 12");
+  EXPECT_EQ(row(21), "Enter Taxable interest *:");
+}
+
+TEST_F(Program, CalculationDisplayKeepsTheMenu) {
+  on_menu(2);
+  keys.type("ca");
+  run_program();
+  EXPECT_EQ(fake.programs.started, "KVSCALCS");
+  EXPECT_EQ(fake.programs.handed_over->calc_return_menu, "2");
+  // The wait box stays while the next program loads.
+  EXPECT_EQ(fake.console.full_line(11).substr(20, 40), std::string(40, ' '));
+  EXPECT_EQ(fake.console.full_line(12).substr(20, 40), "         WAIT ONE MOMENT, PLEASE        ");
+  for (int r = 11; r <= 13; ++r) {
+    EXPECT_TRUE(highlighted(r, 21));
+    EXPECT_TRUE(highlighted(r, 60));
+    EXPECT_FALSE(highlighted(r, 61));
+  }
+}
+
+TEST_F(Program, EndHandsTheRecordOnWithAnEmptyMenu) {
+  for (std::string typed : {"99", "EN", "en"}) {
+    EntryTest t;
+    t.record.nj_started = 1;
+    t.record.calc_return_menu = "3";
+    t.keys.type("01" + typed);
+    t.run_program();
+    EXPECT_EQ(t.fake.programs.started, "KVSCALCS") << typed;
+    EXPECT_EQ(t.fake.programs.handed_over->calc_return_menu, "") << typed;
+    EXPECT_EQ(t.fake.programs.handed_over->answers[1], "N") << typed;
+  }
+}
+
+TEST_F(Program, MissingCalculationProgram) {
+  on_menu(4);
+  fake.programs.set_missing("KVSCALCS");
+  keys.type("CA");
+  run_program();  // stops at the message's key
+  EXPECT_EQ(row(12).substr(20, 40), "         WAIT ONE MOMENT, PLEASE        ");
+  EXPECT_EQ(row(17), trimmed(not_available));
+  EXPECT_TRUE(highlighted(17, 1));
+  EXPECT_TRUE(highlighted(17, 79));
+  EXPECT_EQ(fake.console.row(), 18);
+  EXPECT_EQ(record.calc_return_menu, "4");
+
+  EntryTest t;
+  t.record.nj_started = 1;
+  t.record.calc_return_menu = "4";
+  t.fake.programs.set_missing("KVSCALCS");
+  t.keys.type("CAx");
+  t.run_program();
+  EXPECT_TRUE(t.row(2).find("MENU 4") != std::string::npos);
+  EXPECT_EQ(t.row(17).find("NOT AVAILABLE"), std::string::npos);
+  EXPECT_EQ(t.row(20), "Make a selection, Please:");
+}
+
+TEST_F(Program, HelpWithTheFileMissingRedrawsTheMenuAtOnce) {
+  on_menu(3);
+  keys.type("HE");
+  run_program();
+  EXPECT_TRUE(on_menu_title("MENU 3"));
+  EXPECT_EQ(keys.reads, 3);  // HE, then the next selection: no key for help
+  EXPECT_EQ(fake.files.reads, std::vector<std::string>{"KVSHELPF.HEL"});
+}
+
+// ---- The error handler ----
+
+TEST_F(Program, DiskFullAtTheHandOverWithAPrefixGoesToTheMainProgram) {
+  on_menu(1);
+  record.file_prefix = "B:";
+  fake.programs.fail("KVSCALCS", code::disk_full, 1);
+  keys.type("CA");
+  run_program();
+  EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSCALCS", "KVSMAIN"}));
+  EXPECT_EQ(fake.programs.started, "KVSMAIN");
+  EXPECT_EQ(fake.programs.handed_over->state_program_name, "KVSALTIN");
+  EXPECT_EQ(fake.programs.handed_over->save_return_flag, record.save_return_flag);
+  EXPECT_EQ(row(12).substr(20, 40), "         WAIT ONE MOMENT, PLEASE        ");
+}
+
+TEST_F(Program, TooManyFilesOpeningHelpWithAPrefixGoesToTheMainProgram) {
+  on_menu(1);
+  record.file_prefix = "B:";
+  fake.files.fail("KVSHELPF.HEL", code::too_many_files);
+  keys.type("HE");
+  run_program();
+  EXPECT_EQ(fake.programs.started, "KVSMAIN");
+  EXPECT_EQ(fake.programs.handed_over->state_program_name, "KVSALTIN");
+}
+
+TEST_F(Program, DiskFullWithoutAPrefixGoesBackToTheMenu) {
+  on_menu(2);
+  fake.programs.fail("KVSCALCS", code::disk_full, 1);
+  keys.type("CA");
+  run_program();
+  EXPECT_EQ(fake.programs.attempts, std::vector<std::string>{"KVSCALCS"});
+  EXPECT_FALSE(fake.programs.started);
+  EXPECT_EQ(row(20), "Make a selection, Please:");
+  EXPECT_EQ(record.state_program_name, "");
+}
+
+// The hand-over to KVSMAIN meets the full disk as well: one attempt, then the
+// not-available message and the menu, rather than the same rule again.
+TEST_F(Program, DiskFullAgainAtTheMainProgramIsNotTriedTwice) {
+  on_menu(3);
+  record.file_prefix = "B:";
+  fake.programs.fail("KVSCALCS", code::disk_full);
+  fake.programs.fail("KVSMAIN", code::disk_full);
+  keys.type("CA");
+  run_program();
+  EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSCALCS", "KVSMAIN"}));
+  EXPECT_EQ(row(17), trimmed(not_available));
+  EntryTest t;
+  t.record.nj_started = 1;
+  t.record.calc_return_menu = "3";
+  t.record.file_prefix = "B:";
+  t.fake.programs.fail("KVSCALCS", code::disk_full);
+  t.fake.programs.fail("KVSMAIN", code::disk_full);
+  t.keys.type("CAx01");
+  t.run_program();
+  EXPECT_TRUE(t.row(2).find("MENU 1") != std::string::npos);
+  EXPECT_EQ(t.record.answers[1], "N");  // the operator works on
+  EXPECT_EQ(t.fake.programs.attempts.size(), 2u);
+}
+
+TEST_F(Program, MissingMainProgramShowsTheMessageAndTheMenu) {
+  on_menu(1);
+  record.file_prefix = "B:";
+  fake.programs.fail("KVSCALCS", code::disk_full, 1);
+  fake.programs.set_missing("KVSMAIN");
+  keys.type("CAx");
+  run_program();
+  EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSCALCS", "KVSMAIN"}));
+  EXPECT_TRUE(on_menu_title("MENU 1"));
+  EXPECT_EQ(row(20), "Make a selection, Please:");
+}
+
+TEST_F(Program, UnrecoverableFailureReportsAndSaves) {
+  on_menu(1);
+  record.answers[6] = "0714";
+  fake.programs.fail("KVSCALCS", code::device_io);
+  keys.type("07013193\r\rCAx");
+  run_program();
+  EXPECT_TRUE(saved_before_exit());
+  EXPECT_EQ(fake.programs.handed_over->answers[7], "01-31-93");  // nothing entered is lost
+  EXPECT_EQ(fake.programs.handed_over->calc_return_menu, "1");
+  EXPECT_TRUE(shows("An unrecoverable error < 57 > on line < 9951 > has occured in [KVSENTRY]"));
+  EXPECT_TRUE(shows("The system will now save this clients data before exiting, please wait."));
+  EXPECT_EQ(keys.remaining(), 0u);  // the report's key was read
+}
+
+TEST_F(Program, ProgrammingErrorAtTheHandOverIsReportedNotRecovered) {
+  on_menu(1);
+  record.file_prefix = "B:";
+  fake.programs.set_broken("KVSCALCS");
+  keys.type("CAx");
+  run_program();
+  EXPECT_TRUE(saved_before_exit());
+  EXPECT_TRUE(shows("An unrecoverable error < 51 > on line < 9951 >"));
+}
+
+TEST_F(Program, EndOfInputAtTheSelectionLineSavesWithoutAKey) {
+  on_menu(2);
+  record.item_amounts[1] = 5000;
+  keys.type("11123\r");
+  keys.end_of_input = true;
+  run_program();
+  EXPECT_TRUE(saved_before_exit());
+  EXPECT_EQ(fake.programs.handed_over->item_amounts[1], 123);
+  EXPECT_TRUE(shows("An unrecoverable error < 62 >"));
+}
+
+TEST_F(Program, SaveProgramMissingEndsWithTheRecordKept) {
+  on_menu(1);
+  fake.programs.set_missing("KVSSTOR");
+  keys.type("03");
+  keys.end_of_input = true;
+  run_program();
+  ASSERT_TRUE(fake.programs.ended);
+  EXPECT_EQ(fake.programs.ended->status, 1);
+  ASSERT_TRUE(fake.programs.kept);
+  EXPECT_EQ(fake.programs.kept->save_return_flag, 0);
+  EXPECT_EQ(fake.programs.kept->answers[3], "N");
+  EXPECT_FALSE(fake.programs.started);
+}
+
+}  // namespace
+}  // namespace kvs::entry::testing

@@ -1,0 +1,198 @@
+// The nonresident data screen (for Form NJ-1040NR): the New Jersey source income
+// amounts (a screen of their own, mirroring menu 2), the allocation of wages by the
+// days worked in New Jersey, and two allocations of business income by a percentage.
+#include <cmath>
+#include <string>
+
+#include "masks.h"
+#include "menus.h"
+#include "numbers.h"
+
+namespace kvs::entry {
+
+namespace {
+
+// Place numbers of the nonresident data screen's steps.
+constexpr int draw_place = 4800;
+constexpr int selection_place = 4801;
+constexpr int wage_line_place = 4802;         // lines 2 to 5
+constexpr int wage_allocation_place = 4803;   // working days, NJ days, allocated salary
+constexpr int business_line_place = 4804;     // lines 6 and 7: entries
+constexpr int business_result_place = 4805;   // lines 6 and 7: allocated amount, line
+constexpr int source_draw_place = 4806;
+constexpr int source_selection_place = 4807;
+constexpr int source_line_place = 4808;
+
+constexpr std::string_view title = "NONRESIDENT DATA (FOR FORM NJ-1040NR)";
+constexpr std::string_view source_title = "NEW JERSEY SOURCE INCOME AMOUNTS";
+constexpr std::string_view wage_heading = "     ALLOCATION OF WAGE & SALARY INCOME:";
+constexpr std::string_view business_heading = "     ALLOCATION OF BUSINESS INCOME:";
+constexpr std::string_view allocated_salary_label = "          ALLOCATED SALARY EARNED IN NJ";
+constexpr std::string_view business_label = "Business allocation";
+
+// Label (22), line number, line number text (5), amount, percentage, allocated amount.
+constexpr std::string_view business_line_mask =
+    R"(\                    \|\\|Line no.-\   \ Amt-#########, x ####.##% = #########,)";
+
+// Lines 2 to 5: figures[n + 19].
+constexpr const char* wage_labels[] = {
+    "Wages, salaries, tips, etc. required to be allocated",
+    "Total days in taxable year",
+    "Non-working days",
+    "Days worked outside New Jersey",
+};
+
+float& wage_figure(Entry& e, int n) { return e.record.figures[n + 19]; }
+
+// Business line n (6 or 7): line number text, amount, percentage as a decimal, result.
+std::string& business_line_number(Entry& e, int n) { return e.record.answers[n + 7]; }
+float& business_amount(Entry& e, int n) { return e.record.figures[n + 25]; }
+float& business_decimal(Entry& e, int n) { return e.record.figures[n + 27]; }
+float& business_result(Entry& e, int n) { return e.record.figures[n + 29]; }
+
+std::string wage_line(Entry& e, int n) {
+  return amount_line(with_leader(wage_labels[n - 2]), item_number_text(n), wage_figure(e, n));
+}
+
+std::string allocated_salary_line(Entry& e) {
+  return amount_line(with_leader(allocated_salary_label), "", e.record.figures[27]);
+}
+
+std::string business_line(Entry& e, int n) {
+  // The percentage shown is the decimal times 100 in single precision; one that a
+  // single cannot hold is shown from the double product instead.
+  const float decimal = business_decimal(e, n);
+  const float single_percentage = decimal * 100.0f;
+  const double percentage =
+      std::isfinite(single_percentage) ? double(single_percentage) : double(decimal) * 100.0;
+  return format(business_line_mask,
+                {with_leader(business_label), item_number_text(n), business_line_number(e, n),
+                 double(business_amount(e, n)), percentage, double(business_result(e, n))});
+}
+
+// Working days, days worked in New Jersey, and the wages allocated by their ratio
+// (worked out in double precision, kept from 0 to 1).
+void allocate_wages(Entry& e) {
+  auto& f = e.record.figures;
+  f[25] = single_sum(f[22], -f[23]);
+  f[26] = single_sum(f[25], -f[24]);
+  double ratio = 0;
+  if (f[26] != 0 && f[25] != 0) ratio = double(f[26]) / double(f[25]);
+  if (ratio < 0) ratio = 0;
+  if (ratio > 1) ratio = 1;
+  e.field_amount = double(f[21]) * ratio;
+  round_to_dollars(e);
+  f[27] = to_single(e.field_amount);
+}
+
+void show_wage_allocation(Entry& e) {
+  run_step(e, wage_allocation_place, [&] {
+    allocate_wages(e);
+    write_at_row(e, 9, allocated_salary_line(e));
+  });
+}
+
+void draw(Entry& e) {
+  run_step(e, draw_place, [&] {
+    screen_title(e, title);
+    write_at_row(e, 3,
+                 answer_line(with_leader("New Jersey source income amounts"), "01", ""));
+    write_at_row(e, 4, answer_line(wage_heading, "", ""));
+    for (int n = 2; n <= 5; ++n) write_at_row(e, n + 3, wage_line(e, n));
+  });
+  show_wage_allocation(e);
+  run_step(e, draw_place, [&] {
+    write_at_row(e, 10, answer_line(business_heading, "", ""));
+    for (int n = 6; n <= 7; ++n) write_at_row(e, n + 5, business_line(e, n));
+    write_at_row(e, 13, list_footer);
+  });
+}
+
+void edit_wage_line(Entry& e, int n) {
+  run_step(e, wage_line_place, [&] {
+    enter_amount_into(e, wage_labels[n - 2], wage_figure(e, n));
+    write_at_row(e, n + 3, wage_line(e, n));
+  });
+  show_wage_allocation(e);
+}
+
+void edit_business_line(Entry& e, int n) {
+  run_step(e, business_line_place, [&] {
+    e.field_label = "Line number";
+    e.field_width = 5;
+    e.field_text = business_line_number(e, n);
+    enter_text(e);
+    business_line_number(e, n) = e.field_text;
+    enter_amount_into(e, "amount to be allocated", business_amount(e, n));
+    e.field_label = "allocation percentage as decimal (e.g. 50%=.50)";
+    e.field_amount = business_decimal(e, n);
+    enter_decimal(e);
+    business_decimal(e, n) = to_single(e.field_amount);
+  });
+  run_step(e, business_result_place, [&] {
+    e.field_amount = double(business_amount(e, n)) * double(business_decimal(e, n));
+    round_to_dollars(e);
+    business_result(e, n) = to_single(e.field_amount);
+    write_at_row(e, n + 5, business_line(e, n));
+  });
+}
+
+// ---- The New Jersey source income screen: line n is figures[n], labelled as item n + 10 ----
+
+std::string source_line(Entry& e, int n) {
+  return amount_line(with_leader(item_label(e, n + 10)), item_number_text(n), e.record.figures[n]);
+}
+
+void draw_source_screen(Entry& e) {
+  run_step(e, source_draw_place, [&] {
+    screen_title(e, source_title);
+    e.console().locate(1, 66);
+    e.console().write("(99) When thru");
+    for (int n = 1; n <= 17; ++n) write_at_row(e, n + 2, source_line(e, n));
+    write_at_row(e, 20, rule_line);
+  });
+}
+
+void source_income_screen(Entry& e) {
+  draw_source_screen(e);
+  for (;;) {
+    read_screen_selection(e, source_selection_place);
+    if (ends_screen(e)) return;
+    const double n = e.selected_number;
+    if (n < 1 || n > 17 || n == 14 || n == 15) {
+      flag_invalid_selection(e);
+      continue;
+    }
+    const int line = static_cast<int>(n);
+    run_step(e, source_line_place, [&] {
+      enter_amount_into(e, item_label(e, line + 10), e.record.figures[line]);
+      write_at_row(e, line + 2, source_line(e, line));
+    });
+  }
+}
+
+}  // namespace
+
+void nonresident_screen(Entry& e) {
+  draw(e);
+  for (;;) {
+    read_screen_selection(e, selection_place);
+    if (ends_screen(e)) {
+      draw_menu(e);
+      return;
+    }
+    const double n = e.selected_number;
+    if (n < 1 || n > 7) {
+      flag_invalid_selection(e);
+    } else if (n == 1) {
+      source_income_screen(e);
+      draw(e);
+    } else if (n <= 5) {
+      edit_wage_line(e, static_cast<int>(n));
+    } else {
+      edit_business_line(e, static_cast<int>(n));
+    }
+  }
+}
+
+}  // namespace kvs::entry

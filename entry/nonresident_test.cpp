@@ -1,0 +1,278 @@
+// The nonresident data screen: the wage allocation and its limits, the business
+// allocations, and the New Jersey source income screen.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "menus.h"
+#include "menus_test_fixture.h"
+
+namespace kvs::entry::testing {
+namespace {
+
+constexpr const char* open_screen = "45";
+const std::string title = std::string(21, ' ') + "NONRESIDENT DATA (FOR FORM NJ-1040NR)";
+const std::string footer = std::string(55, '\xCD') + " (EN)d or (99) When thru";
+const std::string salary_label = "          ALLOCATED SALARY EARNED IN NJ";
+
+std::string heading_row(std::string heading) {
+  heading.resize(64, ' ');
+  return heading + "|  |";
+}
+
+std::string business_row(int n, std::string line_number, const char* amount,
+                         const char* percentage, const char* result) {
+  line_number.resize(5, ' ');
+  return dotted("Business allocation", 22) + "|0" + std::to_string(n) + "|Line no.-" + line_number +
+         " Amt-" + right(amount, 10) + " x " + right(percentage, 7) + "% = " + right(result, 10);
+}
+
+TEST(Nonresident, ScreenLines) {
+  Session s(3);
+  auto& f = s.record.figures;
+  f[21] = 52200;
+  f[22] = 365;
+  f[23] = 104;
+  f[24] = 61;
+  s.record.answers[13] = "15";
+  f[31] = 10000;
+  f[33] = 0.5f;
+  f[35] = 5000;
+  s.run_keys(open_screen);
+  EXPECT_EQ(s.row(1), title);
+  EXPECT_EQ(s.row(2), std::string(79, '\xCD'));
+  EXPECT_EQ(s.row(3), dotted("New Jersey source income amounts", 64) + "|01|");
+  EXPECT_EQ(s.row(4), heading_row("     ALLOCATION OF WAGE & SALARY INCOME:"));
+  EXPECT_EQ(s.row(5),
+            amount_row("Wages, salaries, tips, etc. required to be allocated", "02", "52,200"));
+  EXPECT_EQ(s.row(6), amount_row("Total days in taxable year", "03", "365"));
+  EXPECT_EQ(s.row(7), amount_row("Non-working days", "04", "104"));
+  EXPECT_EQ(s.row(8), amount_row("Days worked outside New Jersey", "05", "61"));
+  EXPECT_EQ(s.row(9), amount_row(salary_label, "  ", "40,000"));
+  EXPECT_EQ(s.row(10), heading_row("     ALLOCATION OF BUSINESS INCOME:"));
+  EXPECT_EQ(s.row(11), business_row(6, "15", "10,000", "50.00", "5,000"));
+  EXPECT_EQ(s.row(12), business_row(7, "", "0", "0.00", "0"));
+  EXPECT_EQ(s.row(13), footer);
+  EXPECT_EQ(s.row(14), "");
+  // Drawing the screen works the allocation out into the record.
+  EXPECT_EQ(f[25], 261);
+  EXPECT_EQ(f[26], 200);
+  EXPECT_EQ(f[27], 40000);
+}
+
+// The allocation as the screen works it out on opening, with its limits.
+TEST(Nonresident, WageAllocation) {
+  struct Case {
+    float wages, total_days, non_working, outside;
+    float working, in_nj, allocated;
+  };
+  const Case cases[] = {
+      {522, 365, 104, 61, 261, 200, 400},
+      {50000, 365, 104, 300, 261, -39, 0},  // more days outside than working days
+      {50000, 0, 0, 0, 0, 0, 0},            // no days at all: no division
+      {50000, 200, 250, 0, -50, -50, 50000},  // negative working days: ratio limited to 1
+      {50000, 365, 104, 261, 261, 0, 0},
+      {999, 3, 0, 1, 3, 2, 666},
+      {1000, 3, 0, 2, 3, 1, 333},
+  };
+  for (const Case& c : cases) {
+    Session s(3);
+    auto& f = s.record.figures;
+    f[21] = c.wages;
+    f[22] = c.total_days;
+    f[23] = c.non_working;
+    f[24] = c.outside;
+    f[27] = 12345;
+    s.run_keys(open_screen);
+    EXPECT_EQ(f[25], c.working) << c.wages << " " << c.total_days;
+    EXPECT_EQ(f[26], c.in_nj) << c.wages << " " << c.total_days;
+    EXPECT_EQ(f[27], c.allocated) << c.wages << " " << c.total_days;
+  }
+}
+
+// Each wage line is typed into its own slot, and the allocated salary follows at once.
+TEST(Nonresident, WageLinesTyped) {
+  Session asked(3);
+  asked.run_keys(std::string(open_screen) + "02");
+  EXPECT_EQ(asked.full_row(21).substr(0, 60),
+            "Enter Wages, salaries, tips, etc. required to be allocated: ");
+  const std::string wages = std::string(open_screen) + "02522\r";
+  Session one(3);
+  one.run_keys(wages);
+  EXPECT_EQ(one.record.figures[21], 522);
+  EXPECT_EQ(one.row(9), amount_row(salary_label, "  ", "0"));
+  Session two(3);
+  two.run_keys(wages + "03365\r");
+  EXPECT_EQ(two.record.figures[22], 365);
+  EXPECT_EQ(two.row(9), amount_row(salary_label, "  ", "522"));
+  Session s(3);
+  s.run_keys(wages + "03365\r" + "04104.4\r" + "0561\r");
+  EXPECT_EQ(s.record.figures[23], 104);
+  EXPECT_EQ(s.record.figures[24], 61);
+  EXPECT_EQ(s.row(5),
+            amount_row("Wages, salaries, tips, etc. required to be allocated", "02", "522"));
+  EXPECT_EQ(s.row(6), amount_row("Total days in taxable year", "03", "365"));
+  EXPECT_EQ(s.row(7), amount_row("Non-working days", "04", "104"));
+  EXPECT_EQ(s.row(8), amount_row("Days worked outside New Jersey", "05", "61"));
+  EXPECT_EQ(s.row(9), amount_row(salary_label, "  ", "400"));
+  EXPECT_EQ(s.record.figures[27], 400);
+}
+
+TEST(Nonresident, BusinessAllocation) {
+  struct Case {
+    int line;
+    std::string keys;  // line number, amount, percentage as a decimal
+    const char* number_text;
+    float amount, decimal, result;
+    const char* percentage;
+    const char* amount_shown;
+    const char* result_shown;
+  };
+  const Case cases[] = {
+      {6, "A-15\r10000\r.5\r", "A-15", 10000, 0.5f, 5000, "50.00", "10,000", "5,000"},
+      {7, "22\r999\r.5\r", "22", 999, 0.5f, 500, "50.00", "999", "500"},  // 499.5 rounds up
+      {6, "1234567\r100\r1.25\r", "34567", 100, 1.25f, 125, "125.00", "100", "125"},
+      {7, "\r1000\r-.1\r", "", 1000, -0.1f, -100, "-10.00", "1,000", "-100"},
+      {6, "\r1000\r50%\r", "", 1000, 50, 50000, "5000.00", "1,000", "50,000"},
+      {6, "\r1000\r.333\r", "", 1000, 0.333f, 333, "33.30", "1,000", "333"},
+  };
+  for (const Case& c : cases) {
+    Session s(3);
+    s.run_keys(std::string(open_screen) + "0" + std::to_string(c.line) + c.keys);
+    const int n = c.line;
+    EXPECT_EQ(s.record.answers[n + 7], c.number_text) << c.keys;
+    EXPECT_EQ(s.record.figures[n + 25], c.amount) << c.keys;
+    EXPECT_EQ(s.record.figures[n + 27], c.decimal) << c.keys;
+    EXPECT_EQ(s.record.figures[n + 29], c.result) << c.keys;
+    EXPECT_EQ(s.row(n + 5),
+              business_row(n, c.number_text, c.amount_shown, c.percentage, c.result_shown))
+        << c.keys;
+  }
+}
+
+TEST(Nonresident, BusinessPrompts) {
+  struct Case {
+    std::string keys;
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {"06", "Type Line number: "},
+      {"06\r", "Enter amount to be allocated: "},
+      {"07\r\r", "Enter allocation percentage as decimal (e.g. 50%=.50): "},
+  };
+  for (const Case& c : cases) {
+    Session s(3);
+    s.run_keys(open_screen + c.keys);
+    EXPECT_EQ(s.full_row(21).substr(0, c.prompt.size()), c.prompt) << c.keys;
+  }
+}
+
+TEST(Nonresident, DecimalThatASingleCannotHoldIsFailureSix) {
+  Session s(3);
+  s.record.figures[33] = 0.25f;
+  s.run_keys(std::string(open_screen) + "06\r100\r1E39\rx");
+  ASSERT_TRUE(s.fake.programs.handed_over.has_value());
+  EXPECT_EQ(s.fake.programs.started, "KVSSTOR");
+  EXPECT_EQ(s.fake.programs.handed_over->save_return_flag, 0);
+  EXPECT_EQ(s.fake.programs.handed_over->figures[33], 0.25f);
+  EXPECT_EQ(s.fake.programs.handed_over->figures[31], 100);
+  EXPECT_NE(s.cells().find("An unrecoverable error < 6 > on line < 4804 >"), std::string::npos);
+}
+
+// Working days that a single cannot hold: failure 6, and nothing infinite is stored.
+TEST(Nonresident, DaysThatASingleCannotHoldAreFailureSix) {
+  Session s(3);
+  s.run_keys(std::string(open_screen) + "033E38\r04-3E38\rx");
+  ASSERT_TRUE(s.fake.programs.handed_over.has_value());
+  EXPECT_EQ(s.fake.programs.started, "KVSSTOR");
+  const Record& r = *s.fake.programs.handed_over;
+  EXPECT_EQ(r.figures[22], 3e38f);
+  EXPECT_EQ(r.figures[23], -3e38f);
+  EXPECT_EQ(r.figures[25], 3e38f);  // as the allocation after line 03 left it
+  EXPECT_NE(s.cells().find("An unrecoverable error < 6 > on line < 4803 >"), std::string::npos);
+}
+
+// A stored decimal whose percentage a single cannot hold is still shown, in full.
+TEST(Nonresident, HugePercentageIsShownWhole) {
+  Session s(3);
+  s.record.figures[33] = 1e37f;
+  s.run_keys(open_screen);
+  EXPECT_EQ(s.full_row(11).substr(0, 59),
+            dotted("Business allocation", 22) + "|06|Line no.-      Amt-         0 x %");
+  EXPECT_EQ(s.fake.programs.attempts.size(), 0u);
+  EXPECT_NE(s.row(20).find("Make a selection, Please:"), std::string::npos);
+}
+
+TEST(Nonresident, RefusedSelectionsAndTheEnd) {
+  for (auto keys : {"08", "00", "NE"}) {
+    Session s(3);
+    s.run_keys(std::string(open_screen) + keys);
+    EXPECT_NE(s.row(20).find(invalid_selection), std::string::npos) << keys;
+    EXPECT_EQ(s.row(1), title) << keys;
+  }
+  for (auto end : {"EN", "99"}) {
+    Session s(3);
+    s.run_keys(std::string(open_screen) + end);
+    EXPECT_NE(s.row(2).find("PAYMENTS, CREDITS, & OTHER DATA - MENU 3"), std::string::npos);
+  }
+}
+
+TEST(NonresidentSourceIncome, ScreenLines) {
+  Session s(3);
+  for (int n = 1; n <= 17; ++n) s.record.figures[n] = 10.0f * n;
+  s.run_keys(std::string(open_screen) + "01");
+  const std::string source_title = "NEW JERSEY SOURCE INCOME AMOUNTS";
+  EXPECT_EQ(s.row(1),
+            std::string(23, ' ') + source_title + std::string(10, ' ') + "(99) When thru");
+  EXPECT_EQ(s.row(2), std::string(79, '\xCD'));
+  EXPECT_EQ(s.row(3), amount_row("Wages, salaries, tips, and other employee compensation *", "01",
+                                 "10"));
+  EXPECT_EQ(s.row(8), amount_row("Net gains or income from disposition of property (NJ Sch-B) *",
+                                 "06", "60"));
+  EXPECT_EQ(s.row(15), amount_row("S Corporation income *", "13", "130"));
+  EXPECT_EQ(s.row(16), amount_row("", "14", "140"));
+  EXPECT_EQ(s.row(17), amount_row("", "15", "150"));
+  EXPECT_EQ(s.row(18), amount_row("Other income *", "16", "160"));
+  EXPECT_EQ(s.row(19), amount_row("Other retirement income exclusion", "17", "170"));
+}
+
+TEST(NonresidentSourceIncome, LinesStoredInTheirSlots) {
+  for (int n = 1; n <= 17; ++n) {
+    if (n == 14 || n == 15) continue;
+    Session s(3);
+    const Record before = s.record;
+    const std::string line = (n < 10 ? "0" : "") + std::to_string(n);
+    s.run_keys(std::string(open_screen) + "01" + line + "2500.5\r");
+    auto expected = before.figures;
+    expected[n] = 2501;
+    EXPECT_EQ(s.record.figures, expected) << "line " << n;
+    EXPECT_NE(s.row(n + 2).find("|" + line + "|      2,501"), std::string::npos) << "line " << n;
+  }
+  Session other(3);
+  other.run_keys(std::string(open_screen) + "0116");
+  EXPECT_EQ(other.full_row(21).substr(0, 22), "Enter Other income *: ");
+}
+
+TEST(NonresidentSourceIncome, RefusedSelectionsAndTheWayBack) {
+  for (auto keys : {"14", "15", "18", "00", "NE"}) {
+    Session s(3);
+    s.run_keys(std::string(open_screen) + "01" + keys);
+    EXPECT_NE(s.row(20).find(invalid_selection), std::string::npos) << keys;
+    EXPECT_NE(s.row(1).find("NEW JERSEY SOURCE INCOME AMOUNTS"), std::string::npos) << keys;
+  }
+  // EN and 99 go back to the nonresident data screen, drawn again in full.
+  for (auto end : {"EN", "99"}) {
+    Session s(3);
+    s.record.figures[21] = 522;
+    s.record.figures[22] = 365;
+    s.run_keys(std::string(open_screen) + "01" + end);
+    EXPECT_EQ(s.row(1), title) << end;
+    EXPECT_EQ(s.row(9), amount_row(salary_label, "  ", "522")) << end;
+    Session ended(3);
+    ended.run_keys(std::string(open_screen) + "01" + end + "EN");
+    EXPECT_NE(ended.row(2).find("MENU 3"), std::string::npos) << end;
+  }
+}
+
+}  // namespace
+}  // namespace kvs::entry::testing

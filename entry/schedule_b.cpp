@@ -1,0 +1,136 @@
+// The NJ Schedule B screen: income from the disposition of property. Five property
+// lines (description and two dates in one text, sales price, cost, gain or loss) and
+// two single amounts; ending the screen forms the schedule total, which becomes the
+// amount of menu 2's item 16.
+#include <string>
+
+#include "masks.h"
+#include "menus.h"
+#include "numbers.h"
+
+namespace kvs::entry {
+
+namespace {
+
+// Place numbers of the Schedule B screen's steps.
+constexpr int draw_place = 4600;
+constexpr int selection_place = 4601;
+constexpr int property_line_place = 4602;  // editing a property line
+constexpr int gain_place = 4603;           // a line's gain or loss
+constexpr int single_amount_place = 4604;  // lines 6 and 7
+constexpr int total_place = 4605;          // the schedule total and item 16
+
+constexpr std::string_view title = "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)";
+
+// Line number, property line record (40), sales price, cost, gain or loss.
+constexpr std::string_view property_line_mask =
+    R"(\\|\                                      \|##########,|##########,|##########,)";
+
+constexpr const char* single_labels[] = {"Capital gain distributions", "Other net gains"};
+
+// Property line n: its text and its three figures.
+std::string& text_of(Entry& e, int n) { return e.record.answers[n + 30]; }
+float& price_of(Entry& e, int n) { return e.record.figures[n + 50]; }
+float& cost_of(Entry& e, int n) { return e.record.figures[n + 55]; }
+float& gain_of(Entry& e, int n) { return e.record.figures[n + 40]; }
+
+// Line 6 is figures[46], line 7 figures[47].
+float& single_amount_of(Entry& e, int n) { return e.record.figures[n + 40]; }
+
+std::string line_text(Entry& e, int n) {
+  if (n >= 6) {
+    return amount_line(with_leader(single_labels[n - 6]), item_number_text(n),
+                       single_amount_of(e, n));
+  }
+  return format(property_line_mask, {item_number_text(n), text_of(e, n), double(price_of(e, n)),
+                                     double(cost_of(e, n)), double(gain_of(e, n))});
+}
+
+void rewrite_line(Entry& e, int n) { write_at_row(e, n + 2, line_text(e, n)); }
+
+void draw(Entry& e) {
+  run_step(e, draw_place, [&] {
+    screen_title(e, title);
+    for (int n = 1; n <= 7; ++n) rewrite_line(e, n);
+    write_at_row(e, 10, list_footer);
+  });
+}
+
+std::string entered_date(Entry& e, const char* label, const std::string& date) {
+  e.date_label = label;
+  e.field_text = date;
+  enter_date(e);
+  return e.field_text;
+}
+
+void edit_property_line(Entry& e, int n) {
+  run_step(e, property_line_place, [&] {
+    const std::string& stored = text_of(e, n);
+    std::string description = text_part(stored, 1, 20);
+    std::string acquired = text_part(stored, 22, 8);
+    std::string sold = text_part(stored, 31, 8);
+
+    e.field_label = "description";
+    e.field_width = 20;
+    e.field_text = description;
+    enter_text(e);
+    description = e.field_text;
+    acquired = entered_date(e, "date acquired", acquired);
+    sold = entered_date(e, "date sold", sold);
+
+    // A line whose parts hold no characters at all is empty; blanks are kept.
+    if (description.empty() && acquired.empty() && sold.empty()) {
+      text_of(e, n) = "";
+    } else {
+      text_of(e, n) = padded(description, 20) + " " + padded(acquired, 8) + " " + padded(sold, 8);
+    }
+    enter_amount_into(e, "Gross sales price", price_of(e, n));
+    enter_amount_into(e, "Cost or other basis", cost_of(e, n));
+  });
+  run_step(e, gain_place, [&] {
+    gain_of(e, n) = single_sum(price_of(e, n), -cost_of(e, n));
+    rewrite_line(e, n);
+  });
+}
+
+void edit_single_amount(Entry& e, int n) {
+  run_step(e, single_amount_place, [&] {
+    enter_amount_into(e, single_labels[n - 6], single_amount_of(e, n));
+    rewrite_line(e, n);
+  });
+}
+
+// Lines 1 to 5, then lines 6 and 7, added in single precision in this order.
+void form_total(Entry& e) {
+  run_step(e, total_place, [&] {
+    auto& f = e.record.figures;
+    float total = f[41];
+    for (int slot = 42; slot <= 47; ++slot) total = single_sum(total, f[slot]);
+    f[48] = total;
+    e.record.item_amounts[6] = f[48];
+  });
+}
+
+}  // namespace
+
+void schedule_b_screen(Entry& e) {
+  draw(e);
+  for (;;) {
+    read_screen_selection(e, selection_place);
+    if (ends_screen(e)) {
+      form_total(e);
+      draw_menu(e);
+      return;
+    }
+    const double n = e.selected_number;
+    if (n < 1 || n > 7) {
+      flag_invalid_selection(e);
+    } else if (n <= 5) {
+      edit_property_line(e, static_cast<int>(n));
+    } else {
+      edit_single_amount(e, static_cast<int>(n));
+    }
+  }
+}
+
+}  // namespace kvs::entry

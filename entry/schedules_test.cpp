@@ -1,0 +1,293 @@
+// The NJ Schedule B and Schedule C screens: their lines, where each part is stored, and
+// the totals formed when the screen is ended.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "menus.h"
+#include "menus_test_fixture.h"
+
+namespace kvs::entry::testing {
+namespace {
+
+const std::string footer = std::string(55, '\xCD') + " (EN)d or (99) When thru";
+const std::string item_16_label = "Net gains or income from disposition of property (NJ Sch-B) *";
+const std::string item_20_label = "Rent, royalty, patents, copyright income (NJ Sch-C) *";
+
+// "16" and Enter at the Schedule question open Schedule B; "20" and Enter Schedule C.
+constexpr const char* open_b = "16\r";
+constexpr const char* open_c = "20\r";
+
+std::string property_row(int n, const std::string& text, const char* price, const char* cost,
+                         const char* gain) {
+  std::string record = text;
+  record.resize(40, ' ');
+  return "0" + std::to_string(n) + "|" + record + "|" + right(price, 11) + "|" + right(cost, 11) +
+         "|" + right(gain, 11);
+}
+
+TEST(ScheduleB, ScreenLines) {
+  Session s(2);
+  s.record.answers[32] = "LOT ON MAIN ST        01-15-85 03-01-93";
+  s.record.figures[52] = 12000;
+  s.record.figures[57] = 2500;
+  s.record.figures[42] = 9500;
+  s.record.figures[46] = 40;
+  s.record.figures[47] = -3;
+  s.run_keys(open_b);
+  EXPECT_EQ(s.row(1), std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)");
+  EXPECT_EQ(s.row(2), std::string(79, '\xCD'));
+  EXPECT_EQ(s.row(3), property_row(1, "", "0", "0", "0"));
+  EXPECT_EQ(s.row(4), property_row(2, s.record.answers[32], "12,000", "2,500", "9,500"));
+  EXPECT_EQ(s.row(7), property_row(5, "", "0", "0", "0"));
+  EXPECT_EQ(s.row(8), amount_row("Capital gain distributions", "06", "40"));
+  EXPECT_EQ(s.row(9), amount_row("Other net gains", "07", "-3"));
+  EXPECT_EQ(s.row(10), footer);
+  EXPECT_EQ(s.row(11), "");
+  EXPECT_EQ(s.fake.console.cell(1, 16).foreground, 15);  // the title in the highlight pair
+  EXPECT_EQ(s.fake.console.cell(3, 1).foreground, 7);
+}
+
+TEST(ScheduleB, PropertyLineIsStoredInItsSlots) {
+  for (int n = 1; n <= 5; ++n) {
+    Session asked(2);
+    asked.run_keys(std::string(open_b) + "0" + std::to_string(n));
+    EXPECT_EQ(asked.full_row(21).substr(0, 18), "Type description: ");
+    Session s(2);
+    const std::string line = std::string(open_b) + "0" + std::to_string(n) +
+                             "HOUSE\r010190\r063093\r1000\r1500\r";
+    s.run_keys(line);
+    const std::string text = "HOUSE" + std::string(15, ' ') + " 01-01-90 06-30-93";
+    EXPECT_EQ(s.record.answers[n + 30], text) << "line " << n;
+    EXPECT_EQ(s.record.figures[n + 50], 1000) << "line " << n;
+    EXPECT_EQ(s.record.figures[n + 55], 1500) << "line " << n;
+    EXPECT_EQ(s.record.figures[n + 40], -500) << "line " << n;
+    EXPECT_EQ(s.row(n + 2), property_row(n, text, "1,000", "1,500", "-500")) << "line " << n;
+    for (int other = 1; other <= 5; ++other) {
+      if (other == n) continue;
+      EXPECT_EQ(s.record.answers[other + 30], "");
+      EXPECT_EQ(s.record.figures[other + 40], 0);
+    }
+    // The loss goes into the total, and the total into item 16.
+    Session ended(2);
+    ended.run_keys(line + "EN");
+    EXPECT_EQ(ended.record.figures[48], -500);
+    EXPECT_EQ(ended.record.item_amounts[6], -500);
+    EXPECT_EQ(ended.row(8), amount_row(item_16_label, "16", "-500"));
+  }
+}
+
+TEST(ScheduleB, PromptsOfAPropertyLine) {
+  struct Case {
+    std::string keys;
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {"01X\r", "Type date acquired (e.g. MMDDYY): "},
+      {"01X\r\r", "Type date sold (e.g. MMDDYY): "},
+      {"01X\r\r\r", "Enter Gross sales price: "},
+      {"01X\r\r\r\r", "Enter Cost or other basis: "},
+      {"06", "Enter Capital gain distributions: "},
+      {"07", "Enter Other net gains: "},
+  };
+  for (const Case& c : cases) {
+    Session s(2);
+    s.run_keys(open_b + c.keys);
+    EXPECT_EQ(s.full_row(21).substr(0, c.prompt.size()), c.prompt) << c.keys;
+  }
+}
+
+TEST(ScheduleB, WhenALineBecomesEmpty) {
+  const std::string blank(38, ' ');
+  const std::string filled = "OLD" + std::string(17, ' ') + " 01-01-90 02-02-91";
+  struct Case {
+    std::string stored;
+    std::string keys;  // description, date acquired, date sold
+    std::string result;
+  };
+  const Case cases[] = {
+      {"", "\r\r\r", ""},               // Enter alone on an empty line
+      {filled, "   \r \r \r", ""},      // cleared at every prompt
+      {blank, "\r\r\r", blank},         // blanks are characters: the line stays
+      {filled, "   \r\r \r", std::string(21, ' ') + "01-01-90" + std::string(9, ' ')},
+      {"", std::string(5, 'a') + std::string(20, 'b') + "\r\r\r",
+       std::string(20, 'b') + std::string(18, ' ')},
+      {"SHORT", "\r\r\r", "SHORT" + std::string(33, ' ')},
+  };
+  for (const Case& c : cases) {
+    Session s(2);
+    s.record.answers[31] = c.stored;
+    s.run_keys(std::string(open_b) + "01" + c.keys + "\r\r");
+    EXPECT_EQ(s.record.answers[31], c.result) << "stored [" << c.stored << "] keys " << c.keys;
+  }
+}
+
+TEST(ScheduleB, SingleAmounts) {
+  Session s(2);
+  s.run_keys(std::string(open_b) + "06125\r07-40\r");
+  EXPECT_EQ(s.record.figures[46], 125);
+  EXPECT_EQ(s.record.figures[47], -40);
+  EXPECT_EQ(s.row(8), amount_row("Capital gain distributions", "06", "125"));
+  EXPECT_EQ(s.row(9), amount_row("Other net gains", "07", "-40"));
+  Session ended(2);
+  ended.run_keys(std::string(open_b) + "06125\r07-40\r99");
+  EXPECT_EQ(ended.record.figures[48], 85);
+  EXPECT_EQ(ended.record.item_amounts[6], 85);
+}
+
+TEST(ScheduleB, RefusedSelections) {
+  for (auto keys : {"08", "00", "NE", "+", "-", "CA", "HE"}) {
+    Session s(2);
+    const Record before = s.record;
+    s.run_keys(open_b + std::string(keys));
+    EXPECT_NE(s.row(20).find(invalid_selection), std::string::npos) << keys;
+    EXPECT_EQ(s.row(1), std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)");
+    EXPECT_EQ(s.record, before) << keys;
+    EXPECT_TRUE(s.fake.programs.attempts.empty()) << keys;
+  }
+}
+
+// Ending the screen always forms the total, in single precision and in line order,
+// and replaces item 16's amount with it.
+TEST(ScheduleB, TotalInSinglePrecisionAndInOrder) {
+  for (auto end : {"EN", "99"}) {
+    Session s(2);
+    s.record.item_amounts[6] = 777;  // typed directly for item 16 before
+    s.record.figures[41] = 16777216;  // 2 to the 24th: adding 1 in single precision is lost
+    for (int slot = 42; slot <= 47; ++slot) s.record.figures[slot] = 1;
+    s.record.figures[48] = 5;
+    s.run_keys(std::string(open_b) + end);
+    EXPECT_EQ(s.record.figures[48], 16777216.0f) << end;
+    EXPECT_EQ(s.record.item_amounts[6], 16777216.0) << end;
+    EXPECT_NE(s.row(2).find("INCOME AMOUNTS - MENU 2"), std::string::npos) << end;
+    EXPECT_EQ(s.row(8), amount_row(item_16_label, "16", "16,777,216")) << end;
+  }
+  Session unedited(2);
+  unedited.record.item_amounts[6] = 777;
+  unedited.run_keys(std::string(open_b) + "EN");
+  EXPECT_EQ(unedited.record.item_amounts[6], 0);
+}
+
+TEST(ScheduleB, GainThatASingleCannotHoldIsFailureSix) {
+  Session s(2);
+  s.run_keys(std::string(open_b) + "01\r\r\r3E38\r-3E38\rx");
+  ASSERT_TRUE(s.fake.programs.handed_over.has_value());
+  EXPECT_EQ(s.fake.programs.started, "KVSSTOR");
+  const Record& r = *s.fake.programs.handed_over;
+  EXPECT_EQ(r.save_return_flag, 0);
+  EXPECT_EQ(r.figures[51], 3e38f);
+  EXPECT_EQ(r.figures[56], -3e38f);
+  EXPECT_EQ(r.figures[41], 0);
+  EXPECT_NE(s.cells().find("An unrecoverable error < 6 > on line < 4603 >"), std::string::npos);
+}
+
+std::string schedule_c_row(int n, const std::string& kind, const char* rent, const char* royalty,
+                           const char* patent, const char* copyright) {
+  std::string field = kind;
+  field.resize(28, ' ');
+  return "0" + std::to_string(n) + "|" + field + "|" + right(rent, 11) + "|" + right(royalty, 11) +
+         "|" + right(patent, 11) + "|" + right(copyright, 11);
+}
+
+TEST(ScheduleC, ScreenLines) {
+  Session s(2);
+  s.record.answers[28] = "OFFICE BUILDING";
+  s.record.figures[63] = 24000;
+  s.record.figures[68] = -150;
+  s.record.figures[73] = 3;
+  s.record.figures[78] = 1234567;
+  s.run_keys(open_c);
+  EXPECT_EQ(s.row(1), std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)");
+  EXPECT_EQ(s.row(2), std::string(79, '\xCD'));
+  EXPECT_EQ(s.row(3), schedule_c_row(1, "", "0", "0", "0", "0"));
+  EXPECT_EQ(s.row(5), schedule_c_row(3, "OFFICE BUILDING", "24,000", "-150", "3", "1,234,567"));
+  EXPECT_EQ(s.row(7), schedule_c_row(5, "", "0", "0", "0", "0"));
+  EXPECT_EQ(s.row(8), footer);
+  EXPECT_EQ(s.row(9), "");
+}
+
+TEST(ScheduleC, LineIsStoredInItsSlots) {
+  for (int n = 1; n <= 5; ++n) {
+    Session s(2);
+    const std::string line =
+        std::string(open_c) + "0" + std::to_string(n) + "RENTAL HOUSE\r-1200\r300\r0\r50\r";
+    s.run_keys(line);
+    EXPECT_EQ(s.record.answers[n + 25], "RENTAL HOUSE") << "line " << n;
+    EXPECT_EQ(s.record.figures[n + 60], -1200) << "line " << n;
+    EXPECT_EQ(s.record.figures[n + 65], 300) << "line " << n;
+    EXPECT_EQ(s.record.figures[n + 70], 0) << "line " << n;
+    EXPECT_EQ(s.record.figures[n + 75], 50) << "line " << n;
+    EXPECT_EQ(s.row(n + 2), schedule_c_row(n, "RENTAL HOUSE", "-1,200", "300", "0", "50"));
+    Session ended(2);
+    ended.run_keys(line + "EN");
+    EXPECT_EQ(ended.record.figures[81], -1200);
+    EXPECT_EQ(ended.record.figures[82], 300);
+    EXPECT_EQ(ended.record.figures[83], 0);
+    EXPECT_EQ(ended.record.figures[84], 50);
+    EXPECT_EQ(ended.record.figures[49], -850);  // the loss lowers both totals
+    EXPECT_EQ(ended.record.item_amounts[10], -850);
+    EXPECT_EQ(ended.row(12), amount_row(item_20_label, "20", "-850"));
+  }
+}
+
+TEST(ScheduleC, PromptsOfALine) {
+  struct Case {
+    std::string keys;
+    std::string prompt;
+  };
+  const Case cases[] = {
+      {"01", "Type kind of property: "},
+      {"01\r", "Enter Net rental income: "},
+      {"01\r\r", "Enter Net income from royalties: "},
+      {"01\r\r\r", "Enter Net income from patents: "},
+      {"01\r\r\r\r", "Enter Net income from copyrights: "},
+  };
+  for (const Case& c : cases) {
+    Session s(2);
+    s.run_keys(open_c + c.keys);
+    EXPECT_EQ(s.full_row(21).substr(0, c.prompt.size()), c.prompt) << c.keys;
+  }
+}
+
+TEST(ScheduleC, KindOfPropertyKeepsItsLast24) {
+  Session s(2);
+  s.run_keys(std::string(open_c) + "04" + "123456" + std::string(24, 'K') + "\r\r\r\r\r");
+  EXPECT_EQ(s.record.answers[29], std::string(24, 'K'));
+}
+
+TEST(ScheduleC, RefusedSelections) {
+  for (auto keys : {"06", "00", "NE", "CA"}) {
+    Session s(2);
+    const Record before = s.record;
+    s.run_keys(open_c + std::string(keys));
+    EXPECT_NE(s.row(20).find(invalid_selection), std::string::npos) << keys;
+    EXPECT_EQ(s.record, before) << keys;
+  }
+}
+
+TEST(ScheduleC, TotalsInSinglePrecisionAndInOrder) {
+  Session s(2);
+  s.record.item_amounts[10] = 999;
+  s.record.figures[61] = 16777216;
+  for (int slot = 62; slot <= 65; ++slot) s.record.figures[slot] = 1;  // each lost
+  for (int slot = 66; slot <= 70; ++slot) s.record.figures[slot] = 2;
+  s.record.figures[71] = -4;
+  s.record.figures[80] = 1;
+  s.run_keys(std::string(open_c) + "99");
+  EXPECT_EQ(s.record.figures[81], 16777216.0f);
+  EXPECT_EQ(s.record.figures[82], 10);
+  EXPECT_EQ(s.record.figures[83], -4);
+  EXPECT_EQ(s.record.figures[84], 1);
+  // 16777216 + 10 = 16777226, - 4 = 16777222, + 1 = 16777223 is not a single: 16777224.
+  EXPECT_EQ(s.record.figures[49], 16777224.0f);
+  EXPECT_EQ(s.record.item_amounts[10], 16777224.0);
+
+  Session unedited(2);
+  unedited.record.item_amounts[10] = 999;
+  unedited.run_keys(std::string(open_c) + "EN");
+  EXPECT_EQ(unedited.record.item_amounts[10], 0);
+  EXPECT_EQ(unedited.record.figures[49], 0);
+}
+
+}  // namespace
+}  // namespace kvs::entry::testing

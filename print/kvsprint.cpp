@@ -1,0 +1,302 @@
+#include "kvsprint.h"
+
+#include <charconv>
+#include <cmath>
+
+#include "colours.h"
+#include "failure.h"
+#include "firm.h"
+#include "forms.h"
+#include "report.h"
+#include "sheet.h"
+
+namespace kvs::print {
+namespace {
+
+constexpr const char* program_name = "KVSPRINT";
+
+// One print run: the program's working state and its error rules.
+class PrintRun {
+ public:
+  PrintRun(Platform& platform, Record& record)
+      : p_(platform),
+        r_(record),
+        handed_in_(record),
+        sheet_(platform.printer, platform.files, record, firm_, [this] { look_for_interrupt(); },
+               [this](const std::function<void()>& body) { attempt(handler_, body); }) {
+    handler_ = [this](const Failure& failure) { return handle(failure); };
+    outside_ = [this](const Failure& failure) { return handle_outside_routines(failure); };
+  }
+
+  void run() {
+    attempt(outside_, [&] { print_run(); });
+  }
+
+ private:
+  void print_run() {
+    {
+      Place place(startup_place);
+      use_normal_colours(p_.console, r_);  // the error rules are armed from here on
+      watching_ = true;                    // and the interrupt key is looked for
+    }
+    attempt(handler_, [&] { read_firm_record(); });
+    form_loop();
+    next_program_ = next_program_name(r_);
+    attempt(handler_, [&] {
+      Place place(printer_close_place);
+      p_.printer.close();
+    });
+    attempt(handler_, [&] {
+      Place place(next_program_place);
+      p_.programs.start(next_program_, r_);
+    });
+    // Only a failure that is not "file not found" comes here, after its report.
+    end_run("the next program " + next_program_ + " could not be started.");
+  }
+
+  void read_firm_record() {
+    Place place(firm_record_place);
+    std::string bytes;
+    try {
+      bytes = p_.files.read_all(firm_file_name);
+    } catch (const Failure& failure) {
+      // A firm file that is not there has no records: every record reads as blanks.
+      if (failure.code != code::file_not_found) throw;
+    }
+    const RecordFile file(std::move(bytes), firm_record_length);
+    firm_ = firm_fields(file.read(firm_record_index(r_.firm_record_number)));
+  }
+
+  void form_loop() {
+    const bool forward = r_.page_order == "FORWARD";
+    for (loop_ = 1; loop_ <= 20; ++loop_) {
+      Place place(form_loop_place);
+      const int k = forward ? 70 + loop_ : 91 - loop_;
+      const int slot = forward ? loop_ : 21 - loop_;
+      const float copies = r_.form_copies[static_cast<std::size_t>(k)];
+      if (copies == 0) continue;
+      sheet_.set_copies_command(copies_command(r_, copies));
+      if (copies < r_.copy_pass) continue;
+      form_position_ = loop_;
+      print_form(slot);
+      form_position_ = 0;
+    }
+  }
+
+  void print_form(int slot) {
+    int place_number = 0;
+    void (*form)(Sheet&) = nullptr;
+    switch (slot) {
+      case 1: place_number = return_form_place, form = print_return; break;
+      case 2: place_number = schedules_form_place, form = print_schedules; break;
+      case 3: place_number = estimates_form_place, form = print_estimates; break;
+      default: return;  // slots 4 to 20 hold no form
+    }
+    attempt(handler_, [&] {
+      Place place(place_number);
+      form(sheet_);
+    });
+  }
+
+  // Between two steps: a press of F1 interrupts the run.
+  void look_for_interrupt() {
+    if (!watching_ || interrupting_) return;
+    if (!p_.keyboard.f1_pressed()) return;
+    interrupting_ = true;
+    struct Done {
+      bool& flag;
+      ~Done() { flag = false; }
+    } done{interrupting_};
+    attempt(handler_, [&] { interrupt(); });
+  }
+
+  void interrupt() {
+    {
+      Place place(interrupt_send_place);
+      sheet_.control(r_.printer_type == "LASER" ? "\x1b" "E\r\n" : "\f");
+    }
+    {
+      Place place(interrupt_close_place);
+      sheet_.close_files();
+      p_.printer.close();
+    }
+    watching_ = false;
+    r_.print_status = 101;
+    r_.copy_pass = 0;
+    Place place(interrupt_start_place);
+    p_.programs.start("KVSOUT", r_);
+  }
+
+  // The error rules, in the order they are tested.
+  Recovery handle(const Failure& failure) {
+    if (failure.internal) {
+      report(failure);
+      end_run("an internal error (error " + std::to_string(failure.code) + " at place " +
+              std::to_string(failure.place) + ") ended the print run.");
+    }
+    // 1. An image file that cannot be opened: the page goes on without it.
+    if (failure.place == image_laser_open_place || failure.place == image_current_open_place)
+      return recover();
+    // 2. The next program is not there.
+    if (failure.code == code::file_not_found && failure.place == next_program_place) {
+      missing_program_screen();
+      next_program_ = "KVSOUT";
+      return Recovery::retry;
+    }
+    // 3. The printer is out of paper or reports a media error.
+    if (failure.code == code::out_of_paper || failure.code == code::media_error) {
+      printer_fault_screen();
+      step_back();
+      return recover();
+    }
+    // 4. Any other missing file.
+    if (failure.code == code::file_not_found) return recover();
+    // 5. Anything else.
+    report(failure);
+    return recover();
+  }
+
+  // A failure outside every routine (in the form loop itself): the rules' own steps,
+  // then the recovery step has no routine to abandon and fails in its turn.
+  Recovery handle_outside_routines(const Failure& failure) {
+    if (failure.internal) handle(failure);  // does not come back
+    if (failure.code == code::out_of_paper || failure.code == code::media_error)
+      printer_fault_screen();
+    else if (failure.code != code::file_not_found)
+      report(failure);
+    const Failure no_routine(3, recovery_place);
+    report(no_routine);
+    end_run("error " + std::to_string(failure.code) + " at place " +
+            std::to_string(failure.place) + " left no routine to abandon; the print run ended.");
+  }
+
+  // The recovery step: the page goes on without its image, the open file is closed, and
+  // the innermost routine in progress is abandoned.
+  Recovery recover() {
+    Place place(recovery_place);
+    sheet_.set_missing_file();
+    sheet_.close_files();
+    return Recovery::abandon;
+  }
+
+  // The unrecoverable-error report; when no key can be read the run ends there, for
+  // nobody is at the keyboard to answer any later prompt either.
+  void report(const Failure& failure) {
+    {
+      // On a row of its own, after a prompt that left the cursor at its end.
+      Place place(report_place);
+      if (p_.console.column() != 1) p_.console.line_end();
+    }
+    if (!report_unrecoverable(p_, failure, program_name))
+      end_run("error " + std::to_string(failure.code) + " at place " +
+              std::to_string(failure.place) + " was reported, and no key could be read.");
+  }
+
+  // Prints the form slot in progress again, once: a second fault in the same form does
+  // not step the loop back again.
+  void step_back() {
+    if (form_position_ == 0 || retried_position_ == form_position_) return;
+    retried_position_ = form_position_;
+    --loop_;
+  }
+
+  void printer_fault_screen() {
+    Console& c = p_.console;
+    {
+      Place place(printer_fault_screen_place);
+      use_normal_colours(c, r_);
+      c.line_end();
+      c.write_line("A printer error has occurred.  This probably signifies that your printer is out");
+      c.write_line("of paper,  however, it could represent a  computer/printer communications error");
+      c.write_line("with certain printers.  Please check your computer and printer for loose conne-");
+      c.write_line("ctions, switching, and paper supply.");
+      c.line_end();
+      c.tab(25);
+      c.write("Press any key to continue");
+      c.flush();
+    }
+    {
+      Place place(printer_fault_key_place);
+      p_.keyboard.read_key();
+    }
+    Place place(resuming_box_place);
+    c.clear();
+    use_highlight_colours(c, r_);
+    const std::string blanks(45, ' ');
+    c.locate(11, 18);
+    c.write(blanks);
+    c.locate(12, 18);
+    c.write("          I'M NOW RESUMING PRINTING          ");
+    c.locate(13, 18);
+    c.write(blanks);
+    use_normal_colours(c, r_);
+    c.flush();
+  }
+
+  void missing_program_screen() {
+    Console& c = p_.console;
+    {
+      Place place(missing_program_screen_place);
+      use_normal_colours(c, r_);
+      c.line_end();
+      c.write_line("THE PROGRAM FILE [" + next_program_ +
+                   "] IS NOT FOUND, PLEASE UPDATE YOUR SYSTEM WITH THIS");
+      c.write_line("FILE AND THEN PROCEED TO PRINT YOUR RETURNS.  CALL END USER SUPPORT FOR HELP");
+      c.line_end();
+      c.tab(25);
+      c.write("Press any key to continue");
+      c.flush();
+    }
+    Place place(missing_program_key_place);
+    p_.keyboard.read_key();
+  }
+
+  // Ends the program without starting another: one line on standard error, a non-zero
+  // exit status, and the record file as it was handed in.
+  [[noreturn]] void end_run(const std::string& message) {
+    p_.programs.end(handed_in_, message, 1);
+    throw ProgramExit{1, message};  // end() comes back only by throwing
+  }
+
+  Platform& p_;
+  Record& r_;
+  const Record handed_in_;
+  FirmFields firm_;
+  Handler handler_;
+  Handler outside_;
+  Sheet sheet_;
+  std::string next_program_;
+  bool watching_ = false;
+  bool interrupting_ = false;
+  int loop_ = 0;
+  int form_position_ = 0;     // loop position of the form being printed, 0 between forms
+  int retried_position_ = 0;  // the loop position already stepped back for
+};
+
+}  // namespace
+
+std::string copies_command(const Record& r, float copies) {
+  if (r.printer_type != "LASER") return {};
+  if (r.collation == "COLLATED") return "\x1b&l1X";
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, std::fabs(copies));
+  char digit = '0';
+  for (const char* c = text; c != result.ptr; ++c) {
+    if (*c >= '0' && *c <= '9') {
+      digit = *c;
+      break;
+    }
+  }
+  return std::string("\x1b&l") + digit + "X";
+}
+
+std::string next_program_name(const Record& r) {
+  if (r.page_order != "REVERSE") return "KVSOUT";
+  for (int n = 9; n >= 1; --n)
+    if (r.form_copies[static_cast<std::size_t>(90 + n)] != 0) return "KVSOUT" + std::to_string(n);
+  return "KVSOUT";
+}
+
+void run(Platform& platform, Record& record) { PrintRun(platform, record).run(); }
+
+}  // namespace kvs::print

@@ -1,0 +1,59 @@
+// A full print run of every form (NJ-1040, NJ-ABC, the estimate vouchers) on a laser
+// printer with its form images, against the in-memory platform.
+#include <benchmark/benchmark.h>
+
+#include "fake_platform.h"
+#include "firm.h"
+#include "kvsprint.h"
+
+namespace {
+
+kvs::Record demo_client(bool nonresident) {
+  kvs::Record r;
+  r.filing_status = 2;
+  r.nj_form_code = nonresident ? 2 : 1;
+  r.client_code = "DEMO01";
+  r.last_name = "SAMPLE";
+  r.first_name = "JOHN";
+  r.spouse_first_name = "MARY";
+  r.taxpayer_id = "123-45-6789";
+  r.spouse_id = "987-65-4321";
+  r.street_address = "12 MAPLE AVENUE";
+  r.city_state_zip = "TRENTON, NJ 08608";
+  for (int n = 1; n <= 80; ++n) r.item_amounts[n] = 1000 * n;
+  for (int n = 1; n <= 84; ++n) r.figures[n] = 500.0f * n;
+  r.item_amounts[34] = 3000;
+  for (int n = 31; n <= 42; ++n) r.estimate_figures[n] = 250;
+  r.form_copies[71] = r.form_copies[72] = r.form_copies[73] = 1;
+  r.printer_type = "LASER";
+  r.page_order = "FORWARD";
+  r.firm_record_number = 1;
+  return r;
+}
+
+void BM_PrintRunAllForms(benchmark::State& state) {
+  const kvs::Record client = demo_client(state.range(0) != 0);
+  std::size_t bytes = 0;
+  for (auto _ : state) {
+    kvs::FakePlatform fake;
+    fake.files.add(kvs::print::firm_file_name, std::string(kvs::print::firm_record_length, 'F'));
+    for (const char* stem :
+         {"LNJ10401", "LNJ10402", "LNJNR-1", "LNJNR-2", "LNJABC", "LNJEST-1", "LNJEST-2"})
+      fake.files.add(std::string("LASER/") + stem + ".HP", std::string(stem) + " image\r\n");
+    kvs::Record r = client;
+    kvs::Platform platform = fake.platform();
+    try {
+      kvs::print::run(platform, r);
+    } catch (const kvs::ProgramStarted&) {
+    }
+    bytes = fake.printer.bytes.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.counters["printer_bytes"] = static_cast<double>(bytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+}
+BENCHMARK(BM_PrintRunAllForms)->Arg(0)->Arg(1)->ArgName("nonresident");
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,138 @@
+// The console logic every screen shares, on the fake screen.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "failure.h"
+#include "fakes.h"
+#include "platform.h"
+#include "test_support.h"
+
+namespace kvs {
+namespace {
+
+TEST(Console, WriteFillsARowThenWrapsToTheNextOne) {
+  FakeConsole c;
+  c.locate(3, 79);
+  c.write("ab");
+  EXPECT_EQ(c.row(), 3);
+  EXPECT_EQ(c.column(), 81);  // full, but not yet moved on
+  c.write("c");
+  EXPECT_EQ(c.row(), 4);
+  EXPECT_EQ(c.column(), 2);
+  EXPECT_EQ(c.full_line(3).substr(78), "ab");
+  EXPECT_EQ(c.line(4), "c");
+}
+
+TEST(Console, ControlBytesAreCellsNotActions) {
+  FakeConsole c;
+  c.write(std::string("\a\r\n\x1b\0x", 6));
+  EXPECT_EQ(c.column(), 7);
+  EXPECT_EQ(c.row(), 1);
+  EXPECT_EQ(c.bells(), 0);
+  EXPECT_EQ(c.line(1), std::string("\a\r\n\x1b\0x", 6));
+}
+
+TEST(Console, CellsCarryTheColoursAsSet) {
+  FakeConsole c;
+  c.set_colours(30, -2);  // the console keeps the numbers; the screen interprets them
+  EXPECT_EQ(c.foreground(), 30);
+  EXPECT_EQ(c.background(), -2);
+  c.write("x");
+  EXPECT_EQ(c.cell(1, 1).foreground, 30);
+  EXPECT_EQ(c.cell(1, 1).background, -2);
+}
+
+TEST(Console, ClearBlanksInTheCurrentColoursAndHomesTheCursor) {
+  FakeConsole c;
+  c.write("junk");
+  c.locate(10, 10);
+  c.set_colours(14, 1);
+  c.clear();
+  EXPECT_EQ(c.clears(), 1);
+  EXPECT_EQ(c.row(), 1);
+  EXPECT_EQ(c.column(), 1);
+  EXPECT_EQ(c.line(1), "");
+  EXPECT_EQ(c.cell(25, 80).background, 1);
+  EXPECT_EQ(c.cell(1, 1).foreground, 14);
+}
+
+TEST(Console, LocateClampsToTheScreen) {
+  struct Case {
+    int row, column, want_row, want_column;
+  };
+  for (const Case& k : {Case{0, 0, 1, 1}, Case{-5, 40, 1, 40}, Case{30, 90, 25, 80},
+                        Case{12, 81, 12, 80}, Case{25, 1, 25, 1}}) {
+    FakeConsole c;
+    c.locate(k.row, k.column);
+    EXPECT_EQ(c.row(), k.want_row) << k.row << "," << k.column;
+    EXPECT_EQ(c.column(), k.want_column) << k.row << "," << k.column;
+  }
+}
+
+TEST(Console, LineEndOnTheLastRowScrollsInTheCurrentColours) {
+  FakeConsole c;
+  c.write_line("top");
+  c.write("second");
+  c.locate(25, 1);
+  c.write("bottom");
+  c.set_colours(7, 4);
+  c.line_end();
+  EXPECT_EQ(c.row(), 25);
+  EXPECT_EQ(c.column(), 1);
+  EXPECT_EQ(c.line(1), "second");
+  EXPECT_EQ(c.line(24), "bottom");
+  EXPECT_EQ(c.line(25), "");
+  EXPECT_EQ(c.cell(25, 1).background, 4);
+  EXPECT_EQ(c.cell(24, 10).background, 0);
+}
+
+TEST(Console, WrapOnTheLastRowScrolls) {
+  FakeConsole c;
+  c.locate(25, 80);
+  c.write("yz");
+  EXPECT_EQ(c.row(), 25);
+  EXPECT_EQ(c.column(), 2);
+  EXPECT_EQ(c.full_line(24)[79], 'y');
+  EXPECT_EQ(c.line(25), "z");
+}
+
+TEST(Console, TabWritesBlanksAndMovesToTheNextRowWhenPast) {
+  FakeConsole c;
+  c.set_colours(2, 5);
+  c.write("ab");
+  c.tab(6);
+  EXPECT_EQ(c.column(), 6);
+  EXPECT_EQ(c.cell(1, 4).background, 5);  // blanks were written, not skipped
+  c.tab(6);                               // already there: nothing
+  EXPECT_EQ(c.row(), 1);
+  EXPECT_EQ(c.column(), 6);
+  c.write("xyz");
+  c.tab(3);
+  EXPECT_EQ(c.row(), 2);
+  EXPECT_EQ(c.column(), 3);
+  EXPECT_EQ(c.line(1), "ab   xyz");
+}
+
+TEST(Console, TabFromAFullRowStartsTheNextRow) {
+  FakeConsole c;
+  c.locate(1, 80);
+  c.write("x");
+  c.tab(80);
+  EXPECT_EQ(c.row(), 2);
+  EXPECT_EQ(c.column(), 80);
+}
+
+TEST(Console, BellRingsWithoutMoving) {
+  FakeConsole c;
+  c.locate(4, 4);
+  c.bell();
+  c.bell();
+  EXPECT_EQ(c.bells(), 2);
+  EXPECT_EQ(c.column(), 4);
+  EXPECT_EQ(c.line(4), "");
+}
+
+}  // namespace
+}  // namespace kvs

@@ -1,0 +1,57 @@
+// The PC character set and the one UTF-8 decoder.
+#include "cp437.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace kvs::cp437 {
+namespace {
+
+TEST(Utf8, DecodesOnlyTheShortestFormOfACharacter) {
+  const struct {
+    std::string bytes;
+    Utf8Step::Status status;
+    char32_t ch;
+    std::size_t length;
+  } cases[] = {
+      {"A", Utf8Step::valid, U'A', 1},
+      {"\xC3\xA9", Utf8Step::valid, 0xE9, 2},
+      {"\xE2\x95\x90", Utf8Step::valid, 0x2550, 3},
+      {"\xF0\x9F\x98\x80", Utf8Step::valid, 0x1F600, 4},
+      {"\xF4\x8F\xBF\xBF", Utf8Step::valid, 0x10FFFF, 4},
+      {"\xC0\xAF", Utf8Step::invalid, 0, 1},              // overlong "/"
+      {"\xC1\xBF", Utf8Step::invalid, 0, 1},              // overlong
+      {"\xE0\x80\xAE", Utf8Step::invalid, 0, 1},          // overlong "."
+      {"\xF0\x8F\xBF\xBF", Utf8Step::invalid, 0, 1},      // overlong
+      {"\xED\xA0\x80", Utf8Step::invalid, 0, 1},          // surrogate U+D800
+      {"\xF4\x90\x80\x80", Utf8Step::invalid, 0, 1},      // past U+10FFFF
+      {"\xF5\x80\x80\x80", Utf8Step::invalid, 0, 1},
+      {"\x80", Utf8Step::invalid, 0, 1},                  // stray continuation
+      {"\xC3" "A", Utf8Step::invalid, 0, 1},
+      {"\xE2\x95", Utf8Step::incomplete, 0, 2},
+      {"\xF0", Utf8Step::incomplete, 0, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const Utf8Step step = decode_utf8(c.bytes);
+    EXPECT_EQ(step.status, c.status);
+    EXPECT_EQ(step.length, c.length);
+    if (c.status == Utf8Step::valid) {
+      EXPECT_EQ(step.ch, c.ch);
+    }
+  }
+}
+
+TEST(Utf8, TextInThePcCharacterSetRoundTripsAndNoOverlongFormIsTaken) {
+  std::string every;
+  for (int b = 0; b < 256; ++b) every += static_cast<char>(b);
+  EXPECT_EQ(from_utf8(to_utf8(every)), every);
+  EXPECT_EQ(from_utf8("\xC0\xAF\xE0\x80\xAE\xE0\x80\xAE"), std::nullopt);  // never "/.."
+  EXPECT_EQ(from_utf8("\xED\xA0\x80"), std::nullopt);
+  EXPECT_EQ(from_utf8("\xE2\x82\xAC"), std::nullopt);  // the euro sign is no PC character
+  EXPECT_EQ(from_utf8("ok\xC3"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace kvs::cp437

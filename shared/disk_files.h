@@ -1,0 +1,22 @@
+// The data files on disk (the help file, a client's worksheet, the firm file, form
+// images): names relative to the current directory, only regular files read.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform.h"
+
+namespace kvs {
+
+// A file that is absent, or is not a regular file (a directory, a FIFO, a device), is
+// not found: failure 53. One that is there but cannot be used is a failure of its own:
+// 75 when it is larger than the reading limit, otherwise the code of the system's
+// error (70 when it may not be read, 76 when a folder on the way is a file, ...).
+class DiskFiles : public Files {
+ public:
+  bool exists(std::string_view name) override;
+  std::string read_all(std::string_view name) override;
+};
+
+}  // namespace kvs

@@ -1,0 +1,172 @@
+// The Files interface: the data files on disk, the one reader of regular files under
+// them, and the fake.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "disk_files.h"
+#include "failure.h"
+#include "fakes.h"
+#include "regular_file.h"
+#include "test_dirs.h"
+#include "test_support.h"
+
+namespace kvs {
+namespace {
+
+void write_bytes(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = write(fd, bytes.data(), bytes.size());
+    ASSERT_GT(n, 0);
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+// ---- FakeFiles ----
+
+TEST(FakeFiles, HoldsAddedFilesOnly) {
+  FakeFiles files;
+  files.add("KVSFIRM.DTA", std::string("ab\0c", 4));
+  EXPECT_TRUE(files.exists("KVSFIRM.DTA"));
+  EXPECT_FALSE(files.exists("kvsfirm.dta"));
+  EXPECT_EQ(files.read_all("KVSFIRM.DTA"), std::string("ab\0c", 4));
+  EXPECT_EQ(failure_code([&] { files.read_all("KVSHELPF.HEL"); }), code::file_not_found);
+  EXPECT_EQ(files.open_records("KVSFIRM.DTA", 3).count(), 2);
+  files.remove("KVSFIRM.DTA");
+  EXPECT_FALSE(files.exists("KVSFIRM.DTA"));
+  EXPECT_EQ(failure_code([&] { files.open_text("KVSFIRM.DTA"); }), code::file_not_found);
+}
+
+TEST(FakeFiles, ANameWithANulByteIsNotFound) {
+  FakeFiles files;
+  const std::string odd("A\0B", 3);
+  files.add(odd, "x");
+  EXPECT_FALSE(files.exists(odd));
+  EXPECT_EQ(failure_code([&] { files.read_all(odd); }), code::file_not_found);
+}
+
+struct Disk : ::testing::Test {
+  void SetUp() override {
+    char name[] = "/tmp/kvs_disk_XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir_ = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string put(const std::string& name, const std::string& bytes) {
+    const std::string path = dir_ + "/" + name;
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    EXPECT_GE(fd, 0);
+    write_bytes(fd, bytes);
+    close(fd);
+    return path;
+  }
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string dir_;
+  DiskFiles files;
+};
+
+TEST_F(Disk, ReadsARegularFileWhole) {
+  const std::string bytes = std::string("A\0B\xff\r\n", 6);
+  std::string big;
+  for (int i = 0; i < 300000; ++i) big += static_cast<char>(i * 7);
+  put("KVSFIRM.DTA", bytes);
+  put("BIG", big);
+  put("EMPTY", "");
+  EXPECT_TRUE(files.exists(path("KVSFIRM.DTA")));
+  EXPECT_EQ(files.read_all(path("KVSFIRM.DTA")), bytes);
+  EXPECT_EQ(files.read_all(path("BIG")), big);
+  EXPECT_TRUE(files.exists(path("EMPTY")));
+  EXPECT_EQ(files.read_all(path("EMPTY")), "");
+}
+
+TEST_F(Disk, NamesAreRelativeToTheCurrentDirectory) {
+  put("KVSHELPF.HEL", "help");
+  const auto was = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  const bool found = files.exists("KVSHELPF.HEL");
+  const std::string bytes = files.read_all("KVSHELPF.HEL");
+  const bool other_case = files.exists("kvshelpf.hel");
+  std::filesystem::current_path(was);
+  EXPECT_TRUE(found);
+  EXPECT_EQ(bytes, "help");
+  EXPECT_FALSE(other_case);
+}
+
+TEST_F(Disk, OnlyRegularFilesAreFound) {
+  put("REAL", "x");
+  ASSERT_EQ(mkdir(path("LASER").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0644), 0);
+  ASSERT_EQ(symlink(path("REAL").c_str(), path("LINK").c_str()), 0);
+  ASSERT_EQ(symlink(path("LASER").c_str(), path("DIRLINK").c_str()), 0);
+  const std::string with_nul = path("REAL") + std::string(1, '\0') + "x";
+  for (const std::string& name : {path("MISSING"), path("LASER"), path("FIFO"),
+                                  path("DIRLINK"), with_nul, std::string()}) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(files.exists(name));
+    EXPECT_EQ(failure_code([&] { files.read_all(name); }), code::file_not_found);
+  }
+  EXPECT_TRUE(files.exists(path("LINK")));
+  EXPECT_EQ(files.read_all(path("LINK")), "x");
+}
+
+TEST_F(Disk, OtherErrorsKeepTheirOwnCodes) {
+  put("REAL", "x");
+  EXPECT_FALSE(files.exists(path("REAL/INSIDE")));
+  EXPECT_EQ(failure_code([&] { files.read_all(path("REAL/INSIDE")); }), code::path_not_found);
+}
+
+// Nothing but a regular file is read, and opening never waits: a FIFO without a writer,
+// a device that never ends, a directory.
+TEST_F(Disk, ReaderTakesOnlyRegularFilesAndNeverWaits) {
+  put("REAL", "abc");
+  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(path("DIR").c_str(), 0755), 0);
+  const RegularFile real = read_regular_file(path("REAL"));
+  EXPECT_EQ(real.status, RegularFile::read);
+  EXPECT_EQ(real.bytes, "abc");
+  for (const std::string& name : {path("FIFO"), path("DIR"), std::string("/dev/zero"),
+                                  std::string("/dev/null")}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_regular_file(name).status, RegularFile::not_regular);
+  }
+  const RegularFile missing = read_regular_file(path("MISSING"));
+  EXPECT_EQ(missing.status, RegularFile::cannot_open);
+  EXPECT_EQ(missing.error, ENOENT);
+}
+
+TEST_F(Disk, ReaderStopsAtTheLimit) {
+  put("AT", std::string(100, 'x'));
+  put("PAST", std::string(101, 'x'));
+  EXPECT_EQ(read_regular_file(path("AT"), 100).bytes.size(), 100u);
+  EXPECT_EQ(read_regular_file(path("PAST"), 100).status, RegularFile::too_large);
+  // The limit programs use.
+  put("BIG", std::string(regular_file_limit + 1, ' '));
+  EXPECT_EQ(read_regular_file(path("BIG")).status, RegularFile::too_large);
+}
+
+// Absent or not a regular file is not found (53); a file that is there but cannot be
+// used is a failure of its own, never 53.
+TEST_F(Disk, OnlyAnAbsentFileIsNotFound) {
+  put("BIG", std::string(regular_file_limit + 1, ' '));
+  EXPECT_TRUE(files.exists(path("BIG")));
+  EXPECT_EQ(failure_code([&] { files.read_all(path("BIG")); }), code::path_file_access);
+  EXPECT_EQ(failure_code([&] { files.read_all("/dev/zero"); }), code::file_not_found);
+
+  put("SECRET", "x");
+  ASSERT_EQ(chmod(path("SECRET").c_str(), 0), 0);
+  const int code = as_ordinary_user(dir_, [&] {
+    DiskFiles disk;
+    return failure_code([&] { disk.read_all(path("SECRET")); });
+  });
+  EXPECT_EQ(code, code::permission_denied);
+}
+
+}  // namespace
+}  // namespace kvs

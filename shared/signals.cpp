@@ -1,0 +1,67 @@
+#include "signals.h"
+
+namespace kvs {
+namespace {
+
+// Indexed by signal number; a signal counts once changed.
+struct Saved {
+  bool changed = false;
+  struct sigaction original {};
+  struct sigaction current {};
+};
+Saved saved[NSIG];
+
+bool known(int signal_number) { return signal_number > 0 && signal_number < NSIG; }
+
+}  // namespace
+
+void set_signal_action(int signal_number, const struct sigaction& action) {
+  if (!known(signal_number)) return;
+  Saved& s = saved[signal_number];
+  struct sigaction before {};
+  if (::sigaction(signal_number, &action, &before) != 0) return;
+  if (!s.changed) s.original = before;
+  s.current = action;
+  s.changed = true;
+}
+
+void ignore_signal(int signal_number) {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  set_signal_action(signal_number, ignore);
+}
+
+void use_default_action(int signal_number) {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  set_signal_action(signal_number, default_action);
+}
+
+struct sigaction original_signal_action(int signal_number) {
+  struct sigaction action {};
+  if (!known(signal_number)) return action;
+  if (saved[signal_number].changed) return saved[signal_number].original;
+  ::sigaction(signal_number, nullptr, &action);
+  return action;
+}
+
+void restore_signal(int signal_number) {
+  if (!known(signal_number) || !saved[signal_number].changed) return;
+  Saved& s = saved[signal_number];
+  ::sigaction(signal_number, &s.original, nullptr);
+  s.current = s.original;
+}
+
+void restore_original_signals() {
+  for (int n = 1; n < NSIG; ++n)
+    if (saved[n].changed) ::sigaction(n, &saved[n].original, nullptr);
+}
+
+void reinstall_signals() {
+  for (int n = 1; n < NSIG; ++n)
+    if (saved[n].changed) ::sigaction(n, &saved[n].current, nullptr);
+}
+
+}  // namespace kvs

@@ -1,0 +1,90 @@
+/* The least a hand-over can cost, to measure the programs against: read the record
+ * file, write it back atomically (a new file created exclusively in the same
+ * directory, written, flushed, renamed over the record file, the directory flushed),
+ * then exec the next program from the program directory.
+ *
+ *   bare_handover NEXT-PROGRAM
+ *
+ * The record file is $KVS_RECORD (or KVSRETRN.JSON), the program directory
+ * $KVS_PROGRAMS (or the current directory). Exit status 1 with a line on standard
+ * error when any step fails. */
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int fail(const char* what) {
+  perror(what);
+  return 1;
+}
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    fprintf(stderr, "usage: bare_handover NEXT-PROGRAM\n");
+    return 2;
+  }
+  const char* path = getenv("KVS_RECORD");
+  if (!path || !*path) path = "KVSRETRN.JSON";
+  const char* programs = getenv("KVS_PROGRAMS");
+  if (!programs || !*programs) programs = ".";
+
+  /* Read the record file whole. */
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(path);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return fail(path);
+  char* bytes = malloc((size_t)st.st_size + 1);
+  if (!bytes) return fail("malloc");
+  size_t have = 0;
+  for (;;) {
+    ssize_t n = read(fd, bytes + have, (size_t)st.st_size + 1 - have);
+    if (n < 0) return fail(path);
+    if (n == 0 || have + (size_t)n > (size_t)st.st_size) {
+      have += (size_t)(n > 0 ? n : 0);
+      break;
+    }
+    have += (size_t)n;
+  }
+  close(fd);
+
+  /* The directory, and a temporary file in it. */
+  char directory[4096];
+  const char* slash = strrchr(path, '/');
+  if (slash) {
+    size_t length = slash == path ? 1 : (size_t)(slash - path);
+    if (length >= sizeof directory) return fail("directory");
+    memcpy(directory, path, length);
+    directory[length] = 0;
+  } else {
+    strcpy(directory, ".");
+  }
+  char temporary[4200];
+  snprintf(temporary, sizeof temporary, "%s/.bare.XXXXXX", directory);
+  fd = mkostemp(temporary, O_CLOEXEC);
+  if (fd < 0) return fail(temporary);
+  if (fchmod(fd, st.st_mode & 07777) != 0) return fail(temporary);
+
+  /* Write it, flush it, put it in place, flush the directory. */
+  for (size_t done = 0; done < have;) {
+    ssize_t n = write(fd, bytes + done, have - done);
+    if (n < 0) return fail(temporary);
+    done += (size_t)n;
+  }
+  if (fsync(fd) != 0) return fail(temporary);
+  if (close(fd) != 0) return fail(temporary);
+  if (rename(temporary, path) != 0) return fail(path);
+  int dir = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) return fail(directory);
+  close(dir);
+  free(bytes);
+
+  /* The next program takes this one's place. */
+  char next[4200];
+  snprintf(next, sizeof next, "%s/%s", programs, argv[1]);
+  char* next_argv[] = {argv[1], NULL};
+  execv(next, next_argv);
+  return fail(next);
+}

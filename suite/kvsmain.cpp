@@ -1,0 +1,204 @@
+#include "kvsmain.h"
+
+#include <filesystem>
+#include <string_view>
+
+#include "client_files.h"
+#include "colours.h"
+#include "record_file.h"
+#include "suite_program.h"
+
+namespace kvs::suite {
+namespace {
+
+constexpr std::string_view menu_lines[] = {
+    "     1  New Jersey data entry",
+    "     2  Print the New Jersey forms",
+    "     3  Save the client and quit",
+    "     4  New client: a copy of this client",
+    "     5  New client: an empty return",
+};
+
+std::string upper(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+// A client code names the client's files, so it is kept to letters and digits.
+bool valid_code(const std::string& code) {
+  if (code.empty() || code.size() > 8) return false;
+  for (char c : code)
+    if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) return false;
+  return true;
+}
+
+class MainMenu {
+ public:
+  MainMenu(Platform& p, Record& r, std::string directory)
+      : p_(p),
+        r_(r),
+        directory_(std::move(directory)),
+        program_(p, r, "KVSMAIN", {main_next_program_place, main_prompt_place, main_save_place},
+                 [this](const Failure& failure, Recovery& recovery) {
+                   // A save that fails loses nothing: say so and offer the menu again.
+                   if (failure.place != save_client_place) return false;
+                   message_ = "The client file could not be saved (error " +
+                              std::to_string(failure.code) + "); nothing is lost, try again";
+                   recovery = Recovery::abandon;
+                   return true;
+                 }) {}
+
+  void run() {
+    if (r_.client_code.empty()) program_.step([&] { new_client(false); });
+    for (;;) {
+      program_.step([&] { draw(); });
+      int key = 0;
+      program_.step([&] {
+        Place place(main_key_place);
+        key = p_.keyboard.read_key();
+      });
+      switch (key) {
+        case '1':
+          r_.calc_return_menu = "";
+          r_.state_program_name = "";
+          program_.hand_over("KVSENTRY", true);
+          break;
+        case '2':
+          r_.print_status = 0;
+          r_.copy_pass = 0;
+          program_.hand_over("KVSOUT", true);
+          break;
+        case '3':
+          if (save()) return;
+          break;
+        case '4':
+        case '5':
+          program_.step([&] { new_client(key == '4'); });
+          break;
+        default:
+          p_.console.bell();
+          message_ = "INVALID SELECTION, TRY AGAIN PLEASE";
+      }
+    }
+  }
+
+ private:
+  std::string path(const Record& r) const {
+    const std::string name = client_file_name(r, ".JSN");
+    if (name.empty()) return "";
+    return name[0] == '/' ? name : directory_ + "/" + name;
+  }
+
+  void draw() {
+    Place place(main_menu_place);
+    Console& console = p_.console;
+    suite_frame(console, r_, "KVS TAX SUITE - MAIN MENU");
+    console.write("Client file: " +
+                  (r_.client_code.empty() ? std::string("(none yet)") : client_file_name(r_, ".JSN")));
+    for (int i = 0; i < 5; ++i) write_row(console, 6 + i, menu_lines[i]);
+    if (!r_.state_program_name.empty()) {
+      std::string notice = "State program left: " + r_.state_program_name;
+      if (r_.state_program_name == "KVSALTIN")
+        notice += " (the entry program stopped: the disk is full)";
+      write_row(console, 12, notice);
+    }
+    if (!message_.empty()) write_row(console, 14, message_);
+    message_.clear();
+    use_highlight_colours(console, r_);
+    write_row(console, 20, "Selection (1-5): ");
+    use_normal_colours(console, r_);
+  }
+
+  // Saves the client to its file, atomically; true when it is saved.
+  bool save() {
+    if (r_.client_code.empty()) {
+      message_ = "This client has no code yet: make a new client (4 or 5) first";
+      return false;
+    }
+    const std::string file = path(r_);
+    if (file.empty()) {
+      message_ = "The client code \"" + r_.client_code + "\" cannot name a file";
+      return false;
+    }
+    bool saved = false;
+    program_.step([&] {
+      Place place(save_client_place);
+      save_record(file, r_);
+      saved = true;
+    });
+    if (saved) {
+      write_row(p_.console, 22, "Client data saved to " + client_file_name(r_, ".JSN"));
+      p_.console.line_end();
+    }
+    return saved;
+  }
+
+  // Asks for a line on row `row`; the typed text in upper case.
+  std::string ask_line(int row, const std::string& question, std::size_t length) {
+    write_row(p_.console, row, question);
+    return upper(read_line(p_.keyboard, p_.console, length));
+  }
+
+  // A new client from this one (every field kept but the code and, when one is typed,
+  // the name) or from an empty return. Nothing is saved yet; an existing client's file
+  // is never taken over.
+  void new_client(bool copy) {
+    Place place(new_client_place);
+    Console& console = p_.console;
+    for (int row = 21; row <= 24; ++row) write_row(console, row, "");
+    const std::string code =
+        ask_line(21, "New client code (1 to 8 letters or digits, Enter alone goes back): ", 8);
+    if (code.empty()) return;
+    if (!valid_code(code)) {
+      message_ = "A client code is 1 to 8 letters or digits";
+      return;
+    }
+    Record next = copy ? r_ : empty_client();
+    next.client_code = code;
+    std::error_code error;
+    if (std::filesystem::exists(path(next), error)) {
+      message_ = "The client " + client_file_name(next, ".JSN") +
+                 " exists already: open it with KVSMAIN " + client_file_name(next, ".JSN");
+      return;
+    }
+    if (copy) {
+      const std::string title = ask_line(22, "Client's name on the screens (Enter keeps it): ", 60);
+      if (!title.empty()) next.client_title = title;
+    } else {
+      next.last_name = ask_line(22, "Last name: ", 30);
+      next.first_name = ask_line(23, "First name: ", 30);
+      next.client_title = next.last_name;
+      if (!next.first_name.empty()) next.client_title += ", " + next.first_name;
+      write_row(console, 24,
+                "Filing status (1 single, 2 joint, 3 separate, 4 head of household, 5 widow): ");
+      const int key = ask_key(p_.keyboard, console, '1',
+                              [](int k) { return k >= '1' && k <= '5'; });
+      next.filing_status = key == 0 ? 1 : static_cast<float>(key - '0');
+    }
+    message_ = "New client " + code + (copy ? " (a copy of " + r_.client_code + ")" : "") +
+               ": not saved yet";
+    r_ = std::move(next);
+  }
+
+  Platform& p_;
+  Record& r_;
+  std::string directory_;
+  std::string message_;
+  SuiteProgram program_;
+};
+
+}  // namespace
+
+Record empty_client() {
+  Record r;
+  r.screen_colours = {15, 1, 7, 0};
+  r.firm_record_number = 1;  // the preparing firm's first record
+  return r;
+}
+
+void main_menu(Platform& platform, Record& record, const std::string& directory) {
+  MainMenu(platform, record, directory).run();
+}
+
+}  // namespace kvs::suite

@@ -1,0 +1,232 @@
+#include "kvsmain.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "fake_platform.h"
+#include "record_file.h"
+
+namespace kvs::suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+Record demo_client() {
+  Record r = empty_client();
+  r.client_code = "DEMO01";
+  r.client_title = "DEMO CLIENT";
+  r.taxpayer_id = "123-45-6789";
+  r.nj_started = 1;
+  r.filing_status = 2;
+  r.item_amounts[1] = 68500;
+  r.calc_return_menu = "1";
+  r.carried["suite_client_id"] = "DEMO-0001";
+  return r;
+}
+
+class MainMenuTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/kvs-main-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  // Runs the main menu until it ends or hands over; true when it ended by itself.
+  bool run(Record& r, const std::string& directory) {
+    Platform p = fake.platform();
+    try {
+      main_menu(p, r, directory);
+      return true;
+    } catch (const ProgramStarted&) {
+    } catch (const ProgramExit&) {
+    }
+    return false;
+  }
+  bool run(Record& r) { return run(r, dir); }
+  std::string row(int n) const { return fake.console.line(n); }
+  // Every cell of the screen in one text, so that a wrapped line reads as one.
+  std::string cells() const {
+    std::string all;
+    for (int i = 1; i <= 25; ++i) all += fake.console.full_line(i);
+    return all;
+  }
+
+  FakePlatform fake;
+  std::string dir;
+};
+
+TEST_F(MainMenuTest, ShowsTheClientAndTheChoices) {
+  Record r = demo_client();
+  r.state_program_name = "KVSALTIN";
+  fake.keyboard.type("1");
+  run(r);
+  // The screen as it was when the key was read: KVSENTRY has been started since.
+  EXPECT_EQ(row(1), std::string(27, ' ') + "KVS TAX SUITE - MAIN MENU");
+  EXPECT_EQ(row(2), std::string(79, '\xCD'));
+  EXPECT_EQ(row(3), "DEMO CLIENT" + std::string(55, ' ') + "123-45-6789");
+  EXPECT_EQ(row(4), "Client file: KVDEMO01.JSN");
+  EXPECT_EQ(row(6), "     1  New Jersey data entry");
+  EXPECT_EQ(row(10), "     5  New client: an empty return");
+  EXPECT_EQ(row(12), "State program left: KVSALTIN (the entry program stopped: the disk is full)");
+  EXPECT_EQ(row(20), "Selection (1-5):");
+  EXPECT_EQ(fake.console.cell(1, 28).foreground, 15);  // the title in the highlight pair
+  EXPECT_EQ(fake.console.cell(6, 6).foreground, 7);
+}
+
+TEST_F(MainMenuTest, StartsEntryAndPrintControlWithTheRecord) {
+  struct Case {
+    const char* key;
+    const char* program;
+  } cases[] = {{"1", "KVSENTRY"}, {"2", "KVSOUT"}};
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    Record r = demo_client();
+    r.state_program_name = "KVSALTIN";
+    r.print_status = 101;
+    r.copy_pass = 3;
+    fresh.keyboard.type(c.key);
+    Platform p = fresh.platform();
+    EXPECT_THROW(main_menu(p, r, dir), ProgramStarted);
+    ASSERT_EQ(fresh.programs.started, c.program);
+    const Record& handed = *fresh.programs.handed_over;
+    EXPECT_EQ(handed.item_amounts[1], 68500);
+    EXPECT_EQ(handed.carried["suite_client_id"], "DEMO-0001");
+    if (std::string(c.key) == "1") {
+      EXPECT_EQ(handed.calc_return_menu, "");  // entry starts from its menu 1
+      EXPECT_EQ(handed.state_program_name, "");
+    } else {
+      EXPECT_EQ(handed.print_status, 0);  // a new print run
+      EXPECT_EQ(handed.copy_pass, 0);
+    }
+  }
+}
+
+TEST_F(MainMenuTest, SaveAndQuitWritesTheClientFile) {
+  Record r = demo_client();
+  fake.keyboard.type("3");
+  EXPECT_TRUE(run(r));
+  const Record saved = load_record(dir + "/KVDEMO01.JSN");
+  EXPECT_EQ(record_to_json(saved), record_to_json(r));
+  EXPECT_EQ(saved.carried["suite_client_id"], "DEMO-0001");
+  EXPECT_EQ(row(22), "Client data saved to KVDEMO01.JSN");
+  EXPECT_EQ((fs::status(dir + "/KVDEMO01.JSN").permissions() & fs::perms::all),
+            fs::perms::owner_read | fs::perms::owner_write);
+}
+
+TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {
+  Record r = demo_client();
+  fake.keyboard.type("3");  // then no more keys
+  EXPECT_FALSE(run(r, dir + "/missing"));
+  EXPECT_NE(cells().find("The client file could not be saved (error 76); nothing is lost, try "
+                         "again"),
+            std::string::npos)
+      << fake.console.dump();
+  // The menu came back: the key that did not come is the end of input, reported at the
+  // menu's key; then KVSSTOR saves.
+  EXPECT_NE(cells().find("Selection (1-5): An unrecoverable error < 62 > on line < 120 > has "
+                         "occured in [KVSMAIN]"),
+            std::string::npos)
+      << fake.console.dump();
+  EXPECT_EQ(fake.programs.started, "KVSSTOR");
+  EXPECT_EQ(fake.programs.handed_over->save_return_flag, 0);
+  EXPECT_EQ(fake.programs.handed_over->item_amounts[1], 68500);
+}
+
+TEST_F(MainMenuTest, AWrongKeyRingsTheBell) {
+  Record r = demo_client();
+  fake.keyboard.type("x3");
+  EXPECT_TRUE(run(r));
+  EXPECT_EQ(fake.console.bells(), 1);
+  EXPECT_TRUE(fs::exists(dir + "/KVDEMO01.JSN"));
+}
+
+TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
+  Record r;
+  r.carried["left_over"] = 1;
+  fake.keyboard.type("new1\rdoe\rjane\r23");
+  EXPECT_TRUE(run(r));
+  const Record saved = load_record(dir + "/KVNEW1.JSN");
+  EXPECT_EQ(saved.client_code, "NEW1");
+  EXPECT_EQ(saved.client_title, "DOE, JANE");
+  EXPECT_EQ(saved.last_name, "DOE");
+  EXPECT_EQ(saved.first_name, "JANE");
+  EXPECT_EQ(saved.filing_status, 2);
+  EXPECT_EQ(saved.nj_started, 0);  // the entry program's first visit
+  EXPECT_EQ(saved.firm_record_number, 1);
+  EXPECT_EQ(saved.screen_colours, (std::array<Integer, 4>{15, 1, 7, 0}));
+  EXPECT_FALSE(saved.carried.contains("left_over"));
+}
+
+TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
+  Record r = demo_client();
+  fake.keyboard.type("4copy2\rcopied client\r3");
+  EXPECT_TRUE(run(r));
+  const Record saved = load_record(dir + "/KVCOPY2.JSN");
+  EXPECT_EQ(saved.client_code, "COPY2");
+  EXPECT_EQ(saved.client_title, "COPIED CLIENT");
+  EXPECT_EQ(saved.item_amounts[1], 68500);
+  EXPECT_EQ(saved.nj_started, 1);
+  EXPECT_EQ(saved.carried["suite_client_id"], "DEMO-0001");
+  EXPECT_FALSE(fs::exists(dir + "/KVDEMO01.JSN"));
+}
+
+TEST_F(MainMenuTest, ANewClientNeverTakesOverAnotherOrABadName) {
+  save_record(dir + "/KVOTHER.JSN", demo_client());
+  struct Case {
+    const char* keys;
+    const char* message;
+  } cases[] = {
+      {"5other\r", "The client KVOTHER.JSN exists already: open it with KVSMAIN KVOTHER.JSN"},
+      {"5../x\r", "A client code is 1 to 8 letters or digits"},
+      {"5\r", ""},  // Enter alone goes back
+  };
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    Record r = demo_client();
+    fresh.keyboard.type(std::string(c.keys) + "3");
+    Platform p = fresh.platform();
+    main_menu(p, r, dir);
+    EXPECT_EQ(fresh.console.line(14), c.message) << c.keys;
+    EXPECT_EQ(r.client_code, "DEMO01") << c.keys;
+  }
+}
+
+TEST_F(MainMenuTest, AMissingProgramIsAskedForAgainOrGivenUp) {
+  Record r = demo_client();
+  fake.programs.set_missing("KVSENTRY", 2);
+  fake.keyboard.type("1xy");  // missing twice: a key tries again each time
+  run(r);
+  EXPECT_EQ(fake.programs.started, "KVSENTRY");
+  EXPECT_EQ(fake.programs.attempts.size(), 3u);
+  EXPECT_EQ(row(24), "");  // the prompt is taken away before each new try
+
+  FakePlatform gone;
+  Record again = demo_client();
+  gone.programs.set_missing("KVSENTRY");
+  gone.keyboard.type("1");
+  gone.keyboard.press(key_escape);
+  gone.keyboard.type("3");
+  Platform p = gone.platform();
+  main_menu(p, again, dir);  // Escape: back to the menu, then saved
+  EXPECT_FALSE(gone.programs.started);
+  EXPECT_TRUE(fs::exists(dir + "/KVDEMO01.JSN"));
+}
+
+TEST_F(MainMenuTest, TheMissingProgramPrompt) {
+  Record r = demo_client();
+  fake.programs.set_missing("KVSOUT");
+  fake.keyboard.type("2");  // no key at the prompt: the end of input is reported there
+  EXPECT_FALSE(run(r));
+  EXPECT_NE(cells().find("THE PROGRAM FILE [KVSOUT] IS NOT FOUND: ANY KEY TRIES AGAIN, ESC GOES BACK"),
+            std::string::npos)
+      << fake.console.dump();
+  EXPECT_NE(cells().find("An unrecoverable error < 62 > on line < 191 >"), std::string::npos);
+  EXPECT_EQ(fake.programs.started, "KVSSTOR");
+}
+
+}  // namespace
+}  // namespace kvs::suite

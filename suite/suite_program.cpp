@@ -1,0 +1,100 @@
+#include "suite_program.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "colours.h"
+#include "report.h"
+#include "standins.h"
+
+namespace kvs::suite {
+
+void suite_frame(Console& console, const Record& r, std::string_view title) {
+  use_normal_colours(console, r);
+  console.clear();
+  console.locate(1, static_cast<int>((79 - title.size()) / 2) + 1);
+  use_highlight_colours(console, r);
+  console.write(title);
+  use_normal_colours(console, r);
+  console.locate(2, 1);
+  console.write(rule);
+  console.locate(3, 1);
+  console.write(r.client_title.substr(0, 65));
+  console.tab(67);
+  console.write(r.taxpayer_id.substr(0, 13));
+  console.locate(4, 1);
+}
+
+void write_row(Console& console, int row, std::string_view text) {
+  console.locate(row, 1);
+  console.write(text.substr(0, 79));
+  console.write(std::string(79 - std::min<std::size_t>(text.size(), 79), ' '));
+  console.locate(row, static_cast<int>(std::min<std::size_t>(text.size(), 79)) + 1);
+}
+
+SuiteProgram::SuiteProgram(Platform& platform, Record& record, std::string name, Places places,
+                           Rule rule)
+    : platform_(platform),
+      record_(record),
+      name_(std::move(name)),
+      places_(places),
+      rule_(std::move(rule)) {
+  handler_ = [this](const Failure& failure) -> Recovery {
+    if (!failure.internal) {
+      Recovery recovery = Recovery::abandon;
+      if (rule_ && rule_(failure, recovery)) return recovery;
+      if (failure.code == code::file_not_found && failure.place == places_.next_program) {
+        bool go_back = false;
+        attempt(handler_, [&] {
+          Place place(places_.prompt);
+          Console& console = platform_.console;
+          use_highlight_colours(console, record_);
+          write_row(console, 24,
+                    "THE PROGRAM FILE [" + next_ + "] IS NOT FOUND: ANY KEY TRIES AGAIN" +
+                        (may_go_back_ ? ", ESC GOES BACK" : ""));
+          use_normal_colours(console, record_);
+          go_back = platform_.keyboard.read_key() == key_escape && may_go_back_;
+          write_row(console, 24, "");
+        });
+        return go_back ? Recovery::abandon : Recovery::retry;
+      }
+    }
+    report_unrecoverable(platform_, failure, name_);
+    save_before_exit(platform_, record_, places_.save);
+  };
+}
+
+void SuiteProgram::step(const std::function<void()>& routine) { attempt(handler_, routine); }
+
+void SuiteProgram::hand_over(const std::string& next, bool may_go_back) {
+  next_ = next;
+  may_go_back_ = may_go_back;
+  attempt(handler_, [&] {
+    Place place(places_.next_program);
+    platform_.programs.start(next_, record_);
+  });
+}
+
+int ask_key(Keyboard& keyboard, Console& console, int current,
+            const std::function<bool(int key)>& accept) {
+  for (;;) {
+    int key = keyboard.read_key();
+    if (key == key_enter) return current;
+    if (key == key_escape) return 0;
+    if (key >= 'a' && key <= 'z') key = std::toupper(key);
+    if (accept(key)) return key;
+    console.bell();
+  }
+}
+
+void results_program(Platform& p, Record& r) {
+  SuiteProgram program(p, r, "KVSTOTL",
+                       {results_next_program_place, results_prompt_place, results_save_place});
+  program.step([&] {
+    Place place(results_place);
+    show_results(p, r);
+  });
+  program.hand_over("KVSMAIN");
+}
+
+}  // namespace kvs::suite

@@ -1,0 +1,81 @@
+// What the suite's stand-in programs share: their screen frame, their questions, and
+// the failure handling every program of the suite has (a missing next program brings
+// up a prompt until it is there; any other failure is reported, and the client's data
+// goes to KVSSTOR).
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "failure.h"
+#include "platform.h"
+#include "record.h"
+
+namespace kvs::suite {
+
+// Place numbers of KVSTOTL's steps.
+inline constexpr int results_place = 210;
+inline constexpr int results_next_program_place = 290;
+inline constexpr int results_prompt_place = 291;
+inline constexpr int results_save_place = 299;
+
+// 79 double-line characters, the rule under a title.
+inline const std::string rule(79, '\xCD');
+
+// Clears the screen and draws rows 1 to 3: the title centred in the highlight colours,
+// the rule, and the client's title with the taxpayer's id at column 67. The cursor is
+// left at row 4, column 1, in the normal colours.
+void suite_frame(Console& console, const Record& record, std::string_view title);
+
+// Writes `text` at the start of `row`, the rest of the row blanked.
+void write_row(Console& console, int row, std::string_view text);
+
+// One stand-in program while it runs: its name, its error handler, and the hand-over
+// to the next program.
+class SuiteProgram {
+ public:
+  struct Places {
+    int next_program;  // the program start
+    int prompt;        // the missing-program prompt and its key
+    int save;          // the save before exit
+  };
+  // A rule of the program's own, tried before the common ones: true when it decides,
+  // with the decision in `recovery`; false leaves the failure to the common rules.
+  using Rule = std::function<bool(const Failure&, Recovery& recovery)>;
+
+  SuiteProgram(Platform& platform, Record& record, std::string name, Places places,
+               Rule rule = {});
+  SuiteProgram(const SuiteProgram&) = delete;
+  SuiteProgram& operator=(const SuiteProgram&) = delete;
+
+  // Runs a step that may fail through the handler.
+  void step(const std::function<void()>& routine);
+
+  // Starts `next` with the record. While its file is missing, a prompt on row 24 waits
+  // for a key and the start is tried again; when `may_go_back` is set, Escape at the
+  // prompt gives up the start instead, and hand_over returns. Otherwise it comes back
+  // only by throwing (the program has been started, or has ended).
+  void hand_over(const std::string& next, bool may_go_back = false);
+
+ private:
+  Platform& platform_;
+  Record& record_;
+  std::string name_;
+  Places places_;
+  Rule rule_;
+  std::string next_;
+  bool may_go_back_ = false;
+  Handler handler_;
+};
+
+// Reads one key for a question shown at the cursor: Enter keeps `current` (returned
+// as it is), Escape gives 0, a key that `accept` takes is returned as it is (letters
+// in upper case); any other key rings the bell and is read again.
+int ask_key(Keyboard& keyboard, Console& console, int current,
+            const std::function<bool(int key)>& accept);
+
+// KVSTOTL: the New Jersey results (show_results), then back to KVSMAIN.
+void results_program(Platform& platform, Record& record);
+
+}  // namespace kvs::suite

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# Drives the built KVSENTRY in a real terminal (tmux, 80 by 25) through a nonresident
+# return: Schedules B and C, the nonresident data with the New Jersey source income,
+# the estimate data; CA computes it and comes back to the same menu; EN hands it on
+# to the summary program. The record file is checked at the end.
+set -uo pipefail
+bin=$(cd "$1" && pwd)
+demo=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-e2e-menus.XXXXXX")
+session="kvs-e2e-menus-$$"
+socket="$work/tmux.sock"
+failures=0
+passes=0
+export TMUX=  # a tmux server of our own, even inside tmux
+tmux_() { tmux -S "$socket" "$@"; }
+cleanup() { tmux_ kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
+  fi
+}
+screen() { tmux_ capture-pane -p -t "$session"; }
+row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
+wait_for() {  # wait_for TEXT: until the screen shows it (at most 10 s)
+  for _ in $(seq 100); do
+    screen | grep -qF -- "$1" && return 0
+    sleep 0.1
+  done
+  echo "FAIL timed out waiting for: $1"
+  screen
+  failures=$((failures + 1))
+  return 1
+}
+wait_row() {  # wait_row ROW TEXT: until row ROW reads TEXT (at most 10 s)
+  for _ in $(seq 100); do
+    [ "$(row "$1")" == "$2" ] && return 0
+    sleep 0.1
+  done
+  echo "FAIL timed out waiting for row $1: [$2]"
+  screen
+  failures=$((failures + 1))
+  return 1
+}
+wait_file() {
+  for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.1; done
+  echo "FAIL timed out waiting for file $1"
+  failures=$((failures + 1))
+  return 1
+}
+keys() { tmux_ send-keys -t "$session" -l -- "$1"; }
+enter() { tmux_ send-keys -t "$session" Enter; }
+type_line() { keys "$1"; enter; }  # a field typed and ended with Enter
+# slot FIELD INDEX: element INDEX of the array FIELD in the record file (no commas in
+# the texts used here).
+slot() {
+  tr -d '\n' <"$work/record.json" | sed 's/.*"'"$1"'": *\[\([^]]*\)\].*/\1/' |
+    awk -F', *' -v i="$2" '{print $(i + 1)}'
+}
+field() {  # field NAME: a text field of the record file
+  tr -d '\n' <"$work/record.json" | sed 's/.*"'"$1"'": *"\([^"]*\)".*/\1/'
+}
+
+programs="$work/programs"
+mkdir "$programs"
+for p in KVSENTRY KVSCALCS KVSTOTL KVSSTOR KVSMAIN; do ln -s "$bin/$p" "$programs/$p"; done
+cp "$demo/client.json" "$work/record.json"  # it opens on menu 1
+tmux_ new-session -d -s "$session" -x 80 -y 25 \
+  "cd '$work' && stty -g >before && KVS_RECORD='$work/record.json' KVS_PROGRAMS='$programs' '$programs/KVSENTRY'; echo \$? >status; stty -g >after; touch done; sleep 60"
+
+dots() { printf '%*s' "$1" '' | tr ' ' '.'; }  # dots N: N full stops
+label64() { printf '%s' "$1"; dots $((64 - ${#1})); }  # a label and its dots in 64 columns
+rule55=$(printf '═%.0s' $(seq 55))
+
+# Menu 1, as after a calculation display: item 01 makes the return a nonresident one.
+if wait_for "BASIC INFORMATION - MENU 1"; then
+  keys "01"
+  wait_for "$(label64 'Do you want to file a Nonresident NJ return?')|01|Y"
+fi
+
+# Item 16 with Enter at the Schedule question: the Schedule B screen.
+keys "16"
+if wait_for "Do you want to use NJ Schedule B? (Y/N)"; then
+  enter
+  if wait_for "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)"; then
+    check "schedule B title row" "               INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)" "$(row 1)"
+    check "schedule B footer" "$rule55 (EN)d or (99) When thru" "$(row 10)"
+    keys "01"; wait_for "Type description:"; type_line "HOUSE"
+    wait_for "Type date acquired (e.g. MMDDYY):"; type_line "010190"
+    wait_for "Type date sold (e.g. MMDDYY):"; type_line "063093"
+    wait_for "Enter Gross sales price:"; type_line "90000"
+    wait_for "Enter Cost or other basis:"; type_line "60000"
+    wait_for "|     60,000|     30,000"
+    check "schedule B line 1" "01|HOUSE                01-01-90 06-30-93  |     90,000|     60,000|     30,000" "$(row 3)"
+    keys "06"; wait_for "Enter Capital gain distributions:"; type_line "500"
+    wait_for "$(label64 'Capital gain distributions')|06|        500"
+    keys "EN"
+  fi
+fi
+if wait_for "INCOME AMOUNTS - MENU 2"; then
+  check "item 16 holds the schedule B total" \
+    "$(label64 'Net gains or income from disposition of property (NJ Sch-B) *')|16|     30,500" \
+    "$(row 8)"
+fi
+
+# Item 20: the Schedule C screen.
+keys "20"
+if wait_for "Do you want to use NJ Schedule C? (Y/N)"; then
+  keys "y"
+  if wait_for "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)"; then
+    keys "01"; wait_for "Type kind of property:"; type_line "DUPLEX"
+    wait_for "Enter Net rental income:"; type_line "12000"
+    wait_for "Enter Net income from royalties:"; type_line "-200"
+    wait_for "Enter Net income from patents:"; enter
+    wait_for "Enter Net income from copyrights:"; enter
+    wait_for "01|DUPLEX"
+    check "schedule C line 1" "01|DUPLEX                      |     12,000|       -200|          0|          0" "$(row 3)"
+    keys "99"
+  fi
+fi
+if wait_for "$(label64 'Rent, royalty, patents, copyright income (NJ Sch-C) *')|20|     11,800"; then
+  check "menu 2 title" "INCOME AMOUNTS - MENU 2" "$(row 2 | grep -o 'INCOME AMOUNTS - MENU 2')"
+fi
+
+# Item 45 switches to menu 3 and opens the nonresident data; line 01 the source income.
+keys "45"
+if wait_for "NONRESIDENT DATA (FOR FORM NJ-1040NR)"; then
+  keys "01"
+  if wait_for "NEW JERSEY SOURCE INCOME AMOUNTS"; then
+    check "source income title row" \
+      "                       NEW JERSEY SOURCE INCOME AMOUNTS          (99) When thru" "$(row 1)"
+    keys "01"; wait_for "Enter Wages, salaries, tips, and other employee compensation *:"
+    type_line "40000"
+    wait_for "|01|     40,000"
+    keys "06"; wait_for "Enter Net gains"; type_line "30500"
+    wait_for "|06|     30,500"
+    keys "14"; wait_for "INVALID SELECTION, TRY AGAIN PLEASE"
+    keys "EN"
+  fi
+  if wait_for "ALLOCATION OF WAGE & SALARY INCOME:"; then
+    keys "02"; wait_for "Enter Wages, salaries, tips, etc."; type_line "50000"
+    keys "03"; wait_for "Enter Total days in taxable year:"; type_line "260"
+    keys "04"; wait_for "Enter Non-working days:"; type_line "0"
+    keys "05"; wait_for "Enter Days worked outside New Jersey:"; type_line "52"
+    wait_for "$(label64 '          ALLOCATED SALARY EARNED IN NJ')|  |     40,000"
+    keys "06"; wait_for "Type Line number:"; type_line "15"
+    wait_for "Enter amount to be allocated:"; type_line "999"
+    wait_for "Enter allocation percentage as decimal (e.g. 50%=.50):"; type_line ".5"
+    wait_for "x   50.00% ="
+    check "business line" "Business allocation...|06|Line no.-15    Amt-       999 x   50.00% =        500" "$(row 11)"
+    keys "EN"
+  fi
+fi
+wait_for "PAYMENTS, CREDITS, & OTHER DATA - MENU 3"
+
+# Item 44: the estimate data, installments 2.
+keys "44"
+if wait_for "ESTIMATE DATA"; then
+  keys "03"; wait_for "Enter number of installments to be made (1-4)"
+  keys "2"
+  wait_row 10 "(03) Number of installments (default=4) ....................................[2]"
+  keys "EN"
+fi
+
+# CA: the calculation display, and back to menu 3.
+if wait_for "PAYMENTS, CREDITS, & OTHER DATA - MENU 3"; then
+  keys "CA"
+  if wait_for "Press any key when thru"; then
+    check "computed as a nonresident return" "NJ forms required..: Form NJ-1040NR" \
+      "$(row 4 | grep -o 'NJ forms required..: Form NJ-1040NR')"
+    keys "x"
+    wait_for "PAYMENTS, CREDITS, & OTHER DATA - MENU 3"
+    check "no federal question on the way back" "0" "$(screen | grep -c 'carry Federal data')"
+  fi
+fi
+
+# EN: computed again and handed on to the summary program; the record file is the
+# one it was handed.
+keys "EN"
+if wait_for "NEW JERSEY RESULTS (KVSTOTL)"; then
+  check "calc_return_menu emptied" "" "$(field calc_return_menu)"
+  check "nonresident answer" '"Y"' "$(slot answers 1)"
+  check "schedule B line text" '"HOUSE                01-01-90 06-30-93"' "$(slot answers 31)"
+  check "schedule B gain" "30000" "$(slot figures 41)"
+  check "schedule B total" "30500" "$(slot figures 48)"
+  check "item 16" "30500" "$(slot item_amounts 6)"
+  check "schedule C kind" '"DUPLEX"' "$(slot answers 26)"
+  check "schedule C rents total" "12000" "$(slot figures 81)"
+  check "schedule C royalties total" "-200" "$(slot figures 82)"
+  check "schedule C total" "11800" "$(slot figures 49)"
+  check "item 20" "11800" "$(slot item_amounts 10)"
+  check "source wages" "40000" "$(slot figures 1)"
+  check "source gains" "30500" "$(slot figures 6)"
+  check "allocated wages" "40000" "$(slot figures 27)"
+  check "business line number" '"15"' "$(slot answers 13)"
+  check "business allocated" "500" "$(slot figures 35)"
+  check "installments" "2" "$(slot estimate_figures 43)"
+  check "nonresident form" "1" "$(tr -d ' \n' <"$work/record.json" | grep -c '"nj_form_code":2')"
+  # On to the suite's main menu, which saves the client and ends.
+  keys "x"
+  if wait_for "KVS TAX SUITE - MAIN MENU"; then
+    keys "3"
+    wait_file "$work/done"
+    check "exit status" "0" "$(cat "$work/status")"
+    check "terminal modes restored" "$(cat "$work/before")" "$(cat "$work/after")"
+  fi
+fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

@@ -1,0 +1,188 @@
+#!/usr/bin/env bash
+# A client's whole road through the suite in a real terminal (tmux, 80 by 25): a new
+# client made in KVSMAIN, a resident return entered in KVSENTRY (its first visit, so no
+# carry question), CA to the calculation and back to the same menu, EN to the results,
+# the forms printed to a file through KVSOUT and KVSPRINT, the client saved; then the
+# same client opened again: a later visit asks the carry question and shows what was
+# entered. Skips (status 77) while the entry or the print program is not built.
+#
+#   e2e_suite.sh BIN-DIR DEMO-DIR
+set -uo pipefail
+bin=$(cd "$1" && pwd)
+demo=$(cd "$2" && pwd)
+for program in KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR; do
+  if [ ! -x "$bin/$program" ]; then
+    echo "SKIP: $program is not built, so the whole road cannot be driven yet"
+    exit 77
+  fi
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-e2e-suite.XXXXXX")
+session="road"
+socket="$work/tmux.sock"
+failures=0
+passes=0
+export TMUX=  # a tmux server of our own, even inside tmux
+tmux_() { tmux -S "$socket" "$@"; }
+cleanup() { tmux_ kill-server >/dev/null 2>&1; rm -rf "$work"; }
+trap cleanup EXIT
+
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    passes=$((passes + 1))
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
+  fi
+}
+screen() { tmux_ capture-pane -p -t "$session" 2>/dev/null; }
+row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
+# wait_for TEXT: until the screen shows TEXT and has stopped changing (at most 15 s).
+wait_for() {
+  local last="" now
+  for _ in $(seq 300); do
+    now=$(screen)
+    if grep -qF -- "$1" <<<"$now" && [ "$now" == "$last" ]; then return 0; fi
+    last=$now
+    sleep 0.05
+  done
+  echo "FAIL timed out waiting for: $1"
+  screen
+  failures=$((failures + 1))
+  return 1
+}
+wait_file() {
+  for _ in $(seq 300); do [ -e "$1" ] && return 0; sleep 0.05; done
+  echo "FAIL timed out waiting for file $1"
+  failures=$((failures + 1))
+  return 1
+}
+keys() { tmux_ send-keys -t "$session" "$@"; }
+# The road stops at the first screen that does not come.
+give_up() {
+  echo "$passes passed, $failures failed (the road stopped early)"
+  exit 1
+}
+
+# The files the programs look for in the current directory: the demo's, or a firm file
+# of one blank record when the demo has none.
+for file in KVSHELPF.HEL KVSFIRM.DTA; do
+  [ -e "$demo/$file" ] && cp "$demo/$file" "$work/"
+done
+[ -d "$demo/LASER" ] && cp -r "$demo/LASER" "$work/"
+[ -e "$work/KVSFIRM.DTA" ] || printf '%209s' '' >"$work/KVSFIRM.DTA"
+
+start() {  # start ARGS...: KVSMAIN in a fresh pane, in the work directory
+  tmux_ kill-server >/dev/null 2>&1
+  rm -f "$work/done"
+  tmux_ new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$work' && stty -g >before && KVS_PROGRAMS='$bin' KVS_PRINTER='$work/printed.prn' '$bin/KVSMAIN' $*; echo \$? >status; stty -g >after; touch done; sleep 60"
+}
+
+# 1. No record file yet: KVSMAIN asks for a new empty client.
+start
+wait_for "New client code" || give_up
+keys NJROAD Enter
+wait_for "Last name:" || give_up
+keys doe Enter
+wait_for "First name:" || give_up
+keys jane Enter
+wait_for "Filing status" || give_up
+keys 1
+wait_for "Selection (1-5):" || give_up
+check "new client's file" "Client file: KVNJROAD.JSN" "$(row 4)"
+check "new client's name" "DOE, JANE" "$(row 3)"
+check "not saved yet" "New client NJROAD: not saved yet" "$(row 14)"
+
+# 2. Data entry: the first visit carries without a question and shows menu 1.
+keys 1
+wait_for "BASIC INFORMATION - MENU 1" || give_up
+check "no carry question on the first visit" "0" "$(screen | grep -c 'carry Federal data')"
+check "first visit answers" "Do you want to file a Nonresident NJ return?....................|01|N" "$(row 3)"
+keys +
+wait_for "INCOME AMOUNTS - MENU 2" || give_up
+keys 11
+wait_for "Enter Wages, salaries" || give_up
+keys 50000 Enter
+wait_for "|11|     50,000" || give_up
+keys +
+wait_for "PAYMENTS, CREDITS, & OTHER DATA - MENU 3" || give_up
+keys 37
+wait_for "Enter NJ income tax withheld" || give_up
+keys 2000 Enter
+wait_for "|37|      2,000" || give_up
+
+# 3. CA: the calculation's summary, then back to the same menu.
+keys ca
+wait_for "Press any key when thru" || give_up
+check "summary title" "                           NEW JERSEY CALCULATIONS" "$(row 1)"
+check "summary tax" "            REGULAR NEW JERSEY TAX ....................|       1,530" "$(row 11)"
+check "summary refund" "            REFUND ....................................|         470" "$(row 19)"
+keys x
+wait_for "PAYMENTS, CREDITS, & OTHER DATA - MENU 3" || give_up
+check "back on menu 3 with the entry kept" "1" "$(screen | grep -cF '|37|      2,000')"
+
+# 4. EN: the results, then the main menu.
+keys en
+wait_for "Press any key for the main menu" || give_up
+check "results title" "                         NEW JERSEY RESULTS (KVSTOTL)" "$(row 1)"
+check "results tax" "     NJ tax                                            1,530" "$(row 7)"
+check "results overpayment" "     Overpayment                                         470" "$(row 11)"
+keys x
+wait_for "Selection (1-5):" || give_up
+
+# 5. Printing to a file on a line printer, one copy of the return, forward.
+keys 2
+wait_for "Copies of Form NJ-1040 (0-9)" || give_up
+keys 1
+wait_for "Copies of Schedules NJ-ABC" || give_up
+keys 0
+wait_for "Copies of the NJ estimate vouchers" || give_up
+keys 0
+wait_for "Printer: (L)aser" || give_up
+keys p
+wait_for "Page order:" || give_up
+keys f
+wait_for "Collation:" || give_up
+keys u
+wait_for "The forms have been printed to $work/printed.prn." || give_up
+check "printed the return's first page" "1" "$(grep -c '^NJ1040-1 \[NJROAD\]' "$work/printed.prn")"
+check "printed the return's second page" "1" "$(grep -c 'NJ1040-2 \[NJROAD\]' "$work/printed.prn")"
+check "printed the name" "1" "$(grep -c 'DOE, JANE' "$work/printed.prn")"
+check "printed the wages" "yes" "$(grep -q ' 50,000' "$work/printed.prn" && echo yes)"
+check "nothing else printed" "0" "$(grep -c 'NJ-ABC \[\|NJEST-1 \[' "$work/printed.prn")"
+keys x
+wait_for "Selection (1-5):" || give_up
+
+# 6. Save and quit.
+keys 3
+wait_file "$work/done" || give_up
+check "exit status" "0" "$(cat "$work/status")"
+check "terminal modes restored" "$(cat "$work/before")" "$(cat "$work/after")"
+check "client file written" "1" "$(grep -c '"client_code": "NJROAD"' "$work/KVNJROAD.JSN")"
+check "client file private" "600" "$(stat -c %a "$work/KVNJROAD.JSN")"
+check "client file holds the tax" "1" "$(tr -d ' \n' <"$work/KVNJROAD.JSN" | grep -c '"state_summary":\[50000,1000,0,49000,1530,')"
+
+# 7. The same client again: a later visit asks the carry question; N keeps every item.
+start KVNJROAD.JSN
+wait_for "Selection (1-5):" || give_up
+check "reopened client" "Client file: KVNJROAD.JSN" "$(row 4)"
+keys 1
+wait_for "Do you want to carry Federal data to (*) designated items in NJ program? (Y/N)" || give_up
+keys n
+wait_for "BASIC INFORMATION - MENU 1" || give_up
+keys +
+wait_for "INCOME AMOUNTS - MENU 2" || give_up
+check "wages kept" "Wages, salaries, tips, and other employee compensation *........|11|     50,000" "$(row 3)"
+keys en
+wait_for "Press any key for the main menu" || give_up
+check "results again" "     NJ tax                                            1,530" "$(row 7)"
+keys x
+wait_for "Selection (1-5):" || give_up
+keys 3
+wait_file "$work/done" || give_up
+check "second exit status" "0" "$(cat "$work/status")"
+check "terminal modes restored again" "$(cat "$work/before")" "$(cat "$work/after")"
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
