@@ -24,8 +24,9 @@ if [ ! -e "$work/KVDEMO01.JSN" ]; then
   cp "$root/demo/client.json" "$work/KVDEMO01.JSN"
   chmod 600 "$work/KVDEMO01.JSN"
 fi
-# The files the programs read from the current directory, where the demo has them.
-for file in KVSHELPF.HEL KVSFIRM.DTA LASER; do
+# The files the programs read from the current directory, where the demo has them
+# (KVDEMO01.A is the demo client's worksheet: its medical amounts).
+for file in KVSHELPF.HEL KVSFIRM.DTA LASER KVDEMO01.A; do
   if [ -e "$root/demo/$file" ] && [ ! -e "$work/$file" ]; then cp -r "$root/demo/$file" "$work/"; fi
 done
 

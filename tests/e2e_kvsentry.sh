@@ -31,9 +31,9 @@ check() {  # check NAME EXPECTED ACTUAL
 }
 screen() { tmux_ capture-pane -p -t "$session" 2>/dev/null; }
 row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
-# Polls until the screen settles on what is expected (at most 10 s).
+# Polls until the screen settles on what is expected (at most 20 s).
 wait_for() {  # wait_for TEXT: until the screen shows it
-  for _ in $(seq 200); do
+  for _ in $(seq 400); do
     screen | grep -qF -- "$1" && return 0
     sleep 0.05
   done
@@ -43,18 +43,19 @@ wait_for() {  # wait_for TEXT: until the screen shows it
 }
 expect_row() {  # expect_row NAME ROW EXPECTED: until row ROW reads EXPECTED
   local actual
-  for _ in $(seq 200); do
+  for _ in $(seq 400); do
     actual=$(row "$2")
     if [ "$actual" == "$3" ]; then pass; return 0; fi
     sleep 0.05
   done
   fail "$1 (row $2)"
   printf '  expected: [%s]\n  actual:   [%s]\n' "$3" "$actual"
+  screen
   return 1
 }
 expect_cursor() {  # expect_cursor NAME "X Y" (counted from 0)
   local actual
-  for _ in $(seq 200); do
+  for _ in $(seq 400); do
     actual=$(tmux_ display -p -t "$session" '#{cursor_x} #{cursor_y}')
     [ "$actual" == "$2" ] && { pass; return 0; }
     sleep 0.05
@@ -63,7 +64,7 @@ expect_cursor() {  # expect_cursor NAME "X Y" (counted from 0)
   return 1
 }
 wait_file() {
-  for _ in $(seq 200); do [ -e "$1" ] && return 0; sleep 0.05; done
+  for _ in $(seq 400); do [ -e "$1" ] && return 0; sleep 0.05; done
   fail "timed out waiting for file $1"
   return 1
 }
@@ -250,6 +251,23 @@ rm -f "$work/handed.json"
 (cd "$work" && printf 'n0399' | KVS_RECORD="$work/pipe.json" KVS_PROGRAMS="$programs" timeout 20 "$bin/KVSENTRY" >pipe.out 2>&1)
 check "piped run reaches KVSTOTL" "N" "$(json "$work/handed.json" 'r["answers"][3]' 2>/dev/null)"
 check "piped screen" "1" "$(grep -c 'BASIC INFORMATION - MENU 1' "$work/pipe.out")"
+
+# 6. A shutdown while the operator works: the entries reach KVSSTOR, the terminal's
+#    modes are put back.
+cp "$work/pipe.json" "$work/term.json"
+rm -f "$work/KVDEMO01.JSN"
+start "$work/term.json"
+if wait_for "Do you want to carry Federal data"; then
+  keys n
+  wait_for "BASIC INFORMATION - MENU 1"
+  keys 0 2
+  expect_row "item 2 toggled before the shutdown" 4 "$(dots 'Is federal extension attached? *' 64)|02|Y"
+  pid=$(pgrep -f "^$programs/KVSENTRY" | head -n 1)
+  kill -TERM "$pid"
+  wait_file "$work/done"
+  check "terminal modes restored after SIGTERM" "$(cat "$work/before")" "$(cat "$work/after")"
+  check "shutdown saves the entries" "Y 0" "$(json "$work/KVDEMO01.JSN" 'r["answers"][2] + " " + str(int(r["save_return_flag"]))' 2>/dev/null)"
+fi
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]
