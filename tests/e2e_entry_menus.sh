@@ -157,12 +157,29 @@ if wait_for "NONRESIDENT DATA (FOR FORM NJ-1040NR)"; then
 fi
 wait_for "PAYMENTS, CREDITS, & OTHER DATA - MENU 3"
 
-# Item 44: the estimate data, installments 2.
+# Menu 4: item 46 switches to it; Block, Lot and Qualifier at their positions; item 49.
+keys "46"
+if wait_for "Type Block (before -):"; then
+  type_line "123"
+  wait_for "Type Block (after -):"; type_line "4"
+  wait_for "Type Lot (before -):"; type_line "7"
+  wait_for "Type Lot (after -):"; enter
+  wait_for "Type Qualifier (if applicable):"; enter
+  wait_row 3 "Homeowner res.....|46|123         -4        7           -"
+  keys "49"; wait_row 21 "Designation: (H)omeowner, (T)enant, (B)oth"; keys "t"
+  wait_row 6 "$(label64 'Designation: (H)omeowner, (T)enant, (B)oth')|49|T"
+fi
+
+# Item 44: the estimate data, installments 2, an estimate amount entered.
 keys "44"
 if wait_for "ESTIMATE DATA"; then
   keys "03"; wait_for "Enter number of installments to be made (1-4)"
   keys "2"
   wait_row 10 "(03) Number of installments (default=4) ....................................[2]"
+  keys "01"; wait_for "Choose one of the following: (0) No estimate produced"
+  keys "7"; keys "2"; wait_for "Enter appropriate amount"; type_line "1234"
+  wait_row 6 "(01) Estimate option         -[Estimate amt entered]"
+  wait_row 7 "                              [   1,234]"
   keys "EN"
 fi
 
@@ -199,6 +216,11 @@ if wait_for "NEW JERSEY RESULTS (KVSTOTL)"; then
   check "business line number" '"15"' "$(slot answers 13)"
   check "business allocated" "500" "$(slot figures 35)"
   check "installments" "2" "$(slot estimate_figures 43)"
+  check "estimate option" "2" "$(slot estimate_figures 22)"
+  check "estimate amount" "1234" "$(slot estimate_figures 23)"
+  check "block and lot" '"123         -4        7           -                     "' \
+    "$(slot answers 15)"
+  check "designation" '"T"' "$(slot answers 18)"
   check "nonresident form" "1" "$(tr -d ' \n' <"$work/record.json" | grep -c '"nj_form_code":2')"
   # On to the suite's main menu, which saves the client and ends.
   keys "x"
