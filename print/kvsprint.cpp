@@ -41,6 +41,12 @@ class PrintRun {
     }
     attempt(handler_, [&] { read_firm_record(); });
     form_loop();
+    {
+      // F1 pressed during the last step, or in a run with nothing to print, still
+      // stops the run: the loop's steps without printer bytes end here.
+      Place place(form_loop_place);
+      look_for_interrupt();
+    }
     next_program_ = next_program_name(r_);
     attempt(handler_, [&] {
       Place place(printer_close_place);

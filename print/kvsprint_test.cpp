@@ -291,6 +291,33 @@ TEST_F(Print, InterruptKeyOnALinePrinterAndFromTheTypeAhead) {
   EXPECT_EQ(keyboard.remaining(), 1u);  // the other key stays for a later read
 }
 
+// F1 is acted on after the last step too: pressed during the last page end, or while a
+// run has nothing to print, it still stops the run and goes back to KVSOUT.
+TEST_F(Print, InterruptKeyAfterTheLastStep) {
+  Record r = client();
+  r.page_order = "REVERSE";
+  r.form_copies[97] = 1;  // a run that ends normally goes on to KVSOUT7
+  Harness clean;
+  clean.run_program(r);
+  ASSERT_EQ(clean.fake.programs.started, "KVSOUT7");
+  keyboard.f1_at = clean.keyboard.looks;  // pressed during the last page end
+  run_program(r);
+  EXPECT_EQ(printer.bytes, clean.printer.bytes + "\f");
+  EXPECT_EQ(fake.programs.started, "KVSOUT");
+  ASSERT_TRUE(fake.programs.handed_over);
+  EXPECT_EQ(fake.programs.handed_over->print_status, 101);
+
+  Harness nothing;
+  Record none = client();
+  none.printer_type = "LASER";
+  none.form_copies[71] = none.form_copies[72] = none.form_copies[73] = 0;
+  nothing.keyboard.press(key_f1);
+  nothing.run_program(none);
+  EXPECT_EQ(nothing.printer.bytes, "\x1b" "E\r\n");
+  EXPECT_EQ(nothing.fake.programs.handed_over->print_status, 101);
+  EXPECT_EQ(nothing.fake.programs.handed_over->copy_pass, 0);
+}
+
 TEST_F(Print, InterruptWithoutKvsoutGoesOnPrinting) {
   Record r = client();
   const auto clean = clean_sends(r);
@@ -343,6 +370,74 @@ TEST_F(Print, PrinterFaultInAPagesOwnLineDropsTheRestOfThePage) {
   run_program(r);
   const std::string form = joined(clean, 0, clean.size());
   EXPECT_EQ(printer.bytes, joined(clean, 0, name) + joined(clean, page2, clean.size()) + form);
+}
+
+// A printer fault abandons the innermost routine in progress: a voucher block, a run of
+// empty lines, the image being sent, or the schedules form whose own line it was. The
+// form in progress is then printed again, in full.
+TEST_F(Print, PrinterFaultsAbandonTheInnermostRoutine) {
+  using Sends = std::vector<std::string>;
+  struct Case {
+    const char* what;
+    bool laser;                                  // NJ-ABC alone on a laser, else NJ-ABC
+                                                 // and the vouchers on a line printer
+    std::size_t (*failing)(const Sends& clean);  // the send that fails
+    std::string (*expected)(const Sends& clean, std::size_t failed);
+  };
+  // The vouchers start after NJ-ABC's page end; their first page's empty lines after
+  // its title and line 2.
+  static auto vouchers = [](const Sends& clean) { return index_of(clean, "\f") + 1; };
+  const Case cases[] = {
+      {"a voucher block: its page goes on with the page end", false,
+       [](const Sends& clean) { return index_of(clean, "    SAMPLE, JOHN & MARY\r\n"); },
+       [](const Sends& clean, std::size_t failed) {
+         // The name line, street, city, three empty lines and the amount are dropped.
+         EXPECT_EQ(clean[failed + 7], "\f");
+         return joined(clean, 0, failed) + joined(clean, failed + 7, clean.size()) +
+                joined(clean, vouchers(clean), clean.size());
+       }},
+      {"empty lines: the rest of them is dropped", false,
+       [](const Sends& clean) { return vouchers(clean) + 2 + 9; },  // the 10th of 50
+       [](const Sends& clean, std::size_t failed) {
+         const std::size_t block = vouchers(clean) + 2 + 50;
+         EXPECT_EQ(clean[block], std::string(8, ' ') + "123-45-6789");
+         return joined(clean, 0, failed) + joined(clean, block, clean.size()) +
+                joined(clean, vouchers(clean), clean.size());
+       }},
+      {"the schedules page's own line: the rest of the form is dropped", false,
+       [](const Sends& clean) { return index_of(clean, "    SAMPLE, JOHN & MARY"); },
+       [](const Sends& clean, std::size_t failed) {
+         return joined(clean, 0, failed) + joined(clean, 0, clean.size());
+       }},
+      {"an image line: the page goes on and its title names the form", true,
+       [](const Sends& clean) { return index_of(clean, "IMAGE 2\r\n"); },
+       [](const Sends& clean, std::size_t failed) {
+         // IMAGE 3 and the two title lines after an image give way to the form's title.
+         EXPECT_EQ(clean[failed + 3], "[DEMO01]\r\n");
+         return joined(clean, 0, failed) + "NJ-ABC [DEMO01]\r\n\r\n" +
+                joined(clean, failed + 4, clean.size()) + joined(clean, 0, clean.size());
+       }},
+  };
+  for (const Case& c : cases) {
+    Harness p;
+    Record r = client();
+    r.form_copies[71] = 0;
+    r.street_address = "1 MAIN ST";
+    r.estimate_figures[42] = 250;
+    if (c.laser) {
+      r.printer_type = "LASER";
+      r.form_copies[73] = 0;
+      p.fake.files.add("LNJABC.HP", "IMAGE 1\nIMAGE 2\nIMAGE 3\n");
+    }
+    const Sends clean = p.clean_sends(r);
+    const std::size_t failed = c.failing(clean);
+    p.printer.fail_at(static_cast<int>(failed) + 1, code::out_of_paper);
+    p.keyboard.type("k");
+    p.run_program(r);
+    EXPECT_EQ(p.printer.bytes, c.expected(clean, failed)) << c.what;
+    EXPECT_EQ(p.fake.programs.started, "KVSOUT") << c.what;
+    EXPECT_EQ(p.keyboard.remaining(), 0u) << c.what;
+  }
 }
 
 TEST_F(Print, PrinterFaultScreen) {
