@@ -113,8 +113,9 @@ TEST_F(Fields, FieldThatCannotBeDrawnIsAbandoned) {
   EXPECT_EQ(t.keys.remaining(), 2u);
 }
 
-// Typing past the field: the echo stops at column 80 (no wrap, no scroll), the line
-// takes 255 characters and rings the bell for more, and the last W characters count.
+// Typing past the field: the echo stops at column 79, the last column the wipe of the
+// prompt rows reaches (no wrap, no scroll, nothing left behind), the line takes 255
+// characters and rings the bell for more, and the last W characters count.
 TEST_F(Fields, TypingPastTheFieldNeverWrapsOrScrolls) {
   e.field_label = "Name";
   e.field_width = 19;
@@ -137,19 +138,30 @@ TEST_F(Fields, TypingPastTheFieldNeverWrapsOrScrolls) {
   t.fake.console.write("row 22");
   t.keys.type(typed.substr(0, 80));
   t.call([&] { enter_text(t.e); });
-  EXPECT_EQ(t.row(21), "Type Name: " + typed.substr(0, 69));  // columns 12 to 80
+  EXPECT_EQ(t.row(21), "Type Name: " + typed.substr(0, 68));  // columns 12 to 79
   EXPECT_EQ(t.row(22), "row 22");
   EXPECT_EQ(t.fake.console.row(), 21);
+
+  // After Enter the prompt rows are blank to their last column.
+  EntryTest w;
+  w.e.field_label = "Name";
+  w.e.field_width = 19;
+  w.keys.type(typed.substr(0, 100) + "\r");
+  w.call([&] { enter_text(w.e); });
+  EXPECT_EQ(w.fake.console.full_line(21), std::string(80, ' '));
+  EXPECT_EQ(w.fake.console.full_line(22), std::string(80, ' '));
 }
 
 TEST_F(Fields, BackspacePastTheEchoTakesBackWhatWasShown) {
   const std::string typed(80, 'a');
   fake.console.locate(21, 12);
-  keys.type(typed + std::string(12, '\b') + "Z\r");
+  // Columns 12 to 79 show the first 68 characters; the 13th Backspace takes back the
+  // last of them.
+  keys.type(typed + std::string(13, '\b') + "Z\r");
   std::string line;
   call([&] { line = read_line(keys, fake.console); });
-  EXPECT_EQ(line, std::string(68, 'a') + "Z");
-  EXPECT_EQ(row(21), std::string(11, ' ') + std::string(68, 'a') + "Z");
+  EXPECT_EQ(line, std::string(67, 'a') + "Z");
+  EXPECT_EQ(row(21), std::string(11, ' ') + std::string(67, 'a') + "Z");
   EXPECT_EQ(row(22), "");
   EXPECT_EQ(fake.console.row(), 21);
 }

@@ -51,9 +51,11 @@ void Console::tab(int column) {
 
 void Console::bell() { show_bell(); }
 
-// The echo stands at the cursor and stops at the end of the row: a line typed past
-// column 80 is still taken whole (up to max_length), but the screen never wraps or
-// scrolls for it. Each key's echo is one write, sent when the next key is awaited.
+// The echo stands at the cursor and stops at column 79, the last column of a screen
+// line (and of the blank line that wipes a prompt row): a line typed past it is still
+// taken whole (up to max_length), but the screen never wraps or scrolls for it, and no
+// echo is left in column 80. Each key's echo is one write, sent when the next key is
+// awaited.
 std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_length) {
   std::string text;
   std::size_t shown = 0;  // the first `shown` characters of the text stand on the screen
@@ -80,7 +82,7 @@ std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_leng
     }
     const char byte = static_cast<char>(key);
     text += byte;
-    if (shown + 1 == text.size() && console.column() <= Console::columns) {
+    if (shown + 1 == text.size() && console.column() < Console::columns) {
       console.write(std::string_view(&byte, 1));
       ++shown;
     }

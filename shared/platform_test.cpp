@@ -40,14 +40,16 @@ TEST_F(LineFixture, BackspaceRemovesTheLastCharacterFromTextAndScreen) {
   EXPECT_EQ(console.bells(), 0);
 }
 
-TEST_F(LineFixture, BackspaceGoesBackAcrossAWrappedRow) {
-  console.locate(1, 79);
+// The echo stops at column 79 (a screen line's last column): what is typed beyond is
+// taken but not shown, and Backspace takes back only what was shown.
+TEST_F(LineFixture, EchoStopsAtColumn79AndBackspaceTakesBackWhatWasShown) {
+  console.locate(1, 78);
   keyboard.type("abc\b\bx\r");
   EXPECT_EQ(read_line(keyboard, console), "ax");
-  EXPECT_EQ(console.full_line(1).substr(78), "ax");
+  EXPECT_EQ(console.full_line(1).substr(77), "ax ");
   EXPECT_EQ(console.line(2), "");
   EXPECT_EQ(console.row(), 1);
-  EXPECT_EQ(console.column(), 81);
+  EXPECT_EQ(console.column(), 80);
 }
 
 TEST_F(LineFixture, KeysBeyondTheLimitRingTheBell) {

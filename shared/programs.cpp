@@ -1,6 +1,7 @@
 #include "programs.h"
 
 #include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,9 @@ void ExecPrograms::start(std::string_view name, const Record& record) {
   // The started program gets the signal dispositions this one was started with (an
   // ignored SIGPIPE of the printer must not reach it); ours come back if it fails.
   restore_original_signals();
+  // After a hang-up the next program (the saving one) must not die of the hang-ups that
+  // a closing window still sends: an ignored SIGHUP stays ignored across execve.
+  if (terminal_ && terminal_->hung_up()) ::signal(SIGHUP, SIG_IGN);
   ::execve(path.c_str(), argv.data(), environ);
   const int err = errno;
   reinstall_signals();

@@ -169,6 +169,34 @@ TEST_F(ProgramStart, SignalDispositionsAreThoseThisProgramWasStartedWith) {
   EXPECT_NE(ignored & (1ull << (SIGUSR2 - 1)), 0u) << mask;
 }
 
+// After the terminal has hung up, the program started next (the saving one) begins with
+// SIGHUP ignored, so the hang-ups a closing window still sends cannot end it.
+TEST_F(ProgramStart, AfterAHangUpTheNextProgramIgnoresHangUps) {
+  const std::string out = (dir / "ignored").string();
+  write_program("SHOWSIG", "#!/bin/sh\ngrep SigIgn /proc/$$/status > '" + out + "'\nexit 0\n");
+  int keys[2], screen[2];
+  ASSERT_EQ(pipe(keys), 0);
+  ASSERT_EQ(pipe(screen), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    Terminal terminal(keys[0], screen[1]);
+    raise(SIGHUP);
+    ExecPrograms programs(&terminal, record_path, (dir / "bin").string());
+    programs.start("SHOWSIG", Record{});
+    _exit(99);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  for (int fd : {keys[0], keys[1], screen[0], screen[1]}) close(fd);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  std::ifstream in(out);
+  std::string label, mask;
+  in >> label >> mask;
+  ASSERT_EQ(label, "SigIgn:");
+  EXPECT_NE(std::stoull(mask, nullptr, 16) & (1ull << (SIGHUP - 1)), 0u) << mask;
+}
+
 TEST_F(ProgramStart, EndKeepsTheRecordAndGivesTheStatus) {
   ExecPrograms programs(nullptr, record_path, (dir / "bin").string());
   Record r;

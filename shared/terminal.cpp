@@ -33,6 +33,7 @@ volatile sig_atomic_t out_fd = 1;
 termios saved_modes{};
 // Set by a hang-up or a shutdown (SIGHUP, SIGTERM): key reads fail from then on.
 volatile sig_atomic_t stopping = 0;
+volatile sig_atomic_t hang_up_seen = 0;  // the stop began with a hang-up
 
 constexpr char reset_bytes[] = "\x1b[0m\x1b[r";  // default colours, whole-screen scrolling
 
@@ -72,13 +73,18 @@ extern "C" void on_ending_signal(int signal_number) {
 // A hang-up or a shutdown: the first one makes every key read fail, so the program goes
 // on through its report and the save before exit, and nothing entered is lost; the
 // modes go back at once in case that road is long. A second one ends the program.
+//
+// A terminal window that is closed sends its hang-up more than once (the kernel's and
+// the shell's to its jobs), so a further hang-up never ends a stop under way: only a
+// second shutdown does.
 extern "C" void on_stop_signal(int signal_number) {
   if (stopping) {
-    on_ending_signal(signal_number);
+    if (signal_number != SIGHUP) on_ending_signal(signal_number);
     return;
   }
   const int saved_errno = errno;
   if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_modes);
+  if (signal_number == SIGHUP) hang_up_seen = 1;
   stopping = 1;
   errno = saved_errno;
 }
@@ -329,6 +335,7 @@ struct Terminal::Impl {
     tty_fd = is_tty ? input : -1;
     out_fd = output_fd;
     stopping = 0;
+    hang_up_seen = 0;
 
     use_signal_stack();
     struct sigaction ending {};
@@ -396,6 +403,8 @@ Terminal::~Terminal() = default;
 
 Console& Terminal::console() { return impl_->screen; }
 Keyboard& Terminal::keyboard() { return impl_->keys; }
+
+bool Terminal::hung_up() const { return hang_up_seen != 0; }
 
 void Terminal::suspend() {
   // Never fails: a screen that cannot be written (a hung-up terminal) must not stop

@@ -40,6 +40,9 @@ class Terminal {
   // throws: a screen that cannot be written is left as it is.
   void suspend();
   void resume();
+  // True once the terminal has hung up: the programs started after that must not be
+  // ended by the hang-ups still on their way.
+  bool hung_up() const;
 
  private:
   struct Impl;

@@ -523,6 +523,30 @@ TEST_F(PseudoTerminal, AShutdownEndsKeyReadsAndASecondOneEndsTheProgram) {
   EXPECT_EQ(out.substr(out.size() - 7), "\x1b[0m\x1b[r");
 }
 
+// A closing window hangs up more than once (the kernel, then the shell): the later
+// hang-ups never end the stop under way, so the program still gets to its save.
+TEST_F(PseudoTerminal, RepeatedHangUpsDoNotEndTheProgram) {
+  const pid_t child = start_child([&] {
+    Terminal t(slave_, slave_);
+    if (t.hung_up()) _exit(4);
+    child_says('r');
+    const int first = failure_code([&] { t.keyboard().read_key(); });
+    child_says(static_cast<char>(first));
+    child_waits();  // the later hang-ups come during this wait
+    _exit(t.hung_up() ? 0 : 5);
+  });
+  ASSERT_EQ(parent_hears(), 'r');
+  kill(child, SIGHUP);
+  EXPECT_EQ(parent_hears(), code::input_past_end);
+  kill(child, SIGHUP);
+  kill(child, SIGHUP);
+  parent_says();
+  const int status = finish(child);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  expect_restored();
+}
+
 // An exception nothing catches ends in std::terminate: the terminal goes back before the
 // abort.
 TEST_F(PseudoTerminal, TerminatePutsTheTerminalBackBeforeTheAbort) {

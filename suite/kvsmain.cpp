@@ -5,6 +5,7 @@
 
 #include "client_files.h"
 #include "colours.h"
+#include "messages.h"
 #include "record_file.h"
 #include "suite_program.h"
 
@@ -35,10 +36,11 @@ bool valid_code(const std::string& code) {
 
 class MainMenu {
  public:
-  MainMenu(Platform& p, Record& r, std::string directory)
+  MainMenu(Platform& p, Record& r, std::string directory, std::string notice)
       : p_(p),
         r_(r),
         directory_(std::move(directory)),
+        message_(std::move(notice)),
         program_(p, r, "KVSMAIN", {main_next_program_place, main_prompt_place, main_save_place},
                  [this](const Failure& failure, Recovery& recovery) {
                    // A save that fails loses nothing: say so and offer the menu again.
@@ -74,7 +76,7 @@ class MainMenu {
           break;
         case '4':
         case '5':
-          program_.step([&] { new_client(key == '4'); });
+          if (keep_changes()) program_.step([&] { new_client(key == '4'); });
           break;
         default:
           p_.console.bell();
@@ -134,6 +136,40 @@ class MainMenu {
     return saved;
   }
 
+  // True when the client's file holds the client as it is now, so that another client
+  // can take its place without losing anything.
+  bool saved_already() const {
+    if (r_.client_code.empty()) return true;
+    const std::string file = path(r_);
+    if (file.empty()) return true;  // a code that names no file cannot be saved anyway
+    try {
+      return record_to_json(load_record(file)) == record_to_json(r_);
+    } catch (const RecordFileError&) {
+      return false;  // not saved yet, or not usable
+    } catch (const Failure&) {
+      return false;
+    }
+  }
+
+  // Before a new client takes this one's place: changes not in the client's file are
+  // saved or given up as the preparer says. False when the new client is not to be made
+  // (Escape, or a save that failed).
+  bool keep_changes() {
+    if (saved_already()) return true;
+    int key = 0;
+    program_.step([&] {
+      Place place(new_client_place);
+      write_row(p_.console, 14, "");
+      write_row(p_.console, 21,
+                "Changes to " + client_file_name(r_, ".JSN") +
+                    " not saved: (S)ave them, (D)rop them, Esc goes back [S]: ");
+      key = ask_key(p_.keyboard, p_.console, 'S', [](int k) { return k == 'S' || k == 'D'; });
+    });
+    write_row(p_.console, 21, "");
+    if (key == 'S') return save();
+    return key == 'D';
+  }
+
   // Asks for a line on row `row`; the typed text in upper case.
   std::string ask_line(int row, const std::string& question, std::size_t length) {
     write_row(p_.console, row, question);
@@ -146,6 +182,8 @@ class MainMenu {
   void new_client(bool copy) {
     Place place(new_client_place);
     Console& console = p_.console;
+    // The menu's last message would read as the answer to these questions.
+    write_row(console, 14, "");
     for (int row = 21; row <= 24; ++row) write_row(console, row, "");
     const std::string code =
         ask_line(21, "New client code (1 to 8 letters or digits, Enter alone goes back): ", 8);
@@ -197,8 +235,33 @@ Record empty_client() {
   return r;
 }
 
-void main_menu(Platform& platform, Record& record, const std::string& directory) {
-  MainMenu(platform, record, directory).run();
+void main_menu(Platform& platform, Record& record, const std::string& directory,
+               const std::string& notice) {
+  MainMenu(platform, record, directory, notice).run();
+}
+
+Record open_client(const std::string& client_file, const std::string& record_file,
+                   std::string& notice) {
+  notice.clear();
+  Record client = load_record(client_file);
+  std::error_code error;
+  if (!std::filesystem::exists(record_file, error)) return client;
+  Record held;
+  try {
+    held = load_record(record_file);
+  } catch (const RecordFileError&) {
+    return client;  // nothing in it can be used
+  }
+  if (held.client_code.empty() || record_to_json(held) == record_to_json(client)) return client;
+  if (held.client_code == client.client_code && held.file_prefix == client.file_prefix) {
+    notice = "Changes to this client that were not saved last time are kept: 3 saves them";
+    return held;
+  }
+  const std::string file = client_file_name(held, ".JSN");
+  const std::string named = printable(file.empty() ? held.client_code : file);
+  throw ClientInUse("the record file " + quoted_utf8(record_file) + " holds changes to " +
+                    named + " that were not saved: run KVSMAIN " + named +
+                    " and save them with 3, or remove the record file to give them up");
 }
 
 }  // namespace kvs::suite

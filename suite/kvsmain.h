@@ -3,6 +3,7 @@
 // new client.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 
 #include "platform.h"
@@ -27,6 +28,18 @@ Record empty_client();
 // is started. The client's file is file_prefix + "KV" + client_code + ".JSN" in
 // `directory` (a prefix that begins with "/" is a directory of its own). A record
 // without a client code asks for a new empty client first.
-void main_menu(Platform& platform, Record& record, const std::string& directory);
+void main_menu(Platform& platform, Record& record, const std::string& directory,
+               const std::string& notice = "");
+
+// The record "KVSMAIN CLIENT-FILE" starts on: the client's saved file, unless the record
+// file holds work on the same client that never reached that file (a session ended by
+// a closed terminal, or a save that failed); that work is kept and `notice` says so.
+// Work on another client is never overwritten: ClientInUse names its file. A record file
+// that cannot be read, or that holds no client, is replaced.
+struct ClientInUse : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+Record open_client(const std::string& client_file, const std::string& record_file,
+                   std::string& notice);
 
 }  // namespace kvs::suite

@@ -1,6 +1,7 @@
 // KVSMAIN stand-in: the suite's main program. "KVSMAIN CLIENT-FILE" opens a client's
-// saved file; started by name (or with no record file yet) it works on the record
-// file, and a record without a client asks for a new client first.
+// saved file (or the work on that client left unsaved in the record file); started by
+// name (or with no record file yet) it works on the record file, and a record without
+// a client asks for a new client first.
 #include <cstdio>
 #include <filesystem>
 
@@ -18,13 +19,17 @@ int main(int argc, char** argv) {
   // The client's file, or an empty record when there is none, becomes the record file
   // that the programs of the suite hand to one another.
   const std::string path = kvs::record_path();
+  std::string notice;
   try {
     std::error_code error;
     if (argc == 2)
-      kvs::save_record(path, kvs::load_record(argv[1]));
+      kvs::save_record(path, kvs::suite::open_client(argv[1], path, notice));
     else if (!std::filesystem::exists(path, error))
       kvs::save_record(path, kvs::suite::empty_client());
   } catch (const kvs::RecordFileError& error) {
+    std::fprintf(stderr, "KVSMAIN: %s\n", error.what());
+    return 2;
+  } catch (const kvs::suite::ClientInUse& error) {
     std::fprintf(stderr, "KVSMAIN: %s\n", error.what());
     return 2;
   } catch (const kvs::Failure& failure) {
@@ -32,7 +37,7 @@ int main(int argc, char** argv) {
                  kvs::quoted_utf8(path).c_str(), failure.code);
     return 1;
   }
-  return kvs::program_main("KVSMAIN", [](kvs::Platform& platform, kvs::Record& record) {
-    kvs::suite::main_menu(platform, record, ".");
+  return kvs::program_main("KVSMAIN", [&](kvs::Platform& platform, kvs::Record& record) {
+    kvs::suite::main_menu(platform, record, ".", notice);
   });
 }

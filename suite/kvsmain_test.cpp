@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <optional>
 
 #include "fake_platform.h"
 #include "record_file.h"
@@ -163,7 +165,7 @@ TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
 
 TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
   Record r = demo_client();
-  fake.keyboard.type("4copy2\rcopied client\r3");
+  fake.keyboard.type("4dcopy2\rcopied client\r3");  // d: DEMO01 was never saved
   EXPECT_TRUE(run(r));
   const Record saved = load_record(dir + "/KVCOPY2.JSN");
   EXPECT_EQ(saved.client_code, "COPY2");
@@ -180,11 +182,12 @@ TEST_F(MainMenuTest, ANewClientNeverTakesOverAnotherOrABadName) {
     const char* keys;
     const char* message;
   } cases[] = {
-      {"5other\r", "The client KVOTHER.JSN exists already: open it with KVSMAIN KVOTHER.JSN"},
-      {"5../x\r", "A client code is 1 to 8 letters or digits"},
-      {"5\r", ""},  // Enter alone goes back
+      {"5dother\r", "The client KVOTHER.JSN exists already: open it with KVSMAIN KVOTHER.JSN"},
+      {"5d../x\r", "A client code is 1 to 8 letters or digits"},
+      {"5d\r", ""},  // Enter alone goes back
   };
   for (const Case& c : cases) {
+    fs::remove(dir + "/KVDEMO01.JSN");  // so that each case is asked about it first
     FakePlatform fresh;
     Record r = demo_client();
     fresh.keyboard.type(std::string(c.keys) + "3");
@@ -226,6 +229,112 @@ TEST_F(MainMenuTest, TheMissingProgramPrompt) {
       << fake.console.dump();
   EXPECT_NE(cells().find("An unrecoverable error < 62 > on line < 191 >"), std::string::npos);
   EXPECT_EQ(fake.programs.started, "KVSSTOR");
+}
+
+TEST_F(MainMenuTest, TheQuestionsOfANewClientDoNotShowTheLastMessage) {
+  Record r = demo_client();
+  fake.keyboard.type("5d../x\r5d");  // refused, then asked again: the refusal is wiped
+  run(r);
+  EXPECT_NE(cells().find("New client code"), std::string::npos);
+  EXPECT_EQ(row(14), "") << fake.console.dump();
+}
+
+// Opening a client's file: work on that client left unsaved in the record file is
+// never thrown away, nor work on another client.
+TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
+  const std::string file = dir + "/KVDEMO01.JSN";
+  const std::string record = dir + "/KVSRETRN.JSON";
+  const Record saved = demo_client();
+  save_record(file, saved);
+  Record unsaved = saved;
+  unsaved.item_amounts[4] = 777;  // entered, then the terminal was closed
+  Record other = saved;
+  other.client_code = "OTHER";
+  struct Case {
+    const char* what;
+    std::optional<Record> held;  // the record file; none when there is no file
+    const char* raw;             // or these bytes in it
+    float dividends;             // what is opened
+    bool notice;
+    bool refused;
+  } cases[] = {
+      {"no record file", std::nullopt, nullptr, 0, false, false},
+      {"the saved client", saved, nullptr, 0, false, false},
+      {"unsaved work", unsaved, nullptr, 777, true, false},
+      {"a record without a client", empty_client(), nullptr, 0, false, false},
+      {"an unusable record file", std::nullopt, "{not json", 0, false, false},
+      {"another client's work", other, nullptr, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove(record);
+    if (c.held) save_record(record, *c.held);
+    if (c.raw) {
+      std::FILE* f = std::fopen(record.c_str(), "w");
+      std::fputs(c.raw, f);
+      std::fclose(f);
+    }
+    std::string notice = "stale";
+    if (c.refused) {
+      try {
+        open_client(file, record, notice);
+        ADD_FAILURE() << c.what;
+      } catch (const ClientInUse& e) {
+        EXPECT_NE(std::string(e.what()).find("KVOTHER.JSN"), std::string::npos) << e.what();
+      }
+      EXPECT_EQ(load_record(record).client_code, "OTHER");  // left as it was
+      continue;
+    }
+    const Record opened = open_client(file, record, notice);
+    EXPECT_EQ(opened.item_amounts[4], c.dividends) << c.what;
+    EXPECT_EQ(opened.item_amounts[1], 68500) << c.what;
+    EXPECT_EQ(notice.empty(), !c.notice) << c.what;
+  }
+  // The notice is the menu's first message.
+  std::string notice;
+  save_record(record, unsaved);
+  open_client(file, record, notice);
+  FakePlatform shown;
+  Record again = unsaved;
+  shown.keyboard.type("1");
+  Platform p = shown.platform();
+  EXPECT_THROW(main_menu(p, again, dir, notice), ProgramStarted);
+  EXPECT_EQ(shown.console.line(14),
+            "Changes to this client that were not saved last time are kept: 3 saves them");
+}
+
+// A new client never takes the place of changes that are not in the client's file
+// without the preparer's word.
+TEST_F(MainMenuTest, ANewClientAsksAboutChangesThatAreNotSaved) {
+  struct Case {
+    const char* keys;
+    bool saved_first;  // the client's file holds the client already
+    bool file_after;   // KVDEMO01.JSN exists at the end
+    const char* code;  // the client on hand at the end
+  } cases[] = {
+      {"5s", false, true, "DEMO01"},      // saved; then no key for the code
+      {"5\r", false, true, "DEMO01"},     // Enter: the safe answer, save
+      {"5dNEW1\rA\rB\r1", false, false, "NEW1"},  // dropped
+      {"5", false, false, "DEMO01"},      // Escape (below): back to the menu, not saved
+      {"5NEW2\rA\rB\r1", true, true, "NEW2"},     // nothing to lose: no question
+  };
+  for (const Case& c : cases) {
+    fs::remove(dir + "/KVDEMO01.JSN");
+    if (c.saved_first) save_record(dir + "/KVDEMO01.JSN", demo_client());
+    FakePlatform fresh;
+    Record r = demo_client();
+    fresh.keyboard.type(c.keys);
+    if (std::string(c.keys) == "5") fresh.keyboard.press(key_escape);
+    Platform p = fresh.platform();
+    try {
+      main_menu(p, r, dir);
+    } catch (const ProgramStarted&) {  // the end of the keys: the report, then KVSSTOR
+    }
+    EXPECT_EQ(fs::exists(dir + "/KVDEMO01.JSN"), c.file_after) << c.keys;
+    EXPECT_EQ(r.client_code, c.code) << c.keys;
+    if (c.saved_first) {
+      EXPECT_EQ(fresh.console.bells(), 0);  // no question took the N
+    }
+  }
 }
 
 }  // namespace

@@ -42,9 +42,11 @@ class PrintControl {
     if (r_.print_status == print_running) {
       if (r_.copy_pass >= 1 && r_.copy_pass < copy_passes(r_)) {
         r_.copy_pass += 1;
-        start_print_pass(true);
+        start_print_pass();
       } else {
-        finish("The forms have been printed to " + printer_destination() + ".");
+        // The print program tells no fault back (it has shown each one), so the run is
+        // only said to have ended, not to have succeeded.
+        finish("The print run has ended.", "Printer output: " + printer_destination());
       }
       return;
     }
@@ -62,17 +64,18 @@ class PrintControl {
     }
     r_.print_status = print_running;
     r_.copy_pass = 1;
-    start_print_pass(false);
+    start_print_pass();
   }
 
  private:
   // Shows the pass and starts KVSPRINT; given up at the missing-program prompt, the
-  // run ends and the main menu comes back.
-  // The first pass keeps the settings just answered on the screen.
-  void start_print_pass(bool new_screen) {
+  // run ends and the main menu comes back. The screen is drawn afresh with rows 4 to 11
+  // empty: the print program writes its printer-fault message over the top rows
+  // without clearing them, and the settings questions would show through it.
+  void start_print_pass() {
     program_.step([&] {
       Place place(print_pass_place);
-      if (new_screen) suite_frame(p_.console, r_, "KVS TAX SUITE - PRINT CONTROL");
+      suite_frame(p_.console, r_, "KVS TAX SUITE - PRINT CONTROL");
       write_row(p_.console, 12,
                 "          PRINTING: COPY PASS " + std::to_string(int(r_.copy_pass)) + " OF " +
                     std::to_string(copy_passes(r_)));
@@ -82,8 +85,9 @@ class PrintControl {
     finish("Printing was given up: KVSPRINT is not there.");
   }
 
-  // Ends the print run: the message (if any) until a key, then the main menu.
-  void finish(const std::string& message) {
+  // Ends the print run: the message (if any, with a second line) until a key, then the
+  // main menu.
+  void finish(const std::string& message, const std::string& more = "") {
     r_.print_status = 0;
     r_.copy_pass = 0;
     if (!message.empty()) {
@@ -91,6 +95,7 @@ class PrintControl {
         Place place(print_end_place);
         suite_frame(p_.console, r_, "KVS TAX SUITE - PRINT CONTROL");
         write_row(p_.console, 12, "     " + message);
+        if (!more.empty()) write_row(p_.console, 13, "     " + more);
         write_row(p_.console, 20, "     Press any key for the main menu");
         p_.keyboard.read_key();
       });

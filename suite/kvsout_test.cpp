@@ -79,6 +79,10 @@ TEST_F(PrintControlTest, AsksForTheSettingsAndStartsThePrintProgram) {
   EXPECT_EQ(row(1), std::string(25, ' ') + "KVS TAX SUITE - PRINT CONTROL");
   EXPECT_EQ(row(12), "          PRINTING: COPY PASS 1 OF 2");
   EXPECT_EQ(row(13), "          Printer output: KVSPRINT.PRN");
+  // The print program writes its printer-fault message over rows 2 to 7 without
+  // clearing them: the settings questions are gone from there by then.
+  for (int n = 4; n <= 11; ++n) EXPECT_EQ(row(n), "") << n;
+  EXPECT_EQ(row(23), "");
 }
 
 TEST_F(PrintControlTest, TheQuestionsShowWhatEnterKeeps) {
@@ -89,14 +93,24 @@ TEST_F(PrintControlTest, TheQuestionsShowWhatEnterKeeps) {
   r.page_order = "F";  // the print program takes this as a reverse order
   r.collation = "COLLATED";
   r.firm_record_number = 3;
+  // Escape at the last question leaves the answers on the screen (a run that starts
+  // the print program draws its pass screen over them).
+  FakePlatform asked;
+  Record shown = r;
+  asked.keyboard.type("\rx\r\r\r\r");
+  asked.keyboard.press(key_escape);
+  Platform q = asked.platform();
+  EXPECT_THROW(print_control(q, shown), ProgramStarted);
+  EXPECT_EQ(asked.programs.started, "KVSMAIN");
+  EXPECT_EQ(asked.console.line(5), "Copies of Form NJ-1040NR (0-9) ............... [12]: 12");
+  EXPECT_EQ(asked.console.line(6), "Copies of Schedules NJ-ABC (0-9) ............. [0]: 0");
+  EXPECT_EQ(asked.console.line(9), "Printer: (L)aser or (P)lain line printer ..... [L]: L");
+  EXPECT_EQ(asked.console.line(10), "Page order: (F)orward or (R)everse ........... [R]: R");
+  EXPECT_EQ(asked.console.line(11), "Collation: (C)ollated or (U)ncollated ........ [C]:");
+  EXPECT_EQ(asked.console.bells(), 1);  // the x
+
   fake.keyboard.type("\rx\r\r\r\r\r");
   run(r);
-  EXPECT_EQ(row(5), "Copies of Form NJ-1040NR (0-9) ............... [12]: 12");
-  EXPECT_EQ(row(6), "Copies of Schedules NJ-ABC (0-9) ............. [0]: 0");
-  EXPECT_EQ(row(9), "Printer: (L)aser or (P)lain line printer ..... [L]: L");
-  EXPECT_EQ(row(10), "Page order: (F)orward or (R)everse ........... [R]: R");
-  EXPECT_EQ(row(11), "Collation: (C)ollated or (U)ncollated ........ [C]: C");
-  EXPECT_EQ(fake.console.bells(), 1);  // the x
   const Record& handed = *fake.programs.handed_over;
   EXPECT_EQ(handed.form_copies[71], 12);
   EXPECT_EQ(handed.page_order, "REVERSE");
@@ -125,7 +139,9 @@ TEST_F(PrintControlTest, FurtherCopyPassesThenBackToTheMainMenu) {
   EXPECT_EQ(done.programs.handed_over->print_status, 0);
   EXPECT_EQ(done.programs.handed_over->copy_pass, 0);
   EXPECT_EQ(done.programs.handed_over->form_copies[71], 2);
-  EXPECT_EQ(done.console.line(12), "     The forms have been printed to KVSPRINT.PRN.");
+  // The print program tells no fault back, so the run is not called a success.
+  EXPECT_EQ(done.console.line(12), "     The print run has ended.");
+  EXPECT_EQ(done.console.line(13), "     Printer output: KVSPRINT.PRN");
   EXPECT_EQ(done.console.line(20), "     Press any key for the main menu");
 }
 

@@ -7,6 +7,7 @@
 #include "masks.h"
 #include "messages.h"
 #include "record_file.h"
+#include "suite_program.h"
 
 namespace kvs::suite {
 
@@ -23,16 +24,14 @@ void show_results(Platform& p, Record& r) {
       {"Overpayment", 9},          {"Balance due", 10},
   };
   Console& console = p.console;
-  use_normal_colours(console, r);
-  console.clear();
-  console.write_line("                         NEW JERSEY RESULTS (KVSTOTL)");
-  console.write_line(r.client_title);
-  console.line_end();
+  // The frame every program of the suite draws: the title, the rule, the client.
+  suite_frame(console, r, "KVS TAX SUITE - NEW JERSEY RESULTS");
+  int row = 5;
   for (const auto& line : lines)
-    console.write_line(format("     \\                                        \\############,",
-                              {std::string(line.label), double(r.state_summary[line.index])}));
-  console.line_end();
-  console.write("     Press any key for the main menu");
+    write_row(console, row++,
+              format("     \\                                        \\############,",
+                     {std::string(line.label), double(r.state_summary[line.index])}));
+  write_row(console, 20, "     Press any key for the main menu");
   p.keyboard.read_key();
 }
 
@@ -57,10 +56,12 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
     }
   }
   try {
+    // On the last row but one: the program ends here and the shell's next lines scroll
+    // the screen, so a message at the top would be gone before it is read.
     use_normal_colours(console, r);
     console.clear();
-    console.write_line(failure.empty() ? "KVSSTOR: client data saved to " + name
-                                       : "KVSSTOR: " + shown);
+    write_row(console, 24,
+              failure.empty() ? "KVSSTOR: client data saved to " + name : "KVSSTOR: " + shown);
   } catch (const Failure&) {
     // The screen may be gone (a hung-up terminal); the save is what matters.
   }

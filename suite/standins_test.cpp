@@ -29,16 +29,23 @@ class StandIns : public ::testing::Test {
 TEST_F(StandIns, SummaryProgramShowsTheResults) {
   Record r;
   r.client_title = "SAMPLE";
+  r.taxpayer_id = "123-45-6789";
+  r.screen_colours = {14, 4, 7, 0};
   r.state_summary = {50000, 1000, 0, 49000, 1530, 0, 12, 3, 2000, 470, 0};
   Platform p = fake.platform();
   fake.keyboard.type("x");
   show_results(p, r);
-  EXPECT_EQ(fake.console.line(2), "SAMPLE");
-  EXPECT_EQ(fake.console.line(4), "     NJ gross income                                  50,000");
-  EXPECT_EQ(fake.console.line(7), "     NJ tax                                            1,530");
-  EXPECT_EQ(fake.console.line(11), "     Overpayment                                         470");
+  // The frame of every suite screen: the title in the highlight colours, the rule, the
+  // client with the taxpayer's id.
+  EXPECT_EQ(fake.console.line(1), std::string(22, ' ') + "KVS TAX SUITE - NEW JERSEY RESULTS");
+  EXPECT_EQ(fake.console.cell(1, 23).foreground, r.screen_colours[0]);
+  EXPECT_EQ(fake.console.line(2), std::string(79, '\xCD'));
+  EXPECT_EQ(fake.console.line(3), "SAMPLE" + std::string(60, ' ') + "123-45-6789");
+  EXPECT_EQ(fake.console.line(5), "     NJ gross income                                  50,000");
+  EXPECT_EQ(fake.console.line(8), "     NJ tax                                            1,530");
+  EXPECT_EQ(fake.console.line(12), "     Overpayment                                         470");
   EXPECT_EQ(fake.keyboard.remaining(), 0u);
-  EXPECT_EQ(fake.console.line(14), "     Press any key for the main menu");
+  EXPECT_EQ(fake.console.line(20), "     Press any key for the main menu");
 }
 
 TEST_F(StandIns, SummaryProgramGoesBackToTheMainMenu) {
@@ -50,6 +57,17 @@ TEST_F(StandIns, SummaryProgramGoesBackToTheMainMenu) {
   EXPECT_THROW(results_program(p, r), ProgramStarted);
   EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSMAIN", "KVSMAIN"}));
   EXPECT_EQ(fake.programs.handed_over->state_summary[4], 1530);
+
+  // Escape at the prompt: there is no menu to go back to, so the client is saved.
+  FakePlatform stuck;
+  stuck.programs.set_missing("KVSMAIN");
+  stuck.keyboard.type("x");
+  stuck.keyboard.press(key_escape);
+  Platform s = stuck.platform();
+  EXPECT_THROW(results_program(s, r), ProgramStarted);
+  EXPECT_EQ(stuck.programs.started, "KVSSTOR");
+  EXPECT_EQ(stuck.programs.handed_over->save_return_flag, 0);
+  EXPECT_EQ(stuck.programs.handed_over->state_summary[4], 1530);
 
   // No key: the failure is reported and the client's data goes to KVSSTOR.
   FakePlatform keyless;
@@ -72,7 +90,8 @@ TEST_F(StandIns, SavingProgramSavesTheClientFile) {
   Platform p = fake.platform();
   store_client(p, r, dir);
   EXPECT_EQ(load_record(dir + "/KVDEMO01.JSN").item_amounts[1], 123.5);
-  EXPECT_EQ(fake.console.line(1), "KVSSTOR: client data saved to KVDEMO01.JSN");
+  // Low on the screen, where the shell's next lines do not scroll it away at once.
+  EXPECT_EQ(fake.console.line(24), "KVSSTOR: client data saved to KVDEMO01.JSN");
 }
 
 TEST_F(StandIns, SavingProgramFailsLoudly) {

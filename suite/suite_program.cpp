@@ -44,19 +44,25 @@ SuiteProgram::SuiteProgram(Platform& platform, Record& record, std::string name,
       Recovery recovery = Recovery::abandon;
       if (rule_ && rule_(failure, recovery)) return recovery;
       if (failure.code == code::file_not_found && failure.place == places_.next_program) {
-        bool go_back = false;
+        bool escape = false;
         attempt(handler_, [&] {
           Place place(places_.prompt);
           Console& console = platform_.console;
           use_highlight_colours(console, record_);
+          // With nowhere to go back to (the main menu itself is missing), Escape is the
+          // way out: the client is saved through KVSSTOR and the suite ends.
           write_row(console, 24,
                     "THE PROGRAM FILE [" + next_ + "] IS NOT FOUND: ANY KEY TRIES AGAIN" +
-                        (may_go_back_ ? ", ESC GOES BACK" : ""));
+                        (may_go_back_ ? ", ESC GOES BACK" : ", ESC SAVES AND ENDS"));
           use_normal_colours(console, record_);
-          go_back = platform_.keyboard.read_key() == key_escape && may_go_back_;
+          escape = platform_.keyboard.read_key() == key_escape;
           write_row(console, 24, "");
         });
-        return go_back ? Recovery::abandon : Recovery::retry;
+        if (escape && !may_go_back_) {
+          platform_.console.locate(24, 1);
+          save_before_exit(platform_, record_, places_.save);
+        }
+        return escape ? Recovery::abandon : Recovery::retry;
       }
     }
     report_unrecoverable(platform_, failure, name_);

@@ -54,8 +54,10 @@ class SuiteProgram {
 
   // Starts `next` with the record. While its file is missing, a prompt on row 24 waits
   // for a key and the start is tried again; when `may_go_back` is set, Escape at the
-  // prompt gives up the start instead, and hand_over returns. Otherwise it comes back
-  // only by throwing (the program has been started, or has ended).
+  // prompt gives up the start instead, and hand_over returns. Without it, Escape saves
+  // the client through KVSSTOR and ends the program (the main menu itself may be the
+  // missing one). Otherwise it comes back only by throwing (the program has been
+  // started, or has ended).
   void hand_over(const std::string& next, bool may_go_back = false);
 
  private:

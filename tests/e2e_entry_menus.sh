@@ -198,7 +198,7 @@ fi
 # EN: computed again and handed on to the summary program; the record file is the
 # one it was handed.
 keys "EN"
-if wait_for "NEW JERSEY RESULTS (KVSTOTL)"; then
+if wait_for "KVS TAX SUITE - NEW JERSEY RESULTS"; then
   check "calc_return_menu emptied" "" "$(field calc_return_menu)"
   check "nonresident answer" '"Y"' "$(slot answers 1)"
   check "schedule B line text" '"HOUSE                01-01-90 06-30-93"' "$(slot answers 31)"

@@ -108,8 +108,8 @@ fi
 cp "$recorder" "$programs/KVSMAIN"
 start ""
 if wait_for "Press any key for the main menu"; then
-  check "results title" "                         NEW JERSEY RESULTS (KVSTOTL)" "$(row 1)"
-  check "results tax" "     NJ tax                                            1,487" "$(row 7)"
+  check "results title" "                      KVS TAX SUITE - NEW JERSEY RESULTS" "$(row 1)"
+  check "results tax" "     NJ tax                                            1,487" "$(row 8)"
   tmux_ send-keys -t "$session" Enter
   wait_file "$work/done"
   check "KVSTOTL exit status" "0" "$(cat "$work/status")"

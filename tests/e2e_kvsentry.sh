@@ -154,6 +154,15 @@ if wait_for "Make a selection, Please:"; then
   expect_row "prompt rows wiped" 22 ""
   keys 1 0 2 . 6 Enter
   expect_row "item 10 rounded" 12 "$(dots 'Dependents attending colleges' 64)|10|          3"
+  # Typing past the end of the row: the echo stops at column 79, the last 19 characters
+  # count, and the wiped prompt row keeps nothing in its last column.
+  keys 0 9
+  expect_row "text prompt" 21 "Type State of residency (if a nonresident):"
+  keys ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJKLMNOPQRSTUVWXYZ
+  expect_row "echo up to column 79" 21 "Type State of residency (if a nonresident): ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHI"
+  keys Enter
+  expect_row "item 9 keeps the last 19" 11 "$(dots 'State of residency (if a nonresident)' 64)|09|HIJKLMNOPQR"
+  expect_row "prompt row wiped to its end" 21 ""
   keys 2 8
   expect_row "invalid selection" 20 "$(printf 'Make a selection, Please:%19s%s' '' 'INVALID SELECTION, TRY AGAIN PLEASE')"
 

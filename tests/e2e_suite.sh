@@ -4,7 +4,9 @@
 # carry question), CA to the calculation and back to the same menu, EN to the results,
 # the forms printed to a file through KVSOUT and KVSPRINT, the client saved; then the
 # same client opened again: a later visit asks the carry question and shows what was
-# entered. Skips (status 77) while the entry or the print program is not built.
+# entered. Then the terminal closed in the middle of an entry (the entry reaches the
+# client's file through KVSSTOR), unsaved work in the record file kept when the client
+# is opened again, and another client's unsaved work never overwritten. Skips (status 77) while the entry or the print program is not built.
 #
 #   e2e_suite.sh BIN-DIR DEMO-DIR
 set -uo pipefail
@@ -125,9 +127,10 @@ check "back on menu 3 with the entry kept" "1" "$(screen | grep -cF '|37|      2
 # 4. EN: the results, then the main menu.
 keys en
 wait_for "Press any key for the main menu" || give_up
-check "results title" "                         NEW JERSEY RESULTS (KVSTOTL)" "$(row 1)"
-check "results tax" "     NJ tax                                            1,530" "$(row 7)"
-check "results overpayment" "     Overpayment                                         470" "$(row 11)"
+check "results title" "                      KVS TAX SUITE - NEW JERSEY RESULTS" "$(row 1)"
+check "results client" "DOE, JANE" "$(row 3)"
+check "results tax" "     NJ tax                                            1,530" "$(row 8)"
+check "results overpayment" "     Overpayment                                         470" "$(row 12)"
 keys x
 wait_for "Selection (1-5):" || give_up
 
@@ -145,7 +148,8 @@ wait_for "Page order:" || give_up
 keys f
 wait_for "Collation:" || give_up
 keys u
-wait_for "The forms have been printed to $work/printed.prn." || give_up
+wait_for "The print run has ended." || give_up
+check "printer output named" "     Printer output: $work/printed.prn" "$(row 13)"
 check "printed the return's first page" "1" "$(grep -c '^NJ1040-1 \[NJROAD\]' "$work/printed.prn")"
 check "printed the return's second page" "1" "$(grep -c 'NJ1040-2 \[NJROAD\]' "$work/printed.prn")"
 check "printed the name" "1" "$(grep -c 'DOE, JANE' "$work/printed.prn")"
@@ -176,13 +180,68 @@ wait_for "INCOME AMOUNTS - MENU 2" || give_up
 check "wages kept" "Wages, salaries, tips, and other employee compensation *........|11|     50,000" "$(row 3)"
 keys en
 wait_for "Press any key for the main menu" || give_up
-check "results again" "     NJ tax                                            1,530" "$(row 7)"
+check "results again" "     NJ tax                                            1,530" "$(row 8)"
 keys x
 wait_for "Selection (1-5):" || give_up
 keys 3
 wait_file "$work/done" || give_up
 check "second exit status" "0" "$(cat "$work/status")"
 check "terminal modes restored again" "$(cat "$work/before")" "$(cat "$work/after")"
+
+# 8. The terminal closed in the middle of an entry: the hang-up takes the record through
+# the report and KVSSTOR to the client's file.
+start KVNJROAD.JSN
+wait_for "Selection (1-5):" || give_up
+keys 1
+wait_for "Do you want to carry Federal data" || give_up
+keys n
+wait_for "BASIC INFORMATION - MENU 1" || give_up
+keys +
+wait_for "INCOME AMOUNTS - MENU 2" || give_up
+keys 12
+wait_for "Enter Taxable interest" || give_up
+keys 321 Enter
+wait_for "|12|        321" || give_up
+keys 14
+wait_for "Enter Dividends" || give_up
+keys 55
+tmux_ kill-server
+flat() { tr -d ' \n' <"$1"; }  # a record file on one line, without blanks
+for _ in $(seq 100); do
+  flat "$work/KVNJROAD.JSN" | grep -q '"item_amounts":\[0,50000,321,' && break
+  sleep 0.05
+done
+check "a closed terminal saves the entry" "1" \
+  "$(flat "$work/KVNJROAD.JSN" | grep -c '"item_amounts":\[0,50000,321,')"
+check "saved through KVSSTOR" "1" "$(flat "$work/KVNJROAD.JSN" | grep -c '"save_return_flag":0')"
+
+# 9. Work that did not reach the client's file (here: the record file edited as a
+# session left it) is kept when the client is opened again, with a notice.
+gap='[[:space:]]*'
+tr -d '\n' <"$work/KVNJROAD.JSN" |
+  sed -E "s/(\"item_amounts\": \\[)${gap}0,${gap}50000,${gap}321,/\\1 0, 50000, 654,/" \
+    >"$work/KVSRETRN.JSON"
+check "record file differs" "1" \
+  "$(flat "$work/KVSRETRN.JSON" | grep -c '"item_amounts":\[0,50000,654,')"
+start KVNJROAD.JSN
+wait_for "Selection (1-5):" || give_up
+check "unsaved work notice" \
+  "Changes to this client that were not saved last time are kept: 3 saves them" "$(row 14)"
+keys 3
+wait_file "$work/done" || give_up
+check "kept work saved" "1" "$(flat "$work/KVNJROAD.JSN" | grep -c '"item_amounts":\[0,50000,654,')"
+
+# 10. The record file holds another client's unsaved work: opening a client is refused
+# with one line, and the work stays where it is.
+sed 's/"client_code": "NJROAD"/"client_code": "NJOTHER"/' "$work/KVNJROAD.JSN" \
+  >"$work/KVSRETRN.JSON"
+check "another client in the record file" "1" \
+  "$(grep -c '"client_code": "NJOTHER"' "$work/KVSRETRN.JSON")"
+(cd "$work" && KVS_PROGRAMS="$bin" "$bin/KVSMAIN" KVNJROAD.JSN </dev/null >/dev/null 2>"$work/err")
+check "another client's work: status" "2" "$?"
+check "another client's work: message" "1" \
+  "$(grep -c 'holds changes to KVNJOTHER.JSN that were not saved' "$work/err")"
+check "another client's work kept" "1" "$(grep -c '"client_code": "NJOTHER"' "$work/KVSRETRN.JSON")"
 
 echo "$passes passed, $failures failed"
 [ "$failures" -eq 0 ]

@@ -1,0 +1,427 @@
+// Whole screens of the entry program's core, each written out cell by cell from what an
+// operator should see: the menu frame, the selection line, the prompts of the field
+// routines, the wait box, the not-available message, the help viewer, the carry
+// question and the unrecoverable-error report, with their colours and where the cursor
+// is left; then the typing tables of the field routines and the selection line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "entry.h"
+#include "entry_test_fixture.h"
+
+namespace kvs::entry::testing {
+namespace {
+
+const std::string double_line(1, '\xCD');
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+std::string pad(std::string s, std::size_t width) {
+  s.resize(width, ' ');
+  return s;
+}
+
+class Screens : public EntryTest, public ::testing::Test {
+ protected:
+  // Colours of a run of cells: 'H' highlight, 'N' normal, '?' anything else.
+  std::string colours(int row, int from, int to) const {
+    std::string out;
+    for (int c = from; c <= to; ++c) {
+      const auto& k = cell(row, c);
+      if (k.foreground == 15 && k.background == 1) out += 'H';
+      else if (k.foreground == 7 && k.background == 0) out += 'N';
+      else out += '?';
+    }
+    return out;
+  }
+  void expect_cursor(int row, int column) {
+    EXPECT_EQ(fake.console.row(), row);
+    EXPECT_EQ(fake.console.column(), column);
+  }
+};
+
+TEST_F(Screens, MenuOneOnAFirstVisit) {
+  run_program();
+  EXPECT_EQ(fake.console.full_line(1),
+            "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp ");
+  EXPECT_EQ(colours(1, 1, 79), std::string(79, 'H'));
+  EXPECT_EQ(colours(1, 80, 80), "N");
+  EXPECT_EQ(row(2), repeat(double_line, 17) + " NEW JERSEY TAX: BASIC INFORMATION - MENU 1 " +
+                        repeat(double_line, 18));
+  EXPECT_EQ(colours(2, 1, 80), std::string(80, 'N'));
+  const char* labels[] = {"Do you want to file a Nonresident NJ return?",
+                          "Is federal extension attached? *",
+                          "Is NJ-2210 attached?",
+                          "Is taxpayer blind or disabled? *",
+                          "Is spouse blind or disabled? *",
+                          "County/municipality code *"};
+  for (int n = 1; n <= 6; ++n) {
+    std::string answer = n <= 5 ? "N" : "";
+    std::string expected = dots(labels[n - 1], 64) + "|0" + std::to_string(n) + "|" + answer;
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    EXPECT_EQ(row(n + 2), expected) << n;
+  }
+  EXPECT_EQ(fake.console.full_line(9), pad(dots("Part-year NJ residency", 30) + "|07|", 80));
+  EXPECT_EQ(row(10), dots("Are tax forms needed next year?", 64) + "|08|N");
+  EXPECT_EQ(row(11), dots("State of residency (if a nonresident)", 64) + "|09|");
+  EXPECT_EQ(row(12), dots("Dependents attending colleges", 64) + "|10|          0");
+  EXPECT_EQ(row(13), rule);
+  for (int r = 3; r <= 13; ++r) EXPECT_EQ(colours(r, 1, 80), std::string(80, 'N')) << r;
+  for (int r = 14; r <= 19; ++r) EXPECT_EQ(row(r), "") << r;
+  EXPECT_EQ(fake.console.full_line(20), pad("Make a selection, Please:", 80));
+  EXPECT_EQ(colours(20, 1, 79), std::string(79, 'H'));
+  EXPECT_EQ(colours(20, 80, 80), "N");
+  expect_cursor(20, 27);
+  EXPECT_EQ(fake.console.foreground(), 7);
+}
+
+TEST_F(Screens, SelectionLineWhileTyping) {
+  keys.type("2");
+  run_program();
+  EXPECT_EQ(row(20), "Make a selection, Please: 2");
+  expect_cursor(20, 27);
+}
+
+TEST_F(Screens, InvalidSelectionMessage) {
+  keys.type("28");
+  run_program();
+  EXPECT_EQ(fake.console.full_line(20), "Make a selection, Please: " + std::string(4 + 14, ' ') +
+                                            "INVALID SELECTION, TRY AGAIN PLEASE ");
+  EXPECT_EQ(colours(20, 1, 79), std::string(79, 'H'));
+  expect_cursor(20, 27);
+}
+
+TEST_F(Screens, TextPromptOfItemSix) {
+  keys.type("06");
+  run_program();
+  // "Type " + label + ": " is 33 columns; the 19-column field follows.
+  EXPECT_EQ(fake.console.full_line(21), pad("Type County/municipality code *: ", 80));
+  EXPECT_EQ(colours(21, 1, 33), std::string(33, 'N'));
+  EXPECT_EQ(colours(21, 34, 52), std::string(19, 'H'));
+  EXPECT_EQ(colours(21, 53, 80), std::string(28, 'N'));
+  expect_cursor(21, 34);
+}
+
+TEST_F(Screens, TextEchoIsInTheNormalColours) {
+  keys.type("06AB");
+  run_program();
+  EXPECT_EQ(row(21), "Type County/municipality code *: AB");
+  EXPECT_EQ(colours(21, 34, 35), "NN");
+  EXPECT_EQ(colours(21, 36, 52), std::string(17, 'H'));
+  expect_cursor(21, 36);
+}
+
+TEST_F(Screens, TextEntryWipesRows21And22AndRewritesTheLine) {
+  keys.type("06ESSEX 0712\r");
+  run_program();
+  EXPECT_EQ(row(8), dots("County/municipality code *", 64) + "|06|ESSEX 0712");
+  EXPECT_EQ(record.answers[6], "ESSEX 0712");
+  EXPECT_EQ(row(21), "");
+  EXPECT_EQ(row(22), "");
+  EXPECT_EQ(colours(21, 1, 80), std::string(80, 'N'));
+  expect_cursor(20, 27);
+}
+
+TEST_F(Screens, DatePromptAndRefusal) {
+  keys.type("07");
+  run_program();
+  EXPECT_EQ(fake.console.full_line(21),
+            pad("Type Part-year NJ resident-From (e.g. MMDDYY): ", 80));
+  EXPECT_EQ(colours(21, 48, 53), std::string(6, 'H'));
+  EXPECT_EQ(colours(21, 54, 54), "N");
+  expect_cursor(21, 48);
+}
+
+TEST_F(Screens, DateRefusedShowsTheMessageOnRow22) {
+  keys.type("07133193\r");
+  run_program();
+  EXPECT_EQ(row(22), "INVALID DATE-PLEASE TRY AGAIN");
+  EXPECT_EQ(colours(22, 1, 29), std::string(29, 'N'));
+  EXPECT_EQ(row(21), "Type Part-year NJ resident-From (e.g. MMDDYY):");
+  expect_cursor(21, 48);
+}
+
+TEST_F(Screens, PartYearLine) {
+  keys.type("07\r123193\r");
+  run_program();
+  EXPECT_EQ(row(9), dots("Part-year NJ residency", 30) + "|07|From:     To: 12-31-93");
+}
+
+TEST_F(Screens, PartYearLineWithBothDates) {
+  keys.type("07010193\r123193\r");
+  run_program();
+  EXPECT_EQ(row(9), dots("Part-year NJ residency", 30) + "|07|From: 01-01-93    To: 12-31-93");
+}
+
+TEST_F(Screens, AmountPromptOfItemTen) {
+  keys.type("10");
+  run_program();
+  // "Enter " + 29 + ": " is 37 columns; W = 78 - (29 + 8) = 41.
+  EXPECT_EQ(fake.console.full_line(21), pad("Enter Dependents attending colleges: ", 80));
+  EXPECT_EQ(colours(21, 38, 78), std::string(41, 'H'));
+  EXPECT_EQ(colours(21, 79, 80), "NN");
+  expect_cursor(21, 38);
+}
+
+TEST_F(Screens, AmountOfItemTenRounded) {
+  keys.type("102.6\r");
+  run_program();
+  EXPECT_EQ(record.item_amounts[26], 3);
+  EXPECT_EQ(row(12), dots("Dependents attending colleges", 64) + "|10|          3");
+}
+
+TEST_F(Screens, KeyAnswerWipesItsRows) {
+  e.field_label = "Answer?";
+  keys.type("y");
+  call([&] { enter_key_answer(e); });
+  EXPECT_EQ(e.field_text, "Y");
+  EXPECT_EQ(fake.console.full_line(21), std::string(80, ' '));
+  EXPECT_EQ(fake.console.full_line(22), std::string(80, ' '));
+  expect_cursor(22, 80);
+}
+
+TEST_F(Screens, KeyAnswerFieldBeforeTheKey) {
+  e.field_label = "Answer?";
+  call([&] { enter_key_answer(e); });
+  EXPECT_EQ(fake.console.full_line(21), pad("Answer? ", 80));
+  EXPECT_EQ(colours(21, 1, 8), std::string(8, 'N'));
+  EXPECT_EQ(colours(21, 9, 9), "H");
+  EXPECT_EQ(colours(21, 10, 10), "N");
+  expect_cursor(21, 9);
+}
+
+TEST_F(Screens, LongTextPrompt) {
+  e.field_label = "NJ Addr. (if diff)";
+  e.field_width = 0;
+  call([&] { enter_long_text(e); });
+  EXPECT_EQ(row(21), "Type NJ Addr. (if diff):");
+  EXPECT_EQ(colours(22, 1, 78), std::string(78, 'H'));
+  EXPECT_EQ(colours(22, 79, 80), "NN");
+  expect_cursor(22, 1);
+}
+
+TEST_F(Screens, DecimalPrompt) {
+  e.field_label = "Percent";
+  call([&] { enter_decimal(e); });
+  EXPECT_EQ(fake.console.full_line(21), pad("Enter Percent: ", 80));
+  EXPECT_EQ(colours(21, 16, 23), std::string(8, 'H'));
+  EXPECT_EQ(colours(21, 24, 24), "N");
+  expect_cursor(21, 16);
+}
+
+TEST_F(Screens, WaitBoxAndNotAvailable) {
+  fake.programs.set_missing("KVSCALCS");
+  keys.type("CA");
+  run_program();
+  for (int r = 11; r <= 13; ++r) {
+    EXPECT_EQ(colours(r, 21, 60), std::string(40, 'H')) << r;
+    EXPECT_EQ(colours(r, 20, 20), "N") << r;
+    EXPECT_EQ(colours(r, 61, 61), "N") << r;
+  }
+  EXPECT_EQ(fake.console.full_line(12).substr(20, 40), "         WAIT ONE MOMENT, PLEASE        ");
+  EXPECT_EQ(fake.console.full_line(17),
+            "             THIS SECTION IS NOT AVAILABLE ON DISK - PRESS ANY KEY              ");
+  EXPECT_EQ(colours(17, 1, 79), std::string(79, 'H'));
+  EXPECT_EQ(colours(17, 80, 80), "N");
+  expect_cursor(18, 1);
+  EXPECT_EQ(record.calc_return_menu, "1");
+}
+
+TEST_F(Screens, WaitBoxBeforeTheHandOver) {
+  keys.type("99");
+  run_program();
+  EXPECT_EQ(fake.programs.started, "KVSCALCS");
+  EXPECT_EQ(fake.console.full_line(12).substr(20, 40), "         WAIT ONE MOMENT, PLEASE        ");
+  EXPECT_EQ(colours(12, 21, 60), std::string(40, 'H'));
+  EXPECT_EQ(fake.programs.handed_over->calc_return_menu, "");
+}
+
+TEST_F(Screens, CarryQuestion) {
+  record.nj_started = 1;
+  run_program();
+  EXPECT_EQ(row(1), "Do you want to carry Federal data to (*) designated items in NJ program? (Y/N)");
+  EXPECT_EQ(colours(1, 1, 80), std::string(80, 'N'));
+  for (int r = 2; r <= 25; ++r) EXPECT_EQ(row(r), "") << r;
+  expect_cursor(1, 79);
+}
+
+TEST_F(Screens, HelpPages) {
+  fake.files.add("KVSHELPF.HEL", "Line one\r\n<\r\n>>\r\nsecret\r\n>>\r\nLine two\r\n>END\r\n");
+  keys.type("HE");
+  run_program();
+  EXPECT_EQ(fake.console.full_line(1),
+            std::string(24, ' ') + "HELP INFORMATION FOR: KVSHELPF" + std::string(26, ' '));
+  EXPECT_EQ(colours(1, 1, 79), std::string(79, 'H'));
+  EXPECT_EQ(colours(1, 80, 80), "N");
+  EXPECT_EQ(row(2), "Line one");
+  EXPECT_EQ(colours(2, 1, 80), std::string(80, 'N'));
+  EXPECT_EQ(fake.console.full_line(3),
+            "            Press any key for more help or [ESC] if thru with help              ");
+  EXPECT_EQ(colours(3, 1, 79), std::string(79, 'H'));
+  expect_cursor(3, 80);
+}
+
+TEST_F(Screens, HelpSecondPage) {
+  fake.files.add("KVSHELPF.HEL", "Line one\r\n<\r\n>>\r\nsecret\r\n>>\r\nLine two\r\n>END\r\n");
+  keys.type("HE\r");
+  run_program();
+  EXPECT_EQ(row(2), "Line two");
+  EXPECT_EQ(fake.console.full_line(3),
+            "                            Press any key when thru                             ");
+  EXPECT_EQ(colours(3, 1, 79), std::string(79, 'H'));
+  expect_cursor(4, 1);
+}
+
+TEST_F(Screens, UnrecoverableReportAtTheCursor) {
+  fake.files.add("KVSHELPF.HEL", "Only a line\r\n");
+  keys.type("HE ");
+  run_program();
+  EXPECT_EQ(row(2), "Only a line");
+  EXPECT_EQ(row(3).rfind("An unrecoverable error < 62 > on line < ", 0), 0u) << row(3);
+  EXPECT_NE(row(3).find(" > has occured in [KVSENTRY]"), std::string::npos) << row(3);
+  EXPECT_EQ(row(4), "Refer to the trouble-shooting appendix in your manual, then contact end-user");
+  EXPECT_EQ(row(5), "support if you need further assistance.");
+  EXPECT_EQ(row(6), "");
+  EXPECT_EQ(row(7), std::string(29, ' ') + "** Press any key **");
+  EXPECT_TRUE(shows("The system will now save this clients data before exiting, please wait."));
+  EXPECT_TRUE(saved_before_exit());
+}
+
+}  // namespace
+}  // namespace kvs::entry::testing
+
+namespace kvs::entry::testing {
+namespace {
+
+class Typing : public EntryTest, public ::testing::Test {
+ protected:
+  // Runs `routine` with `typed` as the keys.
+  template <typename R>
+  void with_keys(std::string_view typed, R routine) {
+    keys.type(typed);
+    call(routine);
+  }
+};
+
+TEST_F(Typing, TextTable) {
+  struct Case { int width; std::string stored, typed, result; };
+  const Case cases[] = {
+      {19, "", "ABCDEFGHIJKLMNOPQRSTUVWXY\r", "GHIJKLMNOPQRSTUVWXY"},
+      {0, "ABC", "\r", "ABC"},
+      {0, "ABC", " \r", ""},
+      {0, "ABC", "    \r", ""},
+      {3, "ABC", "XY   \r", ""},
+      {0, "ABC", "AB\bC\r", "AC"},
+  };
+  for (const auto& c : cases) {
+    e.field_label = "Name";
+    e.field_width = c.width;
+    e.field_text = c.stored;
+    with_keys(c.typed, [&] { enter_text(e); });
+    EXPECT_EQ(e.field_text, c.result) << c.typed;
+  }
+}
+
+TEST_F(Typing, KeyAnswerTable) {
+  struct Case { int key; std::string result; };
+  const Case cases[] = {{'y', "Y"}, {'+', "Y"}, {'n', "N"}, {'-', "N"}, {'Y', "Y"},
+                        {'x', "x"}, {'\r', "Q"}, {' ', ""}, {'h', "h"}};
+  for (const auto& c : cases) {
+    e.field_label = "Answer?";
+    e.field_text = "Q";
+    keys.press(c.key);
+    call([&] { enter_key_answer(e); });
+    EXPECT_EQ(e.field_text, c.result) << c.key;
+  }
+}
+
+TEST_F(Typing, DateTable) {
+  // A refused date leaves the message on row 22 and asks again (the keys then run out).
+  struct Case { std::string typed, result; bool refused; };
+  const Case cases[] = {
+      {"013193\r", "01-31-93", false},  {"133193\r", "", true},
+      {"010093\r", "", true},           {"013100\r", "", true},
+      {"01319\r", "", true},            {"023193\r", "02-31-93", false},
+      {"1/1/93\r", "1/-1/-93", false},  {"\r", "12-01-90", false},
+      {" \r", "", false},               {"  \r", "", true},
+      {"99013193\r", "01-31-93", false}, {"133193\r\r", "", false},
+      {"133193\r013193\r", "01-31-93", false},
+  };
+  for (const auto& c : cases) {
+    e.date_label = "Date";
+    e.field_text = "12-01-90";
+    fake.console.clear();
+    keys.reads = 0;
+    with_keys(c.typed, [&] { enter_date(e); });
+    EXPECT_EQ(e.field_text, c.result) << c.typed;
+    EXPECT_EQ(row(22) == "INVALID DATE-PLEASE TRY AGAIN", c.refused) << c.typed;
+    EXPECT_EQ(keys.reads, static_cast<int>(c.typed.size()) + (c.refused ? 1 : 0)) << c.typed;
+    EXPECT_EQ(e.field_width, 6);
+    EXPECT_EQ(e.field_label, "Date (e.g. MMDDYY)");
+  }
+}
+
+TEST_F(Typing, AmountTable) {
+  struct Case { std::string typed; double result; };
+  const Case cases[] = {
+      {"100+25-5\r", 120}, {"2+3*4\r", 20},  {"-500\r", -500}, {"100/0\r", 100},
+      {"100*0\r", 100},    {"10/3\r", 3},    {"12.50\r", 13},  {".005\r", 0.005},
+      {".01\r", 0},        {" \r", 0},       {"\r", 77},       {"100+\r", 100},
+      {"100*\r", 100},     {"100/\r", 100},  {"1,234\r", 1},   {"1 000\r", 1000},
+      {"2*-3\r", -1},      {"12.496\r", 13}, {"12.49\r", 12},  {".004\r", 0.004},
+  };
+  for (const auto& c : cases) {
+    e.field_label = "Wages";
+    e.field_amount = 77;
+    with_keys(c.typed, [&] { enter_amount(e); });
+    EXPECT_DOUBLE_EQ(e.field_amount, c.result) << c.typed;
+  }
+}
+
+TEST_F(Typing, DecimalTable) {
+  struct Case { std::string typed; double result; };
+  const Case cases[] = {{".5\r", 0.5}, {"50%\r", 50}, {"\r", 0.25}, {"1.2345\r", 1.2345}};
+  for (const auto& c : cases) {
+    e.field_label = "Percent";
+    e.field_amount = 0.25;
+    with_keys(c.typed, [&] { enter_decimal(e); });
+    EXPECT_DOUBLE_EQ(e.field_amount, c.result) << c.typed;
+  }
+}
+
+TEST_F(Typing, SelectionTable) {
+  struct Case { std::string typed; std::string command; double number; int bells; };
+  const Case cases[] = {
+      {"05", "05", 5, 0},      {"+", "NE", 0, 0},       {"-", "PR", 0, 0},
+      {"ca", "CA", 0, 0},      {"1\b23", "23", 23, 0},  {"\r0\r5", "05", 5, 2},
+      {"\b12", "12", 12, 1},   {"1+", "NE", 0, 0},      {"1-", "PR", 0, 0},
+      {"99", "99", 99, 0},     {".5", ".5", 0.5, 0},    {"\b\b\r34", "34", 34, 3},
+  };
+  for (const auto& c : cases) {
+    const int before = fake.console.bells();
+    with_keys(c.typed, [&] { read_selection(e); });
+    EXPECT_EQ(e.command_text, c.command) << c.typed;
+    EXPECT_DOUBLE_EQ(e.selected_number, c.number) << c.typed;
+    EXPECT_EQ(fake.console.bells() - before, c.bells) << c.typed;
+    EXPECT_EQ(keys.remaining(), 0u) << c.typed;
+    EXPECT_EQ(row(20), "Make a selection, Please: " + c.command);
+  }
+}
+
+TEST_F(Typing, MessageShowsWhileTheNextSelectionIsTyped) {
+  flag_invalid_selection(e);
+  with_keys("1", [&] { read_selection(e); });
+  EXPECT_EQ(row(20), "Make a selection, Please: 1" + std::string(3 + 14, ' ') +
+                         "INVALID SELECTION, TRY AGAIN PLEASE");
+  with_keys("12", [&] { read_selection(e); });
+  EXPECT_EQ(row(20), "Make a selection, Please: 12");
+  EXPECT_EQ(e.selection_message, "");
+}
+
+}  // namespace
+}  // namespace kvs::entry::testing
