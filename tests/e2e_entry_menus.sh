@@ -4,38 +4,8 @@
 # the estimate data; CA computes it and comes back to the same menu; EN hands it on
 # to the summary program. The record file is checked at the end.
 set -uo pipefail
-bin=$(cd "$1" && pwd)
-demo=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-e2e-menus.XXXXXX")
-session="kvs-e2e-menus-$$"
-socket="$work/tmux.sock"
-failures=0
-passes=0
-export TMUX=  # a tmux server of our own, even inside tmux
-tmux_() { tmux -S "$socket" "$@"; }
-cleanup() { tmux_ kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
+source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-menus
 
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
-screen() { tmux_ capture-pane -p -t "$session"; }
-row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
-wait_for() {  # wait_for TEXT: until the screen shows it (at most 10 s)
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  echo "FAIL timed out waiting for: $1"
-  screen
-  failures=$((failures + 1))
-  return 1
-}
 wait_row() {  # wait_row ROW TEXT: until row ROW reads TEXT (at most 10 s)
   for _ in $(seq 100); do
     [ "$(row "$1")" == "$2" ] && return 0
@@ -43,12 +13,6 @@ wait_row() {  # wait_row ROW TEXT: until row ROW reads TEXT (at most 10 s)
   done
   echo "FAIL timed out waiting for row $1: [$2]"
   screen
-  failures=$((failures + 1))
-  return 1
-}
-wait_file() {
-  for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.1; done
-  echo "FAIL timed out waiting for file $1"
   failures=$((failures + 1))
   return 1
 }
@@ -232,5 +196,4 @@ if wait_for "KVS TAX SUITE - NEW JERSEY RESULTS"; then
   fi
 fi
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

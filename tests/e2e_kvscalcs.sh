@@ -6,61 +6,7 @@
 # program, the modes put back either way. Every look at the screen waits for it to
 # hold the expected text and settle, never for a fixed time.
 set -uo pipefail
-bin=$(cd "$1" && pwd)
-demo=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-e2e.XXXXXX")
-session="kvs-e2e-$$"
-socket="$work/tmux.sock"
-failures=0
-passes=0
-export TMUX=  # a tmux server of our own, even inside tmux
-tmux_() { tmux -S "$socket" "$@"; }
-cleanup() { tmux_ kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
-screen() { tmux_ capture-pane -p -t "$session"; }
-row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
-settle() {  # until two looks at the screen 0.1 s apart are the same (at most 10 s)
-  local last now
-  last=$(screen)
-  for _ in $(seq 100); do
-    sleep 0.1
-    now=$(screen)
-    [ "$now" == "$last" ] && return 0
-    last=$now
-  done
-  echo "FAIL the screen did not settle"
-  failures=$((failures + 1))
-  return 1
-}
-wait_for() {  # wait_for TEXT [ROW]: until the screen (or the row) shows it and settles (at most 10 s)
-  for _ in $(seq 100); do
-    if [ -n "${2:-}" ]; then
-      row "$2" | grep -qF -- "$1" && settle && return 0
-    else
-      screen | grep -qF -- "$1" && settle && return 0
-    fi
-    sleep 0.05
-  done
-  echo "FAIL timed out waiting for: $1"
-  screen
-  failures=$((failures + 1))
-  return 1
-}
-wait_file() {
-  for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.1; done
-  echo "FAIL timed out waiting for file $1"
-  failures=$((failures + 1))
-  return 1
-}
+source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-calcs
 
 # A program directory with the built programs; KVSENTRY is a recorder that keeps the
 # record it is handed.
@@ -186,5 +132,4 @@ sed 's/"calc_return_menu": "1"/"calc_return_menu": ""/' "$demo/client.json" >"$w
 (cd "$work" && printf 'x' | KVS_RECORD="$work/wait.json" KVS_PROGRAMS="$programs" "$bin/KVSCALCS" >wait.out 2>&1)
 check "wait screen reaches the terminal before KVSTOTL" "1" "$(grep -c $'\\[13;32HWAIT I.M WORKING.*NEW JERSEY RESULTS' "$work/wait.out")"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

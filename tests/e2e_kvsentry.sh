@@ -4,43 +4,9 @@
 # to the same menu, help and back, EN handing the record on; the carry question of a
 # later visit; a missing program; end of input saving the client.
 set -uo pipefail
-bin=$(cd "$1" && pwd)
-demo=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-e2e-entry.XXXXXX")
-session="kvs-entry-$$"
-socket="$work/tmux.sock"
-failures=0
-passes=0
-export TMUX=  # a tmux server of our own, even inside tmux
-tmux_() { tmux -S "$socket" "$@"; }
-cleanup() {
-  tmux_ kill-server >/dev/null 2>&1
-  for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && return; sleep 0.2; done
-}
-trap cleanup EXIT
+source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-entry
 
-pass() { passes=$((passes + 1)); }
-fail() { failures=$((failures + 1)); printf 'FAIL %s\n' "$*"; }
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    pass
-  else
-    fail "$1"
-    printf '  expected: [%s]\n  actual:   [%s]\n' "$2" "$3"
-  fi
-}
-screen() { tmux_ capture-pane -p -t "$session" 2>/dev/null; }
-row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
 # Polls until the screen settles on what is expected (at most 20 s).
-wait_for() {  # wait_for TEXT: until the screen shows it
-  for _ in $(seq 400); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.05
-  done
-  fail "timed out waiting for: $1"
-  screen
-  return 1
-}
 expect_row() {  # expect_row NAME ROW EXPECTED: until row ROW reads EXPECTED
   local actual
   for _ in $(seq 400); do
@@ -61,11 +27,6 @@ expect_cursor() {  # expect_cursor NAME "X Y" (counted from 0)
     sleep 0.05
   done
   fail "$1: cursor at [$actual], not [$2]"
-  return 1
-}
-wait_file() {
-  for _ in $(seq 400); do [ -e "$1" ] && return 0; sleep 0.05; done
-  fail "timed out waiting for file $1"
   return 1
 }
 keys() { tmux_ send-keys -t "$session" "$@"; }
@@ -278,5 +239,4 @@ if wait_for "Do you want to carry Federal data"; then
   check "shutdown saves the entries" "Y 0" "$(json "$work/KVDEMO01.JSN" 'r["answers"][2] + " " + str(int(r["save_return_flag"]))' 2>/dev/null)"
 fi
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

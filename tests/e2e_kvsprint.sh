@@ -4,60 +4,15 @@
 # command) and on a line printer (page titles), the hand-over to the print control
 # KVSOUT, the missing-program screen, a printer that always fails, and the interrupt key.
 set -uo pipefail
-bin=$(cd "$1" && pwd)
-demo=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-e2e-print.XXXXXX")
-session="kvs-e2e-print-$$"
-socket="$work/tmux.sock"
-failures=0
-passes=0
-export TMUX=  # a tmux server of our own, even inside tmux
-tmux_() { tmux -S "$socket" "$@"; }
-cleanup() { tmux_ kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
+source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-print
 
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
-screen() { tmux_ capture-pane -p -t "$session"; }
-wait_for() {  # wait_for TEXT: until the screen shows it (at most 10 s)
-  for _ in $(seq 100); do
-    screen | grep -qF -- "$1" && return 0
-    sleep 0.1
-  done
-  echo "FAIL timed out waiting for: $1"
-  screen
-  failures=$((failures + 1))
-  return 1
-}
-settled() {  # the screen once two looks in a row agree (at most 10 s)
-  local before now
-  before=$(screen)
-  for _ in $(seq 100); do
-    sleep 0.1
-    now=$(screen)
-    [ "$now" == "$before" ] && break
-    before=$now
-  done
-  printf '%s\n' "$now"
-}
+settled() { settle && screen; }  # the screen once two looks in a row agree
 wait_count() {  # wait_count TEXT N: until the screen shows TEXT on N rows (at most 10 s)
   for _ in $(seq 100); do
     [ "$(screen | grep -cF -- "$1")" -ge "$2" ] && break
     sleep 0.1
   done
   settled | grep -cF -- "$1"
-}
-wait_file() {
-  for _ in $(seq 100); do [ -e "$1" ] && return 0; sleep 0.1; done
-  echo "FAIL timed out waiting for file $1"
-  failures=$((failures + 1))
-  return 1
 }
 # Line N (from 1) of page P (from 1) of a printer file, without its CR.
 page_line() { awk -v RS='\f' -v p="$2" -v n="$3" 'NR == p { split($0, l, "\r\n"); print l[n] }' "$1"; }
@@ -196,5 +151,4 @@ if wait_file "$work/spooling"; then
   fi
 fi
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -10,8 +10,7 @@
 #
 #   e2e_suite.sh BIN-DIR DEMO-DIR
 set -uo pipefail
-bin=$(cd "$1" && pwd)
-demo=$(cd "$2" && pwd)
+source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-suite
 for program in KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR; do
   if [ ! -x "$bin/$program" ]; then
     echo "SKIP: $program is not built, so the whole road cannot be driven yet"
@@ -19,46 +18,6 @@ for program in KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR; do
   fi
 done
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-e2e-suite.XXXXXX")
-session="road"
-socket="$work/tmux.sock"
-failures=0
-passes=0
-export TMUX=  # a tmux server of our own, even inside tmux
-tmux_() { tmux -S "$socket" "$@"; }
-cleanup() { tmux_ kill-server >/dev/null 2>&1; rm -rf "$work"; }
-trap cleanup EXIT
-
-check() {  # check NAME EXPECTED ACTUAL
-  if [ "$2" == "$3" ]; then
-    passes=$((passes + 1))
-  else
-    failures=$((failures + 1))
-    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
-  fi
-}
-screen() { tmux_ capture-pane -p -t "$session" 2>/dev/null; }
-row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
-# wait_for TEXT: until the screen shows TEXT and has stopped changing (at most 15 s).
-wait_for() {
-  local last="" now
-  for _ in $(seq 300); do
-    now=$(screen)
-    if grep -qF -- "$1" <<<"$now" && [ "$now" == "$last" ]; then return 0; fi
-    last=$now
-    sleep 0.05
-  done
-  echo "FAIL timed out waiting for: $1"
-  screen
-  failures=$((failures + 1))
-  return 1
-}
-wait_file() {
-  for _ in $(seq 300); do [ -e "$1" ] && return 0; sleep 0.05; done
-  echo "FAIL timed out waiting for file $1"
-  failures=$((failures + 1))
-  return 1
-}
 keys() { tmux_ send-keys -t "$session" "$@"; }
 # The road stops at the first screen that does not come.
 give_up() {
@@ -243,5 +202,4 @@ check "another client's work: message" "1" \
   "$(grep -c 'holds changes to KVNJOTHER.JSN that were not saved' "$work/err")"
 check "another client's work kept" "1" "$(grep -c '"client_code": "NJOTHER"' "$work/KVSRETRN.JSON")"
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

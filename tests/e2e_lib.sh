@@ -1,0 +1,67 @@
+# What every end-to-end script shares: a tmux server of its own on an 80 by 25 pane, a
+# work directory removed at the end, checks that count passes and failures, and looks
+# at the screen that wait for it to hold the expected text and settle, never for a
+# fixed time. Sourced as: source e2e_lib.sh BIN-DIR DEMO-DIR NAME
+bin=$(cd "$1" && pwd)
+demo=$(cd "$2" && pwd)
+work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-$3.XXXXXX")
+session="kvs-$3-$$"
+socket="$work/tmux.sock"
+failures=0
+passes=0
+# The longest wait for the screen, in tenths of a second (a busy machine is slow).
+e2e_tenths=${E2E_WAIT_TENTHS:-200}
+export TMUX=  # a tmux server of our own, even inside tmux
+tmux_() { tmux -S "$socket" "$@"; }
+cleanup() {  # a program still ending may write into the work directory for a moment
+  tmux_ kill-server >/dev/null 2>&1
+  for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && return; sleep 0.2; done
+}
+trap cleanup EXIT
+
+pass() { passes=$((passes + 1)); }
+fail() { failures=$((failures + 1)); printf 'FAIL %s\n' "$*"; }
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" == "$3" ]; then
+    pass
+  else
+    failures=$((failures + 1))
+    printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
+  fi
+}
+screen() { tmux_ capture-pane -p -t "$session" 2>/dev/null; }
+row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
+settle() {  # until two looks at the screen 0.1 s apart are the same
+  local last now
+  last=$(screen)
+  for _ in $(seq "$e2e_tenths"); do
+    sleep 0.1
+    now=$(screen)
+    [ "$now" == "$last" ] && return 0
+    last=$now
+  done
+  fail "the screen did not settle"
+  return 1
+}
+wait_for() {  # wait_for TEXT [ROW]: until the screen (or the row) shows it, then settled
+  for _ in $(seq "$e2e_tenths"); do
+    if [ -n "${2:-}" ]; then
+      row "$2" | grep -qF -- "$1" && settle && return 0
+    else
+      screen | grep -qF -- "$1" && settle && return 0
+    fi
+    sleep 0.1
+  done
+  fail "timed out waiting for: $1"
+  screen
+  return 1
+}
+wait_file() {  # wait_file PATH: until the file exists
+  for _ in $(seq "$e2e_tenths"); do [ -e "$1" ] && return 0; sleep 0.1; done
+  fail "timed out waiting for file $1"
+  return 1
+}
+finish() {  # the closing count, and the exit status of the script
+  echo "$passes passed, $failures failed"
+  [ "$failures" -eq 0 ]
+}
