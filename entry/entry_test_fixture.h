@@ -3,7 +3,6 @@
 // routine can be called alone or the whole program run.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <string_view>
 
@@ -13,36 +12,10 @@
 
 namespace kvs::entry::testing {
 
-// Thrown when the script of keys has run out and the test wants the screen as it stands
-// (it is no failure, so no handler sees it).
-struct Stop {};
-
-class ScriptKeys : public Keyboard {
- public:
-  // Each byte is one key; "\r" is Enter, "\b" Backspace, "\x1b" Escape.
-  void type(std::string_view text) {
-    for (unsigned char c : text) keys_.push_back(c);
-  }
-  void press(int key) { keys_.push_back(key); }
-  int read_key() override {
-    ++reads;
-    if (keys_.empty()) {
-      if (end_of_input) throw Failure(code::input_past_end);
-      throw Stop{};
-    }
-    const int key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  bool f1_pressed() override { return false; }
-  std::size_t remaining() const { return keys_.size(); }
-
-  // After the last key: end of input (failure 62) rather than a stop.
-  bool end_of_input = false;
-  int reads = 0;
-
- private:
-  std::deque<int> keys_;
+// A script of keys that stops the run where it stands once it has run out (set
+// stop_at_end to false for end of input, failure 62, instead).
+struct ScriptKeys : FakeKeyboard {
+  ScriptKeys() { stop_at_end = true; }
 };
 
 struct EntryTest {
@@ -58,7 +31,7 @@ struct EntryTest {
   void call(Routine routine) {
     try {
       routine();
-    } catch (const Stop&) {
+    } catch (const KeysRanOut&) {
     } catch (const ProgramStarted&) {
     } catch (const ProgramExit&) {
     }

@@ -261,7 +261,7 @@ TEST_F(Fields, DateTyping) {
     t.e.date_label = "Part-year NJ resident-From";
     t.e.field_text = "12-25-92";
     t.keys.type(c.typed);
-    t.keys.end_of_input = true;
+    t.keys.stop_at_end = false;
     t.call([&] { enter_date(t.e); });
     EXPECT_EQ(t.e.field_text, c.expected) << c.typed;
     EXPECT_EQ(t.keys.remaining(), 0u) << c.typed;
@@ -369,7 +369,7 @@ TEST_F(Fields, EndOfInputInAFieldGoesToTheSave) {
     t.e.field_label = "Name";
     t.e.date_label = "Date";
     t.e.field_width = 10;
-    t.keys.end_of_input = true;
+    t.keys.stop_at_end = false;
     t.record.answers[6] = "kept";
     t.call([&] { attempt(t.e.handler, [&] { routine(t.e); }); });
     EXPECT_TRUE(t.saved_before_exit());

@@ -267,7 +267,7 @@ TEST_F(Program, Worksheet) {
 TEST_F(Program, WorksheetThatCannotBeReadIsUnrecoverable) {
   fake.files.add("KVC01.A", worksheet("1,2,3"));
   fake.files.fail("KVC01.A", code::permission_denied);
-  keys.end_of_input = true;
+  keys.stop_at_end = false;
   run_program();
   EXPECT_TRUE(shows("An unrecoverable error < 70 > on line < 1300 > has occured in [KVSENTRY]"));
   EXPECT_TRUE(saved_before_exit());
@@ -576,7 +576,7 @@ TEST_F(Program, EndOfInputAtTheSelectionLineSavesWithoutAKey) {
   on_menu(2);
   record.item_amounts[1] = 5000;
   keys.type("11123\r");
-  keys.end_of_input = true;
+  keys.stop_at_end = false;
   run_program();
   EXPECT_TRUE(saved_before_exit());
   EXPECT_EQ(fake.programs.handed_over->item_amounts[1], 123);
@@ -587,7 +587,7 @@ TEST_F(Program, SaveProgramMissingEndsWithTheRecordKept) {
   on_menu(1);
   fake.programs.set_missing("KVSSTOR");
   keys.type("03");
-  keys.end_of_input = true;
+  keys.stop_at_end = false;
   run_program();
   ASSERT_TRUE(fake.programs.ended);
   EXPECT_EQ(fake.programs.ended->status, 1);

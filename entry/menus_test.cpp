@@ -74,12 +74,12 @@ std::string number_text(int n) { return (n < 10 ? "0" : "") + std::to_string(n);
 // The location line of menu 4: label (18), number, text (57).
 std::string location_row(std::string_view label, std::string_view number, std::string text) {
   text.resize(std::min<std::size_t>(text.size(), 57));
-  std::string row = dotted(std::string(label), 18) + "|" + std::string(number) + "|" + text;
+  std::string row = dots(std::string(label), 18) + "|" + std::string(number) + "|" + text;
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
 std::string answer_row(std::string_view label, std::string_view number, std::string answer) {
-  std::string row = dotted(std::string(label), 64) + "|" + std::string(number) + "|" +
+  std::string row = dots(std::string(label), 64) + "|" + std::string(number) + "|" +
                     answer.substr(0, 11);
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
@@ -442,8 +442,8 @@ TEST(WholeScreens, MenusTwoToFour) {
   for (int n = 31; n <= 43; ++n) {
     rows.push_back(amount_row(menu_3_labels[n - 31] + (n == 34 ? ": " : ""), number_text(n), "0"));
   }
-  rows.push_back(dotted(menu_3_labels[13], 64) + "|44|");
-  rows.push_back(dotted(menu_3_labels[14], 64) + "|45|");
+  rows.push_back(dots(menu_3_labels[13], 64) + "|44|");
+  rows.push_back(dots(menu_3_labels[14], 64) + "|45|");
   rows.push_back(rule_79);
   rows.push_back("");
   rows.push_back(selection_row);
@@ -457,7 +457,7 @@ TEST(WholeScreens, MenusTwoToFour) {
                            std::string(12, '\xCD'),
           "Homeowner res.....|46|", "NJ Addr. (if diff)|47|", "NJ muni. (if diff)|48|"};
   for (int n = 49; n <= 53; ++n) {
-    rows.push_back(dotted(menu_4_labels[n - 46], 64) + "|" + number_text(n) + "|");
+    rows.push_back(dots(menu_4_labels[n - 46], 64) + "|" + number_text(n) + "|");
   }
   for (int n = 54; n <= 60; ++n) {
     rows.push_back(amount_row(menu_4_labels[n - 46], number_text(n), "0"));

@@ -4,39 +4,12 @@
 // it) or when the program hands the record to another program.
 #pragma once
 
-#include <deque>
 #include <string>
 #include <string_view>
 
-#include "entry.h"
-#include "fake_platform.h"
-#include "record.h"
+#include "entry_test_fixture.h"
 
 namespace kvs::entry::testing {
-
-// Thrown by ScriptKeyboard when every key has been read: it is not a failure, so it
-// passes through the program's error handling and ends the run where it stands.
-struct ScriptDone {};
-
-class ScriptKeyboard : public Keyboard {
- public:
-  // Each byte is one key; "\r" is Enter.
-  void type(std::string_view text) {
-    for (unsigned char c : text) keys_.push_back(c);
-  }
-  void press(int key) { keys_.push_back(key); }
-  int read_key() override {
-    if (keys_.empty()) throw ScriptDone{};
-    const int key = keys_.front();
-    keys_.pop_front();
-    return key;
-  }
-  bool f1_pressed() override { return false; }
-  std::size_t remaining() const { return keys_.size(); }
-
- private:
-  std::deque<int> keys_;
-};
 
 // A record that opens the entry program on `menu` (as after a calculation display, so
 // that no Federal carry runs), with colours of its own.
@@ -58,7 +31,7 @@ struct Session {
     Platform platform{fake.console, keyboard, fake.files, fake.programs, fake.printer};
     try {
       run(platform, record);
-    } catch (const ScriptDone&) {
+    } catch (const KeysRanOut&) {
     } catch (const ProgramStarted&) {
     } catch (const ProgramExit&) {
     }
@@ -73,23 +46,19 @@ struct Session {
   }
 
   FakePlatform fake;
-  ScriptKeyboard keyboard;
+  ScriptKeys keyboard;
   Record record;
 };
 
 // The expected text of a line with a 64-column label field: the label and its dots,
 // "|", the number, "|", then `value` right-aligned in 11 columns (amounts) or left as it
 // is (answers).
-inline std::string dotted(std::string label, std::size_t width) {
-  label.resize(width, '.');
-  return label;
-}
 inline std::string right(std::string_view text, std::size_t width) {
   return std::string(width > text.size() ? width - text.size() : 0, ' ') + std::string(text);
 }
 inline std::string amount_row(std::string_view label, std::string_view number,
                               std::string_view amount) {
-  return dotted(std::string(label), 64) + "|" + std::string(number) + "|" + right(amount, 11);
+  return dots(std::string(label), 64) + "|" + std::string(number) + "|" + right(amount, 11);
 }
 
 inline const std::string invalid_selection = "INVALID SELECTION, TRY AGAIN PLEASE";

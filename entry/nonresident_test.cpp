@@ -23,7 +23,7 @@ std::string heading_row(std::string heading) {
 std::string business_row(int n, std::string line_number, const char* amount,
                          const char* percentage, const char* result) {
   line_number.resize(5, ' ');
-  return dotted("Business allocation", 22) + "|0" + std::to_string(n) + "|Line no.-" + line_number +
+  return dots("Business allocation", 22) + "|0" + std::to_string(n) + "|Line no.-" + line_number +
          " Amt-" + right(amount, 10) + " x " + right(percentage, 7) + "% = " + right(result, 10);
 }
 
@@ -41,7 +41,7 @@ TEST(Nonresident, ScreenLines) {
   s.run_keys(open_screen);
   EXPECT_EQ(s.row(1), title);
   EXPECT_EQ(s.row(2), std::string(79, '\xCD'));
-  EXPECT_EQ(s.row(3), dotted("New Jersey source income amounts", 64) + "|01|");
+  EXPECT_EQ(s.row(3), dots("New Jersey source income amounts", 64) + "|01|");
   EXPECT_EQ(s.row(4), heading_row("     ALLOCATION OF WAGE & SALARY INCOME:"));
   EXPECT_EQ(s.row(5),
             amount_row("Wages, salaries, tips, etc. required to be allocated", "02", "52,200"));
@@ -198,7 +198,7 @@ TEST(Nonresident, HugePercentageIsShownWhole) {
   s.record.figures[33] = 1e37f;
   s.run_keys(open_screen);
   EXPECT_EQ(s.full_row(11).substr(0, 59),
-            dotted("Business allocation", 22) + "|06|Line no.-      Amt-         0 x %");
+            dots("Business allocation", 22) + "|06|Line no.-      Amt-         0 x %");
   EXPECT_EQ(s.fake.programs.attempts.size(), 0u);
   EXPECT_NE(s.row(20).find("Make a selection, Please:"), std::string::npos);
 }

@@ -56,8 +56,12 @@ void FakeKeyboard::press(int key) { keys_.push_back(key); }
 void FakeKeyboard::pause() { keys_.push_back(pause_mark); }
 
 int FakeKeyboard::read_key() {
+  ++reads;
   while (!keys_.empty() && keys_.front() == pause_mark) keys_.pop_front();
-  if (keys_.empty()) throw Failure(code::input_past_end);
+  if (keys_.empty()) {
+    if (stop_at_end) throw KeysRanOut{};
+    throw Failure(code::input_past_end);
+  }
   const int key = keys_.front();
   keys_.pop_front();
   return key;

@@ -50,9 +50,18 @@ class FakeConsole : public Console {
 
 // Plays a script of keys; once the script has run out, every read is failure 62. The
 // keys typed count as type-ahead: already there, waiting to be read.
+// Thrown by a FakeKeyboard told to stop at the end of its keys: no failure, so no
+// handler sees it, and the run ends where it stands for the test to look at the screen.
+struct KeysRanOut {};
+
 class FakeKeyboard : public Keyboard {
  public:
   FakeKeyboard() = default;
+  // What a read does once every key has been read: end of input (failure 62), as a real
+  // keyboard does, or, when true, stop the run (KeysRanOut).
+  bool stop_at_end = false;
+  int reads = 0;  // read_key calls so far
+
   // Each byte of `text` is one key ("\r" is Enter).
   void type(std::string_view text);
   void press(int key);
