@@ -29,18 +29,7 @@ if [[ ! $parallel =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-packages=(clang libclang-rt-dev cmake ninja-build libgtest-dev libgmock-dev nlohmann-json3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo=sudo
-  echo "Installing: ${missing[*]}"
-  $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
+"$root/scripts/install-packages.sh" clang libclang-rt-dev cmake ninja-build libgtest-dev libgmock-dev nlohmann-json3-dev
 
 # The libraries under test are instrumented too (coverage and sanitizers), so the
 # fuzzer sees inside them. Warnings are not errors here: clang warns about other
