@@ -49,7 +49,8 @@ class Console {
   int foreground() const { return foreground_; }
   int background() const { return background_; }
 
-  // Sends what has been drawn on to the screen.
+  // Sends what has been drawn on to the screen; failure 57 when the screen cannot be
+  // written. The drawing steps above may flush on their way and give the same failure.
   virtual void flush() {}
 
  protected:
@@ -108,7 +109,8 @@ class Keyboard {
   virtual ~Keyboard() = default;
   // One key, not echoed. End of input is failure 62, never a key; a terminal that has
   // hung up or a program asked to shut down (SIGHUP, SIGTERM) counts as the end of
-  // input from then on, keys typed before it included.
+  // input from then on, keys typed before it included. A read error is failure 57, and
+  // so is a screen that cannot take what was drawn before the read (it is flushed first).
   virtual int read_key() = 0;
   // True once when F1 has been pressed since the last call; never waits. The whole
   // type-ahead is looked through for a complete F1 key, and only the F1 is taken:
@@ -119,7 +121,8 @@ class Keyboard {
 
 // One line typed with echo at the cursor: Backspace removes the last character, Enter
 // ends the line (and is not part of it). At most `max_length` characters are taken;
-// a key beyond that rings the bell.
+// a key beyond that rings the bell. Passes on the keyboard's and the screen's failures
+// (62, 57).
 std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_length = 255);
 
 // Files in the current directory, only read. Only regular files count; a name that
@@ -128,9 +131,12 @@ class Files {
  public:
   virtual ~Files() = default;
   virtual bool exists(std::string_view name) = 0;
-  // The whole file; failure 53 when it is not there.
+  // The whole file; failure 53 when it is not there (or is no regular file), 75 when
+  // it is too large to read whole, otherwise the code of the system's error (70, 76,
+  // 67, 64, 57).
   virtual std::string read_all(std::string_view name) = 0;
 
+  // These pass on read_all's failures.
   TextFile open_text(std::string_view name) { return TextFile(read_all(name)); }
   RecordFile open_records(std::string_view name, std::size_t record_length) {
     return RecordFile(read_all(name), record_length);
@@ -146,7 +152,8 @@ class Printer {
   virtual ~Printer() = default;
   virtual void send(std::string_view bytes) = 0;
   // Ends the print run: a spooler command is closed and waited for (failure 57 when
-  // it exits with a non-zero status). Sending again afterwards opens anew.
+  // it exits with a non-zero status; a device that reports an error on closing gives
+  // 27, 72 or 57 as a send would). Sending again afterwards opens anew.
   virtual void close() {}
 };
 
@@ -156,11 +163,14 @@ class Programs {
   virtual ~Programs() = default;
   // Hands the record to the named program, which takes the place of this one. Comes
   // back only by throwing: failure 53 when there is no such program (nothing else is
-  // changed then), or another failure when the record cannot be handed over.
+  // changed then); when the record cannot be written, 76 (its folder is gone), 70 (not
+  // allowed), 61 (disk full) or 6 (a value that overflowed); otherwise the code of the
+  // error that kept the program from starting.
   virtual void start(std::string_view name, const Record& record) = 0;
   // Ends this program without starting another: the record is kept in the record
   // file, the message goes to standard error, and the exit status is `status`.
-  // Comes back only by throwing (ProgramExit).
+  // Comes back only by throwing (ProgramExit), never with a failure: a record that
+  // cannot be kept is told in the message.
   virtual void end(const Record& record, std::string_view message, int status) = 0;
 };
 

@@ -31,6 +31,7 @@ Record record_from_json(std::string_view text, const std::string& source);
 
 // The text of the record file: the fields in the file's order (keys the module does
 // not use carried unchanged), then fields that were missing, in the record's order.
+// Failure 6 when the record holds a value that is not finite.
 std::string record_to_json(const Record& record);
 
 // Writes the record file with write_file_atomically (atomic_file.h): a link is

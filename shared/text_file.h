@@ -14,7 +14,8 @@ class TextFile {
   // the file, failure 62.
   std::string read_line();
   // The next number: leading blanks and line ends are skipped, the number ends at a
-  // comma, a line end or a blank; its numeric value. At the end, failure 62.
+  // comma, a line end or a blank; its numeric value. At the end, failure 62; a
+  // number beyond a double's range is failure 6.
   double read_number();
   bool at_end() const { return position_ >= bytes_.size(); }
 
