@@ -532,9 +532,14 @@ TEST_F(PseudoTerminal, RepeatedHangUpsDoNotEndTheProgram) {
     child_says('r');
     const int first = failure_code([&] { t.keyboard().read_key(); });
     child_says(static_cast<char>(first));
-    child_waits();  // the later hang-ups come during this wait
+    // The later hang-ups come during this wait, and interrupt it: wait on.
+    char go = 0;
+    while (read(to_child_[0], &go, 1) < 0 && errno == EINTR) {
+    }
     _exit(t.hung_up() ? 0 : 5);
   });
+  // A child that died would otherwise end this test with SIGPIPE at parent_says.
+  signal(SIGPIPE, SIG_IGN);
   ASSERT_EQ(parent_hears(), 'r');
   kill(child, SIGHUP);
   EXPECT_EQ(parent_hears(), code::input_past_end);
