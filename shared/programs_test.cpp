@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 #include "failure.h"
@@ -53,6 +54,34 @@ class ProgramStart : public ::testing::Test {
     int status = 0;
     waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // The signals ignored by the program SHOWSIG when a child of this test, with a terminal
+  // on pipes, has run `before_start` (given the terminal and the starter) and then started
+  // SHOWSIG. The child's exit status goes to `status` (0 when SHOWSIG ran).
+  unsigned long long ignored_by_started_program(
+      const std::function<void(Terminal&, ExecPrograms&)>& before_start, int& status) {
+    const std::string out = (dir / "ignored").string();
+    write_program("SHOWSIG", "#!/bin/sh\ngrep SigIgn /proc/$$/status > '" + out + "'\nexit 0\n");
+    int keys[2], screen[2];
+    if (pipe(keys) != 0 || pipe(screen) != 0) return 0;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      Terminal terminal(keys[0], screen[1]);
+      ExecPrograms programs(&terminal, record_path, (dir / "bin").string());
+      before_start(terminal, programs);
+      programs.start("SHOWSIG", Record{});
+      _exit(99);
+    }
+    status = -1;
+    waitpid(pid, &status, 0);
+    for (int fd : {keys[0], keys[1], screen[0], screen[1]}) close(fd);
+    if (!WIFEXITED(status)) return 0;
+    status = WEXITSTATUS(status);
+    std::ifstream in(out);
+    std::string label, mask;
+    in >> label >> mask;
+    return label == "SigIgn:" ? std::stoull(mask, nullptr, 16) : 0;
   }
 
   fs::path dir;
@@ -135,66 +164,34 @@ TEST_F(ProgramStart, RecordInAFolderThatMayNotBeWrittenIsPermissionDenied) {
 // ignored here for the printer, is not ignored there, and one that was ignored from the
 // start stays ignored. When the start fails, this program's own come back.
 TEST_F(ProgramStart, SignalDispositionsAreThoseThisProgramWasStartedWith) {
-  const std::string out = (dir / "ignored").string();
-  write_program("SHOWSIG", "#!/bin/sh\ngrep SigIgn /proc/$$/status > '" + out + "'\nexit 0\n");
   write_program("BROKEN", "not a program\n");
-  int keys[2], screen[2];
-  ASSERT_EQ(pipe(keys), 0);
-  ASSERT_EQ(pipe(screen), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    signal(SIGUSR2, SIG_IGN);  // as a job started in the background has it
-    Terminal terminal(keys[0], screen[1]);
-    ignore_signal(SIGPIPE);  // a program that prints
-    ExecPrograms programs(&terminal, record_path, (dir / "bin").string());
-    const int code = failure_code([&] { programs.start("BROKEN", Record{}); });
-    struct sigaction pipe_now {}, int_now {};
-    sigaction(SIGPIPE, nullptr, &pipe_now);
-    sigaction(SIGINT, nullptr, &int_now);
-    if (code == 0 || pipe_now.sa_handler != SIG_IGN || int_now.sa_handler == SIG_DFL) _exit(97);
-    programs.start("SHOWSIG", Record{});
-    _exit(99);
-  }
+  signal(SIGUSR2, SIG_IGN);  // as a job started in the background has it
   int status = 0;
-  waitpid(pid, &status, 0);
-  for (int fd : {keys[0], keys[1], screen[0], screen[1]}) close(fd);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream in(out);
-  std::string label, mask;
-  in >> label >> mask;
-  ASSERT_EQ(label, "SigIgn:");
-  const unsigned long long ignored = std::stoull(mask, nullptr, 16);
-  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u) << mask;
-  EXPECT_NE(ignored & (1ull << (SIGUSR2 - 1)), 0u) << mask;
+  const unsigned long long ignored = ignored_by_started_program(
+      [](Terminal&, ExecPrograms& programs) {
+        ignore_signal(SIGPIPE);  // a program that prints
+        const int code = failure_code([&] { programs.start("BROKEN", Record{}); });
+        struct sigaction pipe_now {}, int_now {};
+        sigaction(SIGPIPE, nullptr, &pipe_now);
+        sigaction(SIGINT, nullptr, &int_now);
+        if (code == 0 || pipe_now.sa_handler != SIG_IGN || int_now.sa_handler == SIG_DFL)
+          _exit(97);
+      },
+      status);
+  signal(SIGUSR2, SIG_DFL);
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(ignored & (1ull << (SIGPIPE - 1)), 0u);
+  EXPECT_NE(ignored & (1ull << (SIGUSR2 - 1)), 0u);
 }
 
 // After the terminal has hung up, the program started next (the saving one) begins with
 // SIGHUP ignored, so the hang-ups a closing window still sends cannot end it.
 TEST_F(ProgramStart, AfterAHangUpTheNextProgramIgnoresHangUps) {
-  const std::string out = (dir / "ignored").string();
-  write_program("SHOWSIG", "#!/bin/sh\ngrep SigIgn /proc/$$/status > '" + out + "'\nexit 0\n");
-  int keys[2], screen[2];
-  ASSERT_EQ(pipe(keys), 0);
-  ASSERT_EQ(pipe(screen), 0);
-  const pid_t pid = fork();
-  if (pid == 0) {
-    Terminal terminal(keys[0], screen[1]);
-    raise(SIGHUP);
-    ExecPrograms programs(&terminal, record_path, (dir / "bin").string());
-    programs.start("SHOWSIG", Record{});
-    _exit(99);
-  }
   int status = 0;
-  waitpid(pid, &status, 0);
-  for (int fd : {keys[0], keys[1], screen[0], screen[1]}) close(fd);
-  ASSERT_TRUE(WIFEXITED(status));
-  ASSERT_EQ(WEXITSTATUS(status), 0);
-  std::ifstream in(out);
-  std::string label, mask;
-  in >> label >> mask;
-  ASSERT_EQ(label, "SigIgn:");
-  EXPECT_NE(std::stoull(mask, nullptr, 16) & (1ull << (SIGHUP - 1)), 0u) << mask;
+  const unsigned long long ignored =
+      ignored_by_started_program([](Terminal&, ExecPrograms&) { raise(SIGHUP); }, status);
+  ASSERT_EQ(status, 0);
+  EXPECT_NE(ignored & (1ull << (SIGHUP - 1)), 0u);
 }
 
 TEST_F(ProgramStart, EndKeepsTheRecordAndGivesTheStatus) {
