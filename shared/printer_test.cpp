@@ -17,13 +17,6 @@
 namespace kvs {
 namespace {
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct PrinterTest : ::testing::Test {
   void SetUp() override {
     char pattern[] = "/tmp/kvs-printer.XXXXXX";
@@ -43,7 +36,7 @@ TEST_F(PrinterTest, AFileIsAppendedToByEachRun) {
   DevicePrinter printer(path);
   printer.send("second\f");
   printer.close();
-  EXPECT_EQ(read_file(path), "first\r\nsecond\f");
+  EXPECT_EQ(read_bytes(path), "first\r\nsecond\f");
 }
 
 TEST_F(PrinterTest, FaultsHaveThePrintersCodes) {
@@ -69,7 +62,7 @@ TEST_F(PrinterTest, ASpoolerCommandGetsTheBytesAndItsExitStatusCounts) {
   good.send("page one\r\n");
   good.send("\f");
   good.close();
-  EXPECT_EQ(read_file(path), "page one\r\n\f");
+  EXPECT_EQ(read_bytes(path), "page one\r\n\f");
 
   DevicePrinter failing("|cat >/dev/null; exit 3");
   failing.send("x");
@@ -110,7 +103,7 @@ TEST_F(PrinterTest, ASpoolerStartsAsThisProgramWasStartedAndKeepsOffTheScreen) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(WIFEXITED(status));
   ASSERT_EQ(WEXITSTATUS(status), 0);
-  std::istringstream in(read_file(path));
+  std::istringstream in(read_bytes(path));
   std::string label, mask;
   in >> label >> mask;
   ASSERT_EQ(label, "SigIgn:");

@@ -20,6 +20,7 @@
 
 #include "failure.h"
 #include "test_dirs.h"
+#include "test_support.h"
 
 namespace kvs {
 namespace {
@@ -40,13 +41,6 @@ const std::vector<std::string> field_names = {
     "client_code", "firm_record_number", "screen_colours", "state_program_name",
     "calc_return_menu", "printer_type", "page_order", "collation", "print_status",
     "copy_pass"};
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

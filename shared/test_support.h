@@ -1,6 +1,10 @@
 // Small helpers shared by the tests.
 #pragma once
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "failure.h"
 
 namespace kvs {
@@ -14,6 +18,14 @@ int failure_code(F&& f) {
     return failure.code;
   }
   return 0;
+}
+
+// The whole of a file's bytes ("" when it cannot be read).
+inline std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
 }
 
 }  // namespace kvs
