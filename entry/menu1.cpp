@@ -76,11 +76,7 @@ void handle_menu_1_item(Entry& e, int number) {
     case 6:
     case 9:
       run_step(e, text_item_place, [&] {
-        e.field_label = item_label(e, number);
-        e.field_width = 19;
-        e.field_text = answer_of(e, number);
-        enter_text(e);
-        answer_of(e, number) = e.field_text;
+        enter_text_into(e, item_label(e, number), 19, answer_of(e, number));
         rewrite_line(e, number);
       });
       return;

@@ -94,6 +94,19 @@ void enter_amount_into(Entry& e, std::string_view label, float& slot) {
   slot = to_single(e.field_amount);
 }
 
+void enter_text_into(Entry& e, std::string_view label, int width, std::string& slot,
+                     bool long_text) {
+  e.field_label = std::string(label);
+  e.field_width = width;
+  e.field_text = slot;
+  if (long_text) {
+    enter_long_text(e);
+  } else {
+    enter_text(e);
+  }
+  slot = e.field_text;
+}
+
 // ---- Menu 2 ----
 
 void draw_menu_2(Entry& e) {
@@ -132,11 +145,7 @@ void handle_menu_2_item(Entry& e, int number) {
       return;  // empty items
     case 26:
       run_step(e, other_income_place, [&] {
-        e.field_label = "Description";
-        e.field_width = 39;
-        e.field_text = e.record.answers[11];
-        enter_text(e);
-        e.record.answers[11] = e.field_text;
+        enter_text_into(e, "Description", 39, e.record.answers[11]);
         enter_amount_into(e, "amount of other income", e.record.item_amounts[16]);
         write_at_row(e, row_of(26), other_income_line(e));
       });

@@ -46,11 +46,7 @@ void handle_menu_3_item(Entry& e, int number) {
       return;  // an empty item
     case 34:
       run_step(e, other_state_place, [&] {
-        e.field_label = "Name of other state";
-        e.field_width = 15;
-        e.field_text = e.record.answers[12];
-        enter_text(e);
-        e.record.answers[12] = e.field_text;
+        enter_text_into(e, "Name of other state", 15, e.record.answers[12]);
         enter_amount_into(e, item_label(e, 34), e.record.item_amounts[34]);
         write_at_row(e, row_of(34), other_state_line(e));
       });

@@ -60,13 +60,9 @@ void enter_location(Entry& e) {
     const LocationPart& part = location_parts[i];
     parts[i] = text_part(stored, part.first, part.width);
   }
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    e.field_label = location_parts[i].label;
-    e.field_width = static_cast<int>(location_parts[i].width);
-    e.field_text = parts[i];
-    enter_text(e);
-    parts[i] = e.field_text;
-  }
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    enter_text_into(e, location_parts[i].label, static_cast<int>(location_parts[i].width),
+                    parts[i]);
   bool all_empty = true;
   for (const std::string& part : parts) all_empty = all_empty && part.empty();
   if (all_empty) {
@@ -93,11 +89,7 @@ void handle_menu_4_item(Entry& e, int number) {
     run_step(e, block_lot_place, [&] { enter_location(e); });
   } else if (number == 47 || number == 48) {
     run_step(e, long_text_place, [&] {
-      e.field_label = item_label(e, number);
-      e.field_width = 50;
-      e.field_text = answer_of(e, number);
-      enter_long_text(e);
-      answer_of(e, number) = e.field_text;
+      enter_text_into(e, item_label(e, number), 50, answer_of(e, number), true);
       rewrite_line(e, number);
     });
   } else if (number == 49) {

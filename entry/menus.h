@@ -71,5 +71,9 @@ float single_sum(float a, float b);
 // the result is failure 6 and keeps its value.
 void enter_amount_into(Entry& e, std::string_view label, double& slot);
 void enter_amount_into(Entry& e, std::string_view label, float& slot);
+// The same for a text: enter_text (or, with `long_text`, enter_long_text) runs with
+// `label` and `width` on the slot's text, and the result is stored back.
+void enter_text_into(Entry& e, std::string_view label, int width, std::string& slot,
+                     bool long_text = false);
 
 }  // namespace kvs::entry

@@ -118,11 +118,7 @@ void edit_wage_line(Entry& e, int n) {
 
 void edit_business_line(Entry& e, int n) {
   run_step(e, business_line_place, [&] {
-    e.field_label = "Line number";
-    e.field_width = 5;
-    e.field_text = business_line_number(e, n);
-    enter_text(e);
-    business_line_number(e, n) = e.field_text;
+    enter_text_into(e, "Line number", 5, business_line_number(e, n));
     enter_amount_into(e, "amount to be allocated", business_amount(e, n));
     e.field_label = "allocation percentage as decimal (e.g. 50%=.50)";
     e.field_amount = business_decimal(e, n);

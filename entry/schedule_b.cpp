@@ -70,11 +70,7 @@ void edit_property_line(Entry& e, int n) {
     std::string acquired = text_part(stored, 22, 8);
     std::string sold = text_part(stored, 31, 8);
 
-    e.field_label = "description";
-    e.field_width = 20;
-    e.field_text = description;
-    enter_text(e);
-    description = e.field_text;
+    enter_text_into(e, "description", 20, description);
     acquired = entered_date(e, "date acquired", acquired);
     sold = entered_date(e, "date sold", sold);
 

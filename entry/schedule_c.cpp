@@ -55,11 +55,7 @@ void draw(Entry& e) {
 
 void edit_line(Entry& e, int n) {
   run_step(e, edit_line_place, [&] {
-    e.field_label = "kind of property";
-    e.field_width = 24;
-    e.field_text = e.record.answers[n + 25];
-    enter_text(e);
-    e.record.answers[n + 25] = e.field_text;
+    enter_text_into(e, "kind of property", 24, e.record.answers[n + 25]);
     for (const Column& column : columns) {
       enter_amount_into(e, column.prompt, e.record.figures[n + column.first]);
     }
