@@ -6,6 +6,7 @@
 #include <string>
 
 #include "entry_test_fixture.h"
+#include "menus_test_fixture.h"
 
 namespace kvs::entry::testing {
 namespace {
@@ -166,15 +167,81 @@ TEST_F(Fields, BackspacePastTheEchoTakesBackWhatWasShown) {
   EXPECT_EQ(fake.console.row(), 21);
 }
 
-TEST_F(Fields, TypedControlBytesEchoAsThemselvesAndSpecialKeysAreIgnored) {
+// A name never holds an invisible byte: control keys and special keys ring the bell and
+// are neither stored nor shown.
+TEST_F(Fields, ControlAndSpecialKeysInATextRingTheBellAndAreNotStored) {
   e.field_label = "Name";
   e.field_width = 10;
-  keys.type("a\x07");
+  e.field_text = "OLD";
+  keys.type("\x01" "A\x07");
   keys.press(key_up);
-  keys.type("\x1b" "b\r");
+  keys.type("NN\r");
   call([&] { enter_text(e); });
-  EXPECT_EQ(e.field_text, "a\x07\x1b" "b");
-  EXPECT_EQ(fake.console.bells(), 0);  // byte 7 typed is a character, not the bell
+  EXPECT_EQ(e.field_text, "ANN");
+  EXPECT_EQ(fake.console.bells(), 3);
+}
+
+// Escape drops a typed line: each field routine goes on as for Enter alone, so the
+// stored value stays, and the prompt rows are wiped as after Enter.
+TEST_F(Fields, EscapeKeepsTheStoredValue) {
+  enum Kind { text, long_text, date, amount, decimal };
+  struct Case {
+    const char* what;
+    Kind kind;
+    std::string typed;
+    std::string text_after;  // text and date fields
+    double amount_after;     // amount and decimal fields
+  };
+  const Case cases[] = {
+      {"text", text, "XY\x1b", "ABC", 0},
+      {"text after Ctrl-U", text, "XY\x15\x1b", "ABC", 0},
+      {"long text", long_text, "12 MAIN\x1b", "ABC", 0},
+      {"date", date, "0101\x1b", "12-25-92", 0},
+      // After a refused date the old one is gone, as for Enter alone.
+      {"date after a refusal", date, "133193\r\x1b", "", 0},
+      {"amount", amount, "5+5\x1b", "", 1200},
+      {"amount, Escape at once", amount, "\x1b", "", 1200},
+      {"decimal", decimal, ".5\x1b", "", 0.25},
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.e.field_label = "Name";
+    t.e.date_label = "Date";
+    t.e.field_width = 10;
+    t.e.field_text = c.kind == date ? "12-25-92" : "ABC";
+    t.e.field_amount = c.kind == decimal ? 0.25 : 1200;
+    t.keys.type(c.typed);
+    t.keys.stop_at_end = false;  // a routine that read on would meet the end of input
+    t.call([&] {
+      switch (c.kind) {
+        case text: enter_text(t.e); break;
+        case long_text: enter_long_text(t.e); break;
+        case date: enter_date(t.e); break;
+        case amount: enter_amount(t.e); break;
+        case decimal: enter_decimal(t.e); break;
+      }
+    });
+    EXPECT_FALSE(t.fake.programs.started) << c.what;
+    if (c.kind == amount || c.kind == decimal) {
+      EXPECT_EQ(t.e.field_amount, c.amount_after) << c.what;
+    } else {
+      EXPECT_EQ(t.e.field_text, c.text_after) << c.what;
+    }
+    EXPECT_EQ(t.e.typed_text, "") << c.what;
+    for (int r = 21; r <= 23; ++r) EXPECT_EQ(t.row(r), "") << c.what << " row " << r;
+  }
+}
+
+// The whole program: Escape, Escape, Enter at the amount of item 37 keeps the 1,200 it
+// held; the second Escape and the Enter go to the selection line.
+TEST(FieldsInTheProgram, EscapeAtAnItemKeepsItsAmount) {
+  Session s(3);
+  s.record.item_amounts[37] = 1200;
+  const Record before = s.record;
+  s.run_keys("37\x1b\x1b\r");
+  EXPECT_EQ(s.record.item_amounts, before.item_amounts);
+  EXPECT_EQ(s.row(9).substr(s.row(9).size() - 5), "1,200");
+  EXPECT_FALSE(s.fake.programs.started);
 }
 
 TEST_F(Fields, LongTextPromptsOnRow21AndTakesRow22) {

@@ -1,6 +1,7 @@
 // The cursor and colour logic every console shares, and line input with echo. The
 // screen itself (real terminal or in-memory grid) only carries out the drawing steps.
 #include <algorithm>
+#include <string>
 
 #include "platform.h"
 
@@ -51,17 +52,48 @@ void Console::tab(int column) {
 
 void Console::bell() { show_bell(); }
 
+namespace {
+
+constexpr int key_clear_line = 21;  // Ctrl-U
+
+// Control codes other than the line's own editing keys are not characters of a text:
+// a name must never hold an invisible byte.
+constexpr bool is_control(int key) { return (key >= 0 && key < 32) || key == 127; }
+
+// Wipes the first `shown` characters of the echo, which end just left of the cursor,
+// with one write, and leaves the cursor where the echo began.
+void wipe_echo(Console& console, std::size_t& shown) {
+  if (shown == 0) return;
+  const int column = console.column() - static_cast<int>(shown);
+  console.locate(console.row(), column);
+  console.write(std::string(shown, ' '));
+  console.locate(console.row(), column);
+  shown = 0;
+}
+
+}  // namespace
+
 // The echo stands at the cursor and stops at column 79, the last column of a screen
 // line (and of the blank line that wipes a prompt row): a line typed past it is still
 // taken whole (up to max_length), but the screen never wraps or scrolls for it, and no
 // echo is left in column 80. Each key's echo is one write, sent when the next key is
-// awaited.
+// awaited. Escape drops the line: its echo is wiped and an empty line comes back, so
+// that every caller goes on as for Enter alone and the stored value stays.
 std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_length) {
   std::string text;
   std::size_t shown = 0;  // the first `shown` characters of the text stand on the screen
   for (;;) {
     const int key = keyboard.read_key();
     if (key == key_enter) return text;
+    if (key == key_escape) {
+      wipe_echo(console, shown);
+      return "";
+    }
+    if (key == key_clear_line) {
+      wipe_echo(console, shown);
+      text.clear();
+      continue;
+    }
     if (key == key_backspace) {
       if (text.empty()) continue;
       text.pop_back();
@@ -75,8 +107,8 @@ std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_leng
       }
       continue;
     }
-    if (key < 0 || is_special_key(key)) continue;  // function keys have no place in a line
-    if (text.size() >= max_length) {
+    if (key < 0) continue;
+    if (is_special_key(key) || is_control(key) || text.size() >= max_length) {
       console.bell();
       continue;
     }

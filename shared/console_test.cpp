@@ -134,5 +134,59 @@ TEST(Console, BellRingsWithoutMoving) {
   EXPECT_EQ(c.line(4), "");
 }
 
+// ---- Line editing ----
+
+// Keys typed at a line starting at a given column of row 21: the line that comes back
+// (Escape drops it: empty, as for Enter alone), the bells rung, what the row shows and
+// where the cursor stands. Nothing is flushed from within the line: each key's echo
+// goes out in one write, with the next read.
+TEST(LineEditing, KeysAtATypedLine) {
+  constexpr int ctrl_u = 21;
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+    std::size_t max_length;
+    int start_column;
+    std::string line;
+    int bells;
+    std::string echo;  // what row 21 shows from the start column on
+  };
+  const Case cases[] = {
+      {"Escape drops the line and wipes its echo", {'1', '2', '0', '0', key_escape}, 255, 10,
+       "", 0, ""},
+      {"Escape on an empty line", {key_escape}, 255, 10, "", 0, ""},
+      {"Escape after edits", {'a', 'b', key_backspace, ctrl_u, 'c', key_escape}, 255, 10, "", 0,
+       ""},
+      {"Ctrl-U clears and the line goes on", {'a', 'b', ctrl_u, 'c', 'd', key_enter}, 255, 10,
+       "cd", 0, "cd"},
+      {"Ctrl-U on an empty line", {ctrl_u, 'x', key_enter}, 255, 10, "x", 0, "x"},
+      {"Ctrl-U frees the room taken", {'a', 'b', 'c', ctrl_u, 'd', 'e', 'f', 'g', key_enter}, 3,
+       10, "def", 1, "def"},
+      {"Ctrl-U past the end of the echo", {'a', 'b', 'c', 'd', ctrl_u, 'z', key_enter}, 255, 78,
+       "z", 0, "z"},
+      {"control keys ring the bell",
+       {'a', 1, 9, 12, 127, 0, 31, 10, 'b', key_enter}, 255, 10, "ab", 7, "ab"},
+      {"special keys ring the bell",
+       {'a', key_f1, key_up, key_delete, key_other, 'b', key_enter}, 255, 10, "ab", 4, "ab"},
+      {"PC characters above 127 are taken", {'a', 0x82, 0xff, key_enter}, 255, 10,
+       "a\x82\xff", 0, "a\x82\xff"},
+  };
+  for (const Case& c : cases) {
+    FakeConsole console;
+    FakeKeyboard keyboard;
+    console.locate(21, c.start_column);
+    for (int key : c.keys) keyboard.press(key);
+    keyboard.type("rest");
+    EXPECT_EQ(read_line(keyboard, console, c.max_length), c.line) << c.what;
+    EXPECT_EQ(console.bells(), c.bells) << c.what;
+    const std::string indent(static_cast<std::size_t>(c.start_column - 1), ' ');
+    EXPECT_EQ(console.line(21), c.echo.empty() ? "" : indent + c.echo) << c.what;
+    EXPECT_EQ(console.row(), 21) << c.what;
+    EXPECT_EQ(console.column(), c.start_column + static_cast<int>(c.echo.size())) << c.what;
+    EXPECT_EQ(keyboard.remaining(), 4u) << c.what;  // nothing read past the line's end
+    EXPECT_EQ(console.flushes(), 0) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kvs

@@ -119,10 +119,12 @@ class Keyboard {
   virtual bool f1_pressed() = 0;
 };
 
-// One line typed with echo at the cursor: Backspace removes the last character, Enter
-// ends the line (and is not part of it). At most `max_length` characters are taken;
-// a key beyond that rings the bell. Passes on the keyboard's and the screen's failures
-// (62, 57).
+// One line typed with echo at the cursor: Backspace removes the last character, Ctrl-U
+// clears the line, Enter ends it (and is not part of it), and Escape drops it: the line
+// comes back empty, as for Enter alone. Other control keys (codes below 32 and 127)
+// and special keys ring the bell and are not taken. At most `max_length` characters
+// are taken; a key beyond that rings the bell. Passes on the keyboard's and the
+// screen's failures (62, 57).
 std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_length = 255);
 
 // Files in the current directory, only read. Only regular files count; a name that

@@ -59,14 +59,6 @@ TEST_F(LineFixture, KeysBeyondTheLimitRingTheBell) {
   EXPECT_EQ(console.line(1), "az");
 }
 
-TEST_F(LineFixture, FunctionKeysAreIgnoredAndControlBytesKept) {
-  keyboard.type("a");
-  keyboard.press(key_f1);
-  keyboard.type("\x1b\x01" "b\r");
-  EXPECT_EQ(read_line(keyboard, console), "a\x1b\x01" "b");
-  EXPECT_EQ(console.line(1), "a\x1b\x01" "b");
-}
-
 TEST_F(LineFixture, EndOfInputIsAFailureNotALine) {
   keyboard.type("abc");
   EXPECT_EQ(failure_code([&] { read_line(keyboard, console); }), code::input_past_end);
