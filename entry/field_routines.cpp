@@ -48,7 +48,7 @@ bool only_spaces(const std::string& text) {
   return text.find_first_not_of(' ') == std::string::npos;
 }
 
-// Steps 6 to 9 of a text entry: the line read at the cursor, its last W characters
+// The typing of a text entry: the line read at the cursor, its last W characters
 // taken. The value is handed back rather than stored, so that a failure later in the
 // routine leaves field_text as it was.
 std::string take_text_line(Entry& e, int width) {

@@ -45,7 +45,7 @@ bool entry_routine_place(int place) {
   save_before_exit(e.platform, e.record, save_place);
 }
 
-// Step 3 of the hand-over, when the next program cannot be started: the message below
+// When the next program cannot be started, the hand-over ends here: the message below
 // the wait box, a key, the menu drawn again.
 void not_available(Entry& e) {
   {
@@ -93,7 +93,7 @@ double worksheet_number(TextFile& file) {
   }
 }
 
-// Order 18 of the carry: the Federal medical amount plus the three amounts the client
+// The medical amount carried: the Federal one plus the three amounts the client
 // worksheet holds after its first 50 lines. A missing worksheet (or a client code that
 // could name another file) leaves the Federal amount alone; a short one counts what it
 // has.
