@@ -232,16 +232,28 @@ TEST_F(Fields, EscapeKeepsTheStoredValue) {
   }
 }
 
-// The whole program: Escape, Escape, Enter at the amount of item 37 keeps the 1,200 it
-// held; the second Escape and the Enter go to the selection line.
+// The whole program: Escape, Escape, Enter at an item's amount (item 37's 1,200) or
+// count (item 10's 3 dependents) keeps what it held; the second Escape and the Enter go
+// to the selection line.
 TEST(FieldsInTheProgram, EscapeAtAnItemKeepsItsAmount) {
-  Session s(3);
-  s.record.item_amounts[37] = 1200;
-  const Record before = s.record;
-  s.run_keys("37\x1b\x1b\r");
-  EXPECT_EQ(s.record.item_amounts, before.item_amounts);
-  EXPECT_EQ(s.row(9).substr(s.row(9).size() - 5), "1,200");
-  EXPECT_FALSE(s.fake.programs.started);
+  struct Case {
+    int menu;
+    std::string item;
+    int slot;
+    float stored;
+    int row;
+    std::string shown;
+  };
+  const Case cases[] = {{3, "37", 37, 1200, 9, "1,200"}, {1, "10", 26, 3, 12, "|10|          3"}};
+  for (const Case& c : cases) {
+    Session s(c.menu);
+    s.record.item_amounts[c.slot] = c.stored;
+    const Record before = s.record;
+    s.run_keys(c.item + "\x1b\x1b\r");
+    EXPECT_EQ(s.record.item_amounts, before.item_amounts) << c.item;
+    EXPECT_TRUE(s.row(c.row).ends_with(c.shown)) << s.row(c.row);
+    EXPECT_FALSE(s.fake.programs.started) << c.item;
+  }
 }
 
 TEST_F(Fields, LongTextPromptsOnRow21AndTakesRow22) {
