@@ -136,7 +136,7 @@ void edit_business_line(Entry& e, int n) {
 // ---- The New Jersey source income screen: line n is figures[n], labelled as item n + 10 ----
 
 std::string source_line(Entry& e, int n) {
-  return amount_line(with_leader(item_label(e, n + 10)), item_number_text(n), e.record.figures[n]);
+  return amount_line(with_leader(item_label(n + 10)), item_number_text(n), e.record.figures[n]);
 }
 
 void draw_source_screen(Entry& e) {
@@ -161,7 +161,7 @@ void source_income_screen(Entry& e) {
     }
     const int line = static_cast<int>(n);
     run_step(e, source_line_place, [&] {
-      enter_amount_into(e, item_label(e, line + 10), e.record.figures[line]);
+      enter_amount_into(e, item_label(line + 10), e.record.figures[line]);
       write_at_row(e, line + 2, source_line(e, line));
     });
   }
