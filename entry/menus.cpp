@@ -85,6 +85,25 @@ void read_screen_selection(Entry& e, int place) {
   run_step(e, place, [&] { read_selection(e); });
 }
 
+void detail_screen_loop(Entry& e, int selection_place, int last,
+                        const std::function<void(int line)>& select,
+                        const std::function<void()>& end,
+                        const std::function<bool(double)>& refused) {
+  for (;;) {
+    read_screen_selection(e, selection_place);
+    if (ends_screen(e)) {
+      end();
+      return;
+    }
+    const double n = e.selected_number;
+    if (n < 1 || n > last || (refused && refused(n))) {
+      flag_invalid_selection(e);
+    } else {
+      select(static_cast<int>(n));
+    }
+  }
+}
+
 std::string item_label(int number) { return std::string(catalogue_item(number).prompt); }
 
 bool ends_screen(const Entry& e) { return e.command_text == "EN" || e.command_text == "99"; }

@@ -56,6 +56,15 @@ inline const std::string list_footer = std::string(55, '\xCD') + " (EN)d or (99)
 // with its next step.
 void run_step(Entry& e, int place, const std::function<void()>& step);
 
+// The command loop of a detail screen, drawn already: a selection is read under
+// `selection_place`; EN or 99 runs `end` and leaves the loop; a number from 1 to `last`
+// that `refused` (when given) does not refuse goes to `select` as a whole number (a
+// fraction taken down); any other selection is flagged as invalid.
+void detail_screen_loop(Entry& e, int selection_place, int last,
+                        const std::function<void(int line)>& select,
+                        const std::function<void()>& end,
+                        const std::function<bool(double)>& refused = {});
+
 // read_selection for a detail screen's command loop, as a step of its own. A reading
 // that is given up leaves no selection (nothing typed, number 0) rather than the last.
 void read_screen_selection(Entry& e, int place);
