@@ -48,7 +48,6 @@ struct Entry {
   Handler handler;
 
   int current_menu = 0;
-  std::array<std::string, 61> prompt_catalogue{};  // items 1 to 60; [0] unused
   std::string next_program;
   std::string help_file_name;
 

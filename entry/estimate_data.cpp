@@ -174,30 +174,23 @@ void toggle_federal_only(Entry& e) {
 
 void estimate_data_screen(Entry& e) {
   draw(e);
-  for (;;) {
-    read_screen_selection(e, selection_place);
-    if (ends_screen(e)) {
-      draw_menu(e);
-      return;
-    }
-    const double n = e.selected_number;
-    if (n < 1 || n > 4) {
-      flag_invalid_selection(e);
-      continue;
-    }
-    run_step(e, wipe_place, [&] {
-      write_at_row(e, 20, blank_line);
-      write_at_row(e, 21, blank_line);
-      e.console().locate(15, 1);
-    });
-    switch (static_cast<int>(n)) {
-      case 1: choose_estimate_option(e); break;
-      case 2: choose_overpayment_option(e); break;
-      case 3: choose_installments(e); break;
-      default: toggle_federal_only(e); break;
-    }
-    draw(e);
-  }
+  detail_screen_loop(
+      e, selection_place, 4,
+      [&](int line) {
+        run_step(e, wipe_place, [&] {
+          write_at_row(e, 20, blank_line);
+          write_at_row(e, 21, blank_line);
+          e.console().locate(15, 1);
+        });
+        switch (line) {
+          case 1: choose_estimate_option(e); break;
+          case 2: choose_overpayment_option(e); break;
+          case 3: choose_installments(e); break;
+          default: toggle_federal_only(e); break;
+        }
+        draw(e);
+      },
+      [&] { draw_menu(e); });
 }
 
 }  // namespace kvs::entry

@@ -4,7 +4,6 @@
 #include <string>
 #include <utility>
 
-#include "catalogue.h"
 #include "client_files.h"
 #include "menus.h"
 #include "numbers.h"
@@ -21,7 +20,7 @@ constexpr int carry_defaults_place = 1200;
 constexpr int carry_copies_place = 1210;
 constexpr int worksheet_place = 1300;
 constexpr int carry_end_place = 1400;
-constexpr int catalogue_place = 1500;
+constexpr int clear_answer_place = 1500;  // answers[50] cleared at every start
 constexpr int first_menu_place = 1600;
 constexpr int not_available_place = 7010;
 constexpr int not_available_key_place = 7020;
@@ -250,9 +249,8 @@ void run(Platform& platform, Record& record) {
     e.current_menu = returned_menu(record.calc_return_menu);
   }
   attempt(e.handler, [&] {
-    Place here(catalogue_place);
+    Place here(clear_answer_place);
     record.answers[50] = "";
-    for (int n = 1; n <= 60; ++n) e.prompt_catalogue[n] = std::string(catalogue_item(n).prompt);
   });
   attempt(e.handler, [&] {
     Place here(first_menu_place);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 
+#include "catalogue.h"
 #include "masks.h"
 #include "menus.h"
 #include "numbers.h"
@@ -28,23 +29,6 @@ constexpr int wait_box_place = 6900;
 
 constexpr std::string_view command_line =
     "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp";
-
-// The menu (1 to 4) that shows item number n, 0 when none does. The tests are on the
-// number as typed, so a fraction falls in the range around it.
-int menu_of(double n) {
-  if (n > 0 && n < 11) return 1;
-  if (n > 10 && n < 28) return 2;
-  if (n > 30 && n < 46) return 3;
-  if (n > 45 && n < 61) return 4;
-  return 0;
-}
-
-void step(Entry& e, int place, const std::function<void()>& body) {
-  attempt(e.handler, [&] {
-    Place here(place);
-    body();
-  });
-}
 
 void hand_over(Entry& e, std::string calc_return_menu) {
   e.record.calc_return_menu = std::move(calc_return_menu);
@@ -101,15 +85,6 @@ void screen_title(Entry& e, std::string_view title) {
   e.console().write_line(rule_line);
 }
 
-void draw_menu(Entry& e) {
-  switch (e.current_menu) {
-    case 2: draw_menu_2(e); break;
-    case 3: draw_menu_3(e); break;
-    case 4: draw_menu_4(e); break;
-    default: draw_menu_1(e); break;
-  }
-}
-
 void start_next_program(Entry& e) {
   attempt(e.handler, [&] {
     {
@@ -132,47 +107,47 @@ void command_loop(Entry& e) {
   for (;;) {
     e.command_text = "";
     e.selected_number = 0;
-    step(e, selection_place, [&] { read_selection(e); });
+    run_step(e, selection_place, [&] { read_selection(e); });
     const double n = e.selected_number;
     const std::string c = e.command_text;
-    const int m = menu_of(n);
+    const int m = menu_of_item(n);
 
     if (c == "NE") {
-      step(e, next_menu_place, [&] {
+      run_step(e, next_menu_place, [&] {
         e.current_menu = e.current_menu >= 4 ? 1 : e.current_menu + 1;
         draw_menu(e);
       });
       continue;
     }
     if (c == "PR") {
-      step(e, previous_menu_place, [&] {
+      run_step(e, previous_menu_place, [&] {
         e.current_menu = e.current_menu <= 1 ? 4 : e.current_menu - 1;
         draw_menu(e);
       });
       continue;
     }
     if (c == "HE") {
-      step(e, help_place, [&] {
+      run_step(e, help_place, [&] {
         e.help_file_name = "KVSHELPF";
         help_viewer(e);
       });
-      step(e, help_redraw_place, [&] { draw_menu(e); });
+      run_step(e, help_redraw_place, [&] { draw_menu(e); });
       continue;
     }
     if (c == "CA") {
-      step(e, calculation_place, [&] { hand_over(e, std::to_string(e.current_menu)); });
+      run_step(e, calculation_place, [&] { hand_over(e, std::to_string(e.current_menu)); });
       continue;
     }
     if (c == "EN" || c == "99") {
-      step(e, end_place, [&] { hand_over(e, ""); });
+      run_step(e, end_place, [&] { hand_over(e, ""); });
       continue;
     }
     if (m == 0) {
-      step(e, invalid_selection_place, [&] { flag_invalid_selection(e); });
+      run_step(e, invalid_selection_place, [&] { flag_invalid_selection(e); });
       continue;
     }
     if (m != e.current_menu) {
-      step(e, menu_switch_place, [&] {
+      run_step(e, menu_switch_place, [&] {
         e.current_menu = m;
         draw_menu(e);
       });
@@ -180,14 +155,7 @@ void command_loop(Entry& e) {
     // Only a whole item number has a handler; a fraction only brings its menu up.
     if (n != std::floor(n)) continue;
     const int item = static_cast<int>(n);
-    step(e, item_place, [&] {
-      switch (m) {
-        case 1: handle_menu_1_item(e, item); break;
-        case 2: handle_menu_2_item(e, item); break;
-        case 3: handle_menu_3_item(e, item); break;
-        case 4: handle_menu_4_item(e, item); break;
-      }
-    });
+    run_step(e, item_place, [&] { handle_item(e, item); });
   }
 }
 

@@ -1,5 +1,5 @@
-// The four menus of the entry program: how each is drawn, and the handler of each of
-// its items, with the detail screens the items open.
+// The four menus of the entry program, drawn and dispatched from the item catalogue,
+// with the detail screens the items open.
 #pragma once
 
 #include <cstddef>
@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "catalogue.h"
 #include "entry.h"
 
 namespace kvs::entry {
@@ -17,18 +18,23 @@ inline constexpr std::string_view menu_2_title = "INCOME AMOUNTS - MENU 2";
 inline constexpr std::string_view menu_3_title = "PAYMENTS, CREDITS, & OTHER DATA - MENU 3";
 inline constexpr std::string_view menu_4_title = "HOMESTEAD PROPERTY TAX REBATE - MENU 4";
 
-// Each draws its menu whole: frame, item lines, rule line.
-void draw_menu_1(Entry& e);
-void draw_menu_2(Entry& e);
-void draw_menu_3(Entry& e);
-void draw_menu_4(Entry& e);
+// The row on which item `number` stands on its menu.
+int item_row(int number);
+// Item `number`'s line on its menu, from its kind and slot.
+std::string item_line(Entry& e, int number);
+void rewrite_item_line(Entry& e, int number);
 
-// The handler of item `number` of the menu; the engine calls it with that menu on the
-// screen. A number the menu does not handle (an empty item) does nothing.
-void handle_menu_1_item(Entry& e, int number);
-void handle_menu_2_item(Entry& e, int number);
-void handle_menu_3_item(Entry& e, int number);
-void handle_menu_4_item(Entry& e, int number);
+// Selecting item `number` with its menu on the screen: the standard routine of its
+// kind, or the routine its catalogue row names. An empty item does nothing.
+void handle_item(Entry& e, int number);
+// An amount or count item entered and its line rewritten (also item 16 or 20 without
+// its schedule).
+void enter_amount_item(Entry& e, int number);
+
+// The items with a routine of their own: their entry, and their line where it is not
+// the one of their kind ("" then).
+void enter_special_item(Entry& e, const CatalogueItem& item);
+std::string special_item_line(Entry& e, const CatalogueItem& item);
 
 // Detail screens; each ends by drawing its menu again.
 void schedule_b_screen(Entry& e);
@@ -50,12 +56,21 @@ inline const std::string list_footer = std::string(55, '\xCD') + " (EN)d or (99)
 // with its next step.
 void run_step(Entry& e, int place, const std::function<void()>& step);
 
+// The command loop of a detail screen, drawn already: a selection is read under
+// `selection_place`; EN or 99 runs `end` and leaves the loop; a number from 1 to `last`
+// that `refused` (when given) does not refuse goes to `select` as a whole number (a
+// fraction taken down); any other selection is flagged as invalid.
+void detail_screen_loop(Entry& e, int selection_place, int last,
+                        const std::function<void(int line)>& select,
+                        const std::function<void()>& end,
+                        const std::function<bool(double)>& refused = {});
+
 // read_selection for a detail screen's command loop, as a step of its own. A reading
 // that is given up leaves no selection (nothing typed, number 0) rather than the last.
 void read_screen_selection(Entry& e, int place);
 
-// The label of item `number` as the prompt catalogue holds it.
-const std::string& item_label(const Entry& e, int number);
+// The prompt of item `number` as the catalogue holds it.
+std::string item_label(int number);
 // True when the selection line ended a detail screen ("EN" or "99").
 bool ends_screen(const Entry& e);
 // Characters `first` (counted from 1) to first + length - 1 of `text`; what lies beyond
@@ -66,10 +81,14 @@ std::string padded(const std::string& text, std::size_t width);
 // a + b in single precision; failure 6 (overflow) when a single cannot hold the sum.
 float single_sum(float a, float b);
 
+// Where an entered amount is stored back into its slot, unless a menu says otherwise.
+inline constexpr int amount_store_place = 4204;
+
 // The calling pattern of an amount entry: the slot's value is loaded, enter_amount runs
-// with `label`, and the result is stored back. A single-precision slot that cannot hold
-// the result is failure 6 and keeps its value.
-void enter_amount_into(Entry& e, std::string_view label, double& slot);
+// with `label`, and the result is stored back (under `store_place`). A single-precision
+// slot that cannot hold the result is failure 6 and keeps its value.
+void enter_amount_into(Entry& e, std::string_view label, double& slot,
+                       int store_place = amount_store_place);
 void enter_amount_into(Entry& e, std::string_view label, float& slot);
 // The same for a text: enter_text (or, with `long_text`, enter_long_text) runs with
 // `label` and `width` on the slot's text, and the result is stored back.

@@ -136,7 +136,7 @@ void edit_business_line(Entry& e, int n) {
 // ---- The New Jersey source income screen: line n is figures[n], labelled as item n + 10 ----
 
 std::string source_line(Entry& e, int n) {
-  return amount_line(with_leader(item_label(e, n + 10)), item_number_text(n), e.record.figures[n]);
+  return amount_line(with_leader(item_label(n + 10)), item_number_text(n), e.record.figures[n]);
 }
 
 void draw_source_screen(Entry& e) {
@@ -151,44 +151,35 @@ void draw_source_screen(Entry& e) {
 
 void source_income_screen(Entry& e) {
   draw_source_screen(e);
-  for (;;) {
-    read_screen_selection(e, source_selection_place);
-    if (ends_screen(e)) return;
-    const double n = e.selected_number;
-    if (n < 1 || n > 17 || n == 14 || n == 15) {
-      flag_invalid_selection(e);
-      continue;
-    }
-    const int line = static_cast<int>(n);
-    run_step(e, source_line_place, [&] {
-      enter_amount_into(e, item_label(e, line + 10), e.record.figures[line]);
-      write_at_row(e, line + 2, source_line(e, line));
-    });
-  }
+  // Lines 14 and 15 stand for items 24 and 25, which hold nothing.
+  detail_screen_loop(
+      e, source_selection_place, 17,
+      [&](int line) {
+        run_step(e, source_line_place, [&] {
+          enter_amount_into(e, item_label(line + 10), e.record.figures[line]);
+          write_at_row(e, line + 2, source_line(e, line));
+        });
+      },
+      [] {}, [](double n) { return n == 14 || n == 15; });
 }
 
 }  // namespace
 
 void nonresident_screen(Entry& e) {
   draw(e);
-  for (;;) {
-    read_screen_selection(e, selection_place);
-    if (ends_screen(e)) {
-      draw_menu(e);
-      return;
-    }
-    const double n = e.selected_number;
-    if (n < 1 || n > 7) {
-      flag_invalid_selection(e);
-    } else if (n == 1) {
-      source_income_screen(e);
-      draw(e);
-    } else if (n <= 5) {
-      edit_wage_line(e, static_cast<int>(n));
-    } else {
-      edit_business_line(e, static_cast<int>(n));
-    }
-  }
+  detail_screen_loop(
+      e, selection_place, 7,
+      [&](int line) {
+        if (line == 1) {
+          source_income_screen(e);
+          draw(e);
+        } else if (line <= 5) {
+          edit_wage_line(e, line);
+        } else {
+          edit_business_line(e, line);
+        }
+      },
+      [&] { draw_menu(e); });
 }
 
 }  // namespace kvs::entry

@@ -111,22 +111,13 @@ void form_total(Entry& e) {
 
 void schedule_b_screen(Entry& e) {
   draw(e);
-  for (;;) {
-    read_screen_selection(e, selection_place);
-    if (ends_screen(e)) {
-      form_total(e);
-      draw_menu(e);
-      return;
-    }
-    const double n = e.selected_number;
-    if (n < 1 || n > 7) {
-      flag_invalid_selection(e);
-    } else if (n <= 5) {
-      edit_property_line(e, static_cast<int>(n));
-    } else {
-      edit_single_amount(e, static_cast<int>(n));
-    }
-  }
+  detail_screen_loop(
+      e, selection_place, 7,
+      [&](int line) { line <= 5 ? edit_property_line(e, line) : edit_single_amount(e, line); },
+      [&] {
+        form_total(e);
+        draw_menu(e);
+      });
 }
 
 }  // namespace kvs::entry

@@ -82,20 +82,12 @@ void form_totals(Entry& e) {
 
 void schedule_c_screen(Entry& e) {
   draw(e);
-  for (;;) {
-    read_screen_selection(e, selection_place);
-    if (ends_screen(e)) {
-      form_totals(e);
-      draw_menu(e);
-      return;
-    }
-    const double n = e.selected_number;
-    if (n < 1 || n > 5) {
-      flag_invalid_selection(e);
-    } else {
-      edit_line(e, static_cast<int>(n));
-    }
-  }
+  detail_screen_loop(
+      e, selection_place, 5, [&](int line) { edit_line(e, line); },
+      [&] {
+        form_totals(e);
+        draw_menu(e);
+      });
 }
 
 }  // namespace kvs::entry

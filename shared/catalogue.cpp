@@ -1,15 +1,15 @@
 #include "catalogue.h"
 
 #include <cstddef>
+#include <stdexcept>
 #include <tuple>
-
-#include "record.h"
 
 namespace kvs {
 namespace {
 
 using K = ItemKind;
 using T = Table;
+using R = ItemRoutine;
 
 constexpr Slot ans(int i) { return {T::answers, i}; }
 constexpr Slot amt(int i) { return {T::item_amounts, i}; }
@@ -17,71 +17,79 @@ constexpr Slot est(int i) { return {T::estimate_figures, i}; }
 constexpr Slot fig(int i) { return {T::figures, i}; }
 constexpr Slot no{};
 
+// Rows: number, menu, prompt, kind, first slot, second slot, text width, what an unset
+// Y/N answer counts as, and the routine of an item that has one of its own.
 constexpr CatalogueItem items[] = {
-    {1, "Do you want to file a Nonresident NJ return?", K::yes_no, ans(1), no},
-    {2, "Is federal extension attached? *", K::yes_no, ans(2), no},
-    {3, "Is NJ-2210 attached?", K::yes_no, ans(3), no},
-    {4, "Is taxpayer blind or disabled? *", K::yes_no, ans(4), no},
-    {5, "Is spouse blind or disabled? *", K::yes_no, ans(5), no},
-    {6, "County/municipality code *", K::text, ans(6), no},
-    {7, "Part-year NJ residency", K::two_dates, ans(7), ans(8)},
-    {8, "Are tax forms needed next year?", K::yes_no, ans(10), no},
-    {9, "State of residency (if a nonresident)", K::text, ans(9), no},
-    {10, "Dependents attending colleges", K::count, amt(26), no},
-    {11, "Wages, salaries, tips, and other employee compensation *", K::amount, amt(1), no},
-    {12, "Taxable interest *", K::amount, amt(2), no},
-    {13, "Tax-exempt interest *", K::amount, amt(3), no},
-    {14, "Dividends *", K::amount, amt(4), no},
-    {15, "Net profits from business *", K::amount, amt(5), no},
-    {16, "Net gains or income from disposition of property (NJ Sch-B) *", K::amount_or_schedule_b,
-     amt(6), no},
-    {17, "Pensions, annuities, IRA's-taxable amount received *", K::amount, amt(7), no},
-    {18, "NJ pension exclusion", K::amount, amt(8), no},
-    {19, "Partnership income *", K::amount, amt(9), no},
-    {20, "Rent, royalty, patents, copyright income (NJ Sch-C) *", K::amount_or_schedule_c,
-     amt(10), no},
-    {21, "Net gambling winnings *", K::amount, amt(11), no},
-    {22, "Alimony & separate maintenance payments received *", K::amount, amt(12), no},
-    {23, "S Corporation income *", K::amount, amt(13), no},
-    {24, "", K::none, no, no},
-    {25, "", K::none, no, no},
-    {26, "Other income *", K::description_and_amount, ans(11), amt(16)},
-    {27, "Other retirement income exclusion", K::amount, amt(17), no},
-    {28, "", K::none, no, no},
-    {29, "", K::none, no, no},
-    {30, "", K::none, no, no},
-    {31, "", K::none, no, no},
-    {32, "Total medical expenses *", K::amount, amt(32), no},
-    {33, "Alimony & separate maintenance payments *", K::amount, amt(33), no},
-    {34, "Income taxed by other state (for tax cr)", K::state_and_amount, ans(12), amt(34)},
-    {35, "Tax paid to other state (for other state tax cr)", K::amount, amt(35), no},
-    {36, "Use tax due on Out-of-State purchases", K::amount, amt(36), no},
-    {37, "NJ income tax withheld *", K::amount, amt(37), no},
-    {38, "NJ estimated tax payments *", K::amount, amt(38), no},
-    {39, "Excess NJ unemployment insurance withheld", K::amount, amt(39), no},
-    {40, "Excess NJ disability insurance withheld", K::amount, amt(40), no},
-    {41, "Endangered and nongame wildlife fund contribution", K::amount, amt(41), no},
-    {42, "Children's trust fund contribution", K::amount, amt(42), no},
-    {43, "NJ Vietnam veterans' contribution", K::amount, amt(43), no},
+    {1, 1, "Do you want to file a Nonresident NJ return?", K::yes_no, ans(1), no, 0, 'Y'},
+    {2, 1, "Is federal extension attached? *", K::yes_no, ans(2), no, 0, 'Y'},
+    {3, 1, "Is NJ-2210 attached?", K::yes_no, ans(3), no, 0, 'Y'},
+    {4, 1, "Is taxpayer blind or disabled? *", K::yes_no, ans(4), no, 0, 'Y'},
+    {5, 1, "Is spouse blind or disabled? *", K::yes_no, ans(5), no, 0, 'Y'},
+    {6, 1, "County/municipality code *", K::text, ans(6), no, 19},
+    {7, 1, "Part-year NJ residency", K::two_dates, ans(7), ans(8), 0, 0, R::residency_dates},
+    // Forms are sent unless the client declines: an unset answer counts as "N" here.
+    {8, 1, "Are tax forms needed next year?", K::yes_no, ans(10), no, 0, 'N'},
+    {9, 1, "State of residency (if a nonresident)", K::text, ans(9), no, 19},
+    {10, 1, "Dependents attending colleges", K::count, amt(26), no},
+    {11, 2, "Wages, salaries, tips, and other employee compensation *", K::amount, amt(1), no},
+    {12, 2, "Taxable interest *", K::amount, amt(2), no},
+    {13, 2, "Tax-exempt interest *", K::amount, amt(3), no},
+    {14, 2, "Dividends *", K::amount, amt(4), no},
+    {15, 2, "Net profits from business *", K::amount, amt(5), no},
+    {16, 2, "Net gains or income from disposition of property (NJ Sch-B) *",
+     K::amount_or_schedule, amt(6), no, 0, 0, R::schedule_b},
+    {17, 2, "Pensions, annuities, IRA's-taxable amount received *", K::amount, amt(7), no},
+    {18, 2, "NJ pension exclusion", K::amount, amt(8), no},
+    {19, 2, "Partnership income *", K::amount, amt(9), no},
+    {20, 2, "Rent, royalty, patents, copyright income (NJ Sch-C) *", K::amount_or_schedule,
+     amt(10), no, 0, 0, R::schedule_c},
+    {21, 2, "Net gambling winnings *", K::amount, amt(11), no},
+    {22, 2, "Alimony & separate maintenance payments received *", K::amount, amt(12), no},
+    {23, 2, "S Corporation income *", K::amount, amt(13), no},
+    {24, 2, "", K::none, amt(14), no},
+    {25, 2, "", K::none, amt(15), no},
+    {26, 2, "Other income *", K::description_and_amount, ans(11), amt(16), 39, 0,
+     R::other_income},
+    {27, 2, "Other retirement income exclusion", K::amount, amt(17), no},
+    {28, 0, "", K::none, no, no},
+    {29, 0, "", K::none, no, no},
+    {30, 0, "", K::none, no, no},
+    {31, 3, "", K::none, amt(31), no},
+    {32, 3, "Total medical expenses *", K::amount, amt(32), no},
+    {33, 3, "Alimony & separate maintenance payments *", K::amount, amt(33), no},
+    {34, 3, "Income taxed by other state (for tax cr)", K::state_and_amount, ans(12), amt(34),
+     15, 0, R::other_state},
+    {35, 3, "Tax paid to other state (for other state tax cr)", K::amount, amt(35), no},
+    {36, 3, "Use tax due on Out-of-State purchases", K::amount, amt(36), no},
+    {37, 3, "NJ income tax withheld *", K::amount, amt(37), no},
+    {38, 3, "NJ estimated tax payments *", K::amount, amt(38), no},
+    {39, 3, "Excess NJ unemployment insurance withheld", K::amount, amt(39), no},
+    {40, 3, "Excess NJ disability insurance withheld", K::amount, amt(40), no},
+    {41, 3, "Endangered and nongame wildlife fund contribution", K::amount, amt(41), no},
+    {42, 3, "Children's trust fund contribution", K::amount, amt(42), no},
+    {43, 3, "NJ Vietnam veterans' contribution", K::amount, amt(43), no},
     // The estimate screen holds estimate_figures 22, 23, 24, 43, 47 and federal_estimate_only.
-    {44, "Estimate data (for producing NJ estimates)", K::sub_screen, est(22), no},
+    {44, 3, "Estimate data (for producing NJ estimates)", K::detail_screen, est(22), no, 0, 0,
+     R::estimate_data},
     // The nonresident screen holds figures 1-17 and 21-36, answers 13 and 14.
-    {45, "Additional Nonresident return data (for Form NJ-1040NR)", K::sub_screen, fig(1), no},
-    {46, "Homeowner res.", K::block_lot_qualifier, ans(15), no},
-    {47, "NJ Addr. (if diff)", K::text, ans(16), no},
-    {48, "NJ muni. (if diff)", K::text, ans(17), no},
-    {49, "Designation: (H)omeowner, (T)enant, (B)oth", K::one_letter, ans(18), no},
-    {50, "Live at more than on NJ residence during year?", K::yes_no, ans(19), no},
-    {51, "Share ownership of principal residence?", K::yes_no, ans(20), no},
-    {52, "Did residence consist of multiple dwelling units?", K::yes_no, ans(21), no},
-    {53, "Did anyone share rent?", K::yes_no, ans(22), no},
-    {54, "Spouse's income (if married filing separate)", K::amount, amt(53), no},
-    {55, "Total property taxes paid during year (Homeowner)", K::amount, amt(54), no},
-    {56, "Total property taxes paid - Sched HR-A Part I", K::amount, amt(55), no},
-    {57, "Number of days as an owner - Sched HR-A Part I", K::count, amt(56), no},
-    {58, "Total rent paid on principal residence (Tenant)", K::amount, amt(57), no},
-    {59, "Total rent paid - Sched HR-A, Part II", K::amount, amt(58), no},
-    {60, "Number of days as tenant - Sched HR-A, Part II", K::count, amt(59), no},
+    {45, 3, "Additional Nonresident return data (for Form NJ-1040NR)", K::detail_screen, fig(1),
+     no, 0, 0, R::nonresident_data},
+    {46, 4, "Homeowner res.", K::block_lot_qualifier, ans(15), no, 56, 0, R::property_location},
+    {47, 4, "NJ Addr. (if diff)", K::long_text, ans(16), no, 50},
+    {48, 4, "NJ muni. (if diff)", K::long_text, ans(17), no, 50},
+    {49, 4, "Designation: (H)omeowner, (T)enant, (B)oth", K::one_letter, ans(18), no, 1, 0,
+     R::designation},
+    {50, 4, "Live at more than on NJ residence during year?", K::yes_no, ans(19), no, 0, 'N'},
+    {51, 4, "Share ownership of principal residence?", K::yes_no, ans(20), no, 0, 'N'},
+    {52, 4, "Did residence consist of multiple dwelling units?", K::yes_no, ans(21), no, 0, 'N'},
+    {53, 4, "Did anyone share rent?", K::yes_no, ans(22), no, 0, 'N'},
+    {54, 4, "Spouse's income (if married filing separate)", K::amount, amt(53), no},
+    {55, 4, "Total property taxes paid during year (Homeowner)", K::amount, amt(54), no},
+    {56, 4, "Total property taxes paid - Sched HR-A Part I", K::amount, amt(55), no},
+    {57, 4, "Number of days as an owner - Sched HR-A Part I", K::count, amt(56), no},
+    {58, 4, "Total rent paid on principal residence (Tenant)", K::amount, amt(57), no},
+    {59, 4, "Total rent paid - Sched HR-A, Part II", K::amount, amt(58), no},
+    {60, 4, "Number of days as tenant - Sched HR-A, Part II", K::count, amt(59), no},
 };
 
 // The table by item number, built at compile time.
@@ -89,6 +97,18 @@ constexpr std::array<CatalogueItem, 61> by_number = [] {
   std::array<CatalogueItem, 61> table{};
   for (const auto& item : items)
     if (item.number >= 1 && item.number <= 60) table[item.number] = item;
+  return table;
+}();
+
+// Each menu's first and last item, from the rows.
+constexpr std::array<MenuItems, 5> menus = [] {
+  std::array<MenuItems, 5> table{};
+  for (const auto& item : items) {
+    if (item.menu < 1 || item.menu > 4) continue;
+    MenuItems& m = table[static_cast<std::size_t>(item.menu)];
+    if (m.first == 0 || item.number < m.first) m.first = item.number;
+    if (item.number > m.last) m.last = item.number;
+  }
   return table;
 }();
 
@@ -105,12 +125,12 @@ constexpr int first_item_missing() {
 
 // The number of slots of a record table, slot 0 (unused) included.
 constexpr int table_size(Table table) {
-  using R = Record;
   switch (table) {
-    case Table::answers: return int(std::tuple_size_v<decltype(R::answers)>);
-    case Table::item_amounts: return int(std::tuple_size_v<decltype(R::item_amounts)>);
-    case Table::figures: return int(std::tuple_size_v<decltype(R::figures)>);
-    case Table::estimate_figures: return int(std::tuple_size_v<decltype(R::estimate_figures)>);
+    case Table::answers: return int(std::tuple_size_v<decltype(Record::answers)>);
+    case Table::item_amounts: return int(std::tuple_size_v<decltype(Record::item_amounts)>);
+    case Table::figures: return int(std::tuple_size_v<decltype(Record::figures)>);
+    case Table::estimate_figures:
+      return int(std::tuple_size_v<decltype(Record::estimate_figures)>);
     case Table::none: break;
   }
   return 1;
@@ -128,20 +148,56 @@ constexpr int first_slot_outside_its_table() {
   return 0;
 }
 
-constexpr bool two_values(ItemKind kind) {
-  return kind == ItemKind::two_dates || kind == ItemKind::description_and_amount ||
-         kind == ItemKind::state_and_amount;
+// The tables an item's two slots must lie in, by its kind.
+struct SlotTables {
+  Table first;
+  Table second;
+};
+constexpr SlotTables slot_tables(const CatalogueItem& item) {
+  switch (item.kind) {
+    case K::none: return {item.menu == 0 ? T::none : T::item_amounts, T::none};
+    case K::yes_no:
+    case K::text:
+    case K::long_text:
+    case K::block_lot_qualifier:
+    case K::one_letter: return {T::answers, T::none};
+    case K::two_dates: return {T::answers, T::answers};
+    case K::count:
+    case K::amount:
+    case K::amount_or_schedule: return {T::item_amounts, T::none};
+    case K::description_and_amount:
+    case K::state_and_amount: return {T::answers, T::item_amounts};
+    case K::detail_screen: return {item.first.table, T::none};
+  }
+  return {T::none, T::none};
 }
 
-// An empty item has no prompt and no slot; every other item has a prompt and a first
-// slot, and a second one exactly when it holds two values.
+// An empty item has no prompt and no routine of its own; every other item has a
+// prompt. Each slot lies in the table its kind reads and writes.
 constexpr int first_item_with_wrong_slots() {
   for (const auto& item : items) {
-    const bool empty = item.kind == ItemKind::none;
-    const bool has_first = item.first.table != Table::none;
-    const bool has_second = item.second.table != Table::none;
-    if (empty ? !item.prompt.empty() || has_first || has_second
-              : item.prompt.empty() || !has_first || has_second != two_values(item.kind))
+    const bool empty = item.kind == K::none;
+    const SlotTables tables = slot_tables(item);
+    if (empty != item.prompt.empty() || item.first.table != tables.first ||
+        item.second.table != tables.second || (empty && item.routine != R::standard))
+      return item.number;
+  }
+  return 0;
+}
+
+// The standard routine enters the plain kinds; every other kind names a routine of
+// its own. Texts have a width, Y/N answers say what an unset one counts as.
+constexpr int first_item_with_wrong_routine() {
+  for (const auto& item : items) {
+    const bool plain = item.kind == K::none || item.kind == K::yes_no || item.kind == K::text ||
+                       item.kind == K::long_text || item.kind == K::count ||
+                       item.kind == K::amount;
+    const bool texts = item.kind == K::text || item.kind == K::long_text ||
+                       item.kind == K::description_and_amount ||
+                       item.kind == K::state_and_amount;
+    const bool answer = item.kind == K::yes_no;
+    if (plain != (item.routine == R::standard) || (texts && item.width <= 0) ||
+        answer != (item.unset_means == 'Y' || item.unset_means == 'N'))
       return item.number;
   }
   return 0;
@@ -163,11 +219,26 @@ constexpr int first_item_sharing_a_slot() {
   return 0;
 }
 
+// Menus 1 to 4 come in order, each an unbroken run of numbers: the number a preparer
+// types picks its menu by range.
+constexpr int first_item_out_of_its_menu() {
+  for (int m = 1; m <= 4; ++m) {
+    const MenuItems& run = menus[static_cast<std::size_t>(m)];
+    if (run.first == 0) return -m;
+    for (int n = run.first; n <= run.last; ++n)
+      if (by_number[n].menu != m) return n;
+    if (m > 1 && run.first <= menus[static_cast<std::size_t>(m - 1)].last) return run.first;
+  }
+  return 0;
+}
+
 static_assert(std::size(items) == 60);
 static_assert(first_item_missing() == 0, "every item number from 1 to 60 once");
 static_assert(first_slot_outside_its_table() == 0, "every slot inside its record table");
 static_assert(first_item_with_wrong_slots() == 0, "slots that fit the item's kind");
+static_assert(first_item_with_wrong_routine() == 0, "a routine that fits the item's kind");
 static_assert(first_item_sharing_a_slot() == 0, "one item per slot");
+static_assert(first_item_out_of_its_menu() == 0, "each menu one run of item numbers");
 
 }  // namespace
 
@@ -176,15 +247,32 @@ const std::array<CatalogueItem, 61>& item_catalogue() { return by_number; }
 const CatalogueItem& catalogue_item(int number) {
   static const CatalogueItem empty{};
   if (number < 1 || number > 60) return empty;
-  return by_number[number];
+  return by_number[static_cast<std::size_t>(number)];
 }
 
-int menu_of_item(int n) {
-  if (n > 0 && n < 11) return 1;
-  if (n > 10 && n < 28) return 2;
-  if (n > 30 && n < 46) return 3;
-  if (n > 45 && n < 61) return 4;
+MenuItems menu_items(int menu) {
+  if (menu < 1 || menu > 4) return {};
+  return menus[static_cast<std::size_t>(menu)];
+}
+
+int menu_of_item(double n) {
+  for (int m = 1; m <= 4; ++m) {
+    const MenuItems& run = menus[static_cast<std::size_t>(m)];
+    if (n > run.first - 1 && n < run.last + 1) return m;
+  }
   return 0;
+}
+
+Text& text_slot(Record& record, Slot slot) {
+  if (slot.table != Table::answers || !slot_fits(slot))
+    throw std::logic_error("an item's text slot that is not in the answers");
+  return record.answers[static_cast<std::size_t>(slot.index)];
+}
+
+Double& amount_slot(Record& record, Slot slot) {
+  if (slot.table != Table::item_amounts || !slot_fits(slot))
+    throw std::logic_error("an item's amount slot that is not in the item amounts");
+  return record.item_amounts[static_cast<std::size_t>(slot.index)];
 }
 
 }  // namespace kvs
