@@ -4,8 +4,10 @@
 #include <string>
 #include <utility>
 
+#include "cp437.h"
 #include "client_files.h"
 #include "menus.h"
+#include "messages.h"
 #include "numbers.h"
 #include "report.h"
 
@@ -25,6 +27,9 @@ constexpr int first_menu_place = 1600;
 constexpr int not_available_place = 7010;
 constexpr int not_available_key_place = 7020;
 constexpr int not_available_menu_place = 7030;
+constexpr int unwritten_place = 7040;
+constexpr int unwritten_key_place = 7050;
+constexpr int unwritten_menu_place = 7060;
 constexpr int main_hand_over_place = 7100;
 constexpr int save_place = 7900;
 
@@ -62,6 +67,40 @@ void not_available(Entry& e) {
     e.keyboard().read_key();
   }
   Place here(not_available_menu_place);
+  draw_menu(e);
+}
+
+// The line that says the record file could not be written at a hand-over: the error and
+// the file (the end of its path when the whole one does not fit), centred in 79 columns.
+std::string unwritten_message(int error, const std::string& record_file) {
+  const std::string head = "RECORD FILE NOT WRITTEN (ERROR " + std::to_string(error) + "): ";
+  const std::string tail = " - PRESS ANY KEY";
+  std::string path = cp437::from_utf8(record_file).value_or(printable_utf8(record_file));
+  const std::size_t room = 79 - head.size() - tail.size();
+  if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
+  const std::string text = head + path + tail;
+  const std::size_t left = (79 - text.size()) / 2;
+  return std::string(left, ' ') + text + std::string(79 - left - text.size(), ' ');
+}
+
+// A hand-over whose record file could not be written: the record is still only here, so
+// the program stays. The message below the wait box, a key, the menu drawn again; the
+// command can be given again once the cause is mended.
+void record_not_written(Entry& e, const Failure& failure) {
+  {
+    Place here(unwritten_place);
+    e.console().line_end();
+    e.console().line_end();
+    e.console().line_end();
+    use_highlight_colours(e);
+    e.console().write_line(unwritten_message(failure.code, e.platform.programs.record_file()));
+    use_normal_colours(e);
+  }
+  {
+    Place here(unwritten_key_place);
+    e.keyboard().read_key();
+  }
+  Place here(unwritten_menu_place);
   draw_menu(e);
 }
 
@@ -169,6 +208,13 @@ Recovery handle_failure(Entry& e, const Failure& failure) {
   // A programming error is never recovered from, whatever its code or place.
   if (failure.internal) unrecoverable(e, failure);
 
+  // The record file could not be written at a hand-over: the operator is told and works
+  // on. A full disk with a file prefix still goes to the main program first (rule 5).
+  if (failure.record_unwritten && failure.place == next_program_place &&
+      !(disk_full(failure) && !main_hand_over && !e.record.file_prefix.empty())) {
+    record_not_written(e, failure);
+    return Recovery::abandon;
+  }
   // 1. The next program's file is missing.
   if (failure.code == code::file_not_found && failure.place == next_program_place) {
     not_available(e);

@@ -3,7 +3,9 @@
 // rules and recoveries.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "entry_test_fixture.h"
 #include "record_file.h"
@@ -595,6 +597,136 @@ TEST_F(Program, SaveProgramMissingEndsWithTheRecordKept) {
   EXPECT_EQ(fake.programs.kept->save_return_flag, 0);
   EXPECT_EQ(fake.programs.kept->answers[3], "N");
   EXPECT_FALSE(fake.programs.started);
+}
+
+// ---- A record file that cannot be written ----
+
+// The hand-over cannot write the record: one message below the wait box, a key, and
+// the menu again with what was entered; the command works once the cause is mended.
+TEST_F(Program, RecordFileNotWrittenAtTheHandOverKeepsTheOperatorOnTheMenu) {
+  struct Case {
+    int code;
+    const char* prefix;
+    std::vector<std::string> attempts;
+  } cases[] = {
+      {code::path_not_found, "", {"KVSCALCS"}},
+      {code::permission_denied, "B:", {"KVSCALCS"}},
+      {code::disk_full, "", {"KVSCALCS"}},
+      // A full disk with a prefix goes to the main program first, which cannot be given
+      // the record either.
+      {code::disk_full, "B:", {"KVSCALCS", "KVSMAIN"}},
+  };
+  for (const Case& c : cases) {
+    EntryTest t;
+    t.record.nj_started = 1;
+    t.record.calc_return_menu = "2";
+    t.record.file_prefix = c.prefix;
+    t.fake.programs.fail_record_write("KVSCALCS", c.code, 1);
+    t.fake.programs.fail_record_write("KVSMAIN", c.code, 1);
+    t.keys.type("11123\rCA");
+    t.run_program();  // stops at the message's key
+    const std::string text = "RECORD FILE NOT WRITTEN (ERROR " + std::to_string(c.code) +
+                             "): KVSRETRN.JSON - PRESS ANY KEY";
+    EXPECT_EQ(t.fake.console.full_line(17).substr(0, 79),
+              std::string((79 - text.size()) / 2, ' ') + text +
+                  std::string(79 - (79 - text.size()) / 2 - text.size(), ' '))
+        << c.code;
+    EXPECT_TRUE(t.highlighted(17, 1) && t.highlighted(17, 79)) << c.code;
+    EXPECT_EQ(t.fake.programs.attempts, c.attempts) << c.code;
+    EXPECT_FALSE(t.fake.programs.ended || t.fake.programs.started) << c.code;
+
+    t.keys.type("x");  // the key: menu 2 again, the entry still there
+    t.run_program();
+    EXPECT_TRUE(t.row(2).find("MENU 2") != std::string::npos) << c.code;
+    EXPECT_EQ(t.row(17).find("NOT WRITTEN"), std::string::npos) << c.code;
+    EXPECT_EQ(t.record.item_amounts[1], 123) << c.code;
+    t.keys.type("CA");  // mended: the hand-over goes through
+    t.run_program();
+    EXPECT_EQ(t.fake.programs.started, "KVSCALCS") << c.code;
+    EXPECT_EQ(t.fake.programs.handed_over->item_amounts[1], 123) << c.code;
+  }
+}
+
+TEST_F(Program, RecordFileMessageShowsTheEndOfALongPath) {
+  on_menu(1);
+  fake.programs.record_file_path = "/srv/preparers/" + std::string(60, 'd') + "/KVSRETRN.JSON";
+  fake.programs.fail_record_write("KVSCALCS", code::path_not_found);
+  keys.type("EN");
+  run_program();
+  const std::string line = fake.console.full_line(17).substr(0, 79);
+  EXPECT_EQ(line.rfind("RECORD FILE NOT WRITTEN (ERROR 76): ...", 0), 0u) << line;
+  EXPECT_TRUE(line.ends_with("ddd/KVSRETRN.JSON - PRESS ANY KEY")) << line;
+}
+
+// The whole program until it ends, the keys followed by the end of input; the exit it
+// ended with.
+std::optional<ProgramExit> run_to_end(EntryTest& t) {
+  t.keys.stop_at_end = false;
+  try {
+    run(t.platform, t.record);
+  } catch (const ProgramExit& exit) {
+    return exit;
+  } catch (const ProgramStarted&) {
+  }
+  return std::nullopt;
+}
+
+// Nobody is there to answer the message (end of input), and the save program cannot be
+// given the record either: it goes to a rescue file, named on the screen and in the
+// exit message.
+TEST_F(Program, EndOfInputAtTheRecordMessageRescuesTheRecord) {
+  on_menu(2);
+  fake.programs.fail_record_write("KVSCALCS", code::path_not_found);
+  fake.programs.fail_record_write("KVSSTOR", code::path_not_found);
+  keys.type("11123\rCA");
+  const auto exit = run_to_end(*this);
+  ASSERT_TRUE(exit);
+  EXPECT_EQ(exit->status, 1);
+  ASSERT_TRUE(fake.programs.rescued);
+  EXPECT_EQ(fake.programs.rescued->item_amounts[1], 123);
+  EXPECT_EQ(fake.programs.rescued->save_return_flag, 0);
+  EXPECT_NE(exit->message.find("KVSRETRN.JSON could not be written (error 76); the record is "
+                               "saved in /home/preparer/KVS-RESCUE-C01.json."),
+            std::string::npos)
+      << exit->message;
+  EXPECT_TRUE(shows("/home/preparer/KVS-RESCUE-C01.json")) << fake.console.dump();
+  EXPECT_FALSE(fake.programs.started);
+}
+
+// The save before exit cannot write the record: the rescue file, and a key to read its
+// name by; when no rescue file can be written either, both say so.
+TEST_F(Program, SaveBeforeExitThatCannotWriteTheRecordRescuesIt) {
+  for (int rescue_error : {0, code::disk_full}) {
+    EntryTest t;
+    t.record.nj_started = 1;
+    t.record.calc_return_menu = "2";
+    t.fake.programs.fail("KVSCALCS", code::device_io);  // unrecoverable
+    t.fake.programs.fail_record_write("KVSSTOR", code::permission_denied);
+    t.fake.programs.rescue_error = rescue_error;
+    t.keys.type("11123\rCAxy");  // the report's key, then the rescue message's
+    const auto exit = run_to_end(t);
+    ASSERT_TRUE(exit) << rescue_error;
+    EXPECT_EQ(exit->status, 1);
+    EXPECT_EQ(t.keys.remaining(), 0u);
+    EXPECT_FALSE(t.fake.programs.ended);
+    EXPECT_TRUE(t.shows("The system will now save this clients data before exiting, please wait."));
+    if (rescue_error == 0) {
+      ASSERT_TRUE(t.fake.programs.rescued);
+      EXPECT_EQ(t.fake.programs.rescued->item_amounts[1], 123);
+      EXPECT_TRUE(t.shows("The record file could not be written (error 70). The client's data "
+                          "are saved in"))
+          << t.fake.console.dump();
+      EXPECT_TRUE(t.shows("/home/preparer/KVS-RESCUE-C01.json"));
+      EXPECT_NE(exit->message.find("saved in /home/preparer/KVS-RESCUE-C01.json"),
+                std::string::npos);
+    } else {
+      EXPECT_FALSE(t.fake.programs.rescued);
+      EXPECT_TRUE(t.shows("No rescue file could be written either (error 61)."))
+          << t.fake.console.dump();
+      EXPECT_NE(exit->message.find("nor any rescue file (error 61)"), std::string::npos)
+          << exit->message;
+    }
+  }
 }
 
 }  // namespace

@@ -61,6 +61,9 @@ struct Failure : std::exception {
   // A programming error (an exception that is not a failure) rather than a failure of
   // the outside world: a handler never abandons or retries it, it reports it.
   bool internal = false;
+  // Starting another program failed because the record file could not be written: the
+  // record is in no file yet, and the program still holds it.
+  bool record_unwritten = false;
 
  private:
   std::string text_;

@@ -15,6 +15,10 @@ void FakePrograms::fail(const std::string& name, int code, int times) {
   failures_.push_back({name, code, times});
 }
 
+void FakePrograms::fail_record_write(const std::string& name, int code, int times) {
+  failures_.push_back({name, code, times, true});
+}
+
 void FakePrograms::set_broken(const std::string& name, int times) { fail(name, 0, times); }
 
 void FakePrograms::start(std::string_view name, const Record& record) {
@@ -23,7 +27,9 @@ void FakePrograms::start(std::string_view name, const Record& record) {
     if (planned.name != name || planned.times == 0) continue;
     if (planned.times > 0) --planned.times;
     if (planned.code == 0) throw std::logic_error("a fault in starting " + planned.name);
-    throw Failure(planned.code);
+    Failure failure(planned.code);
+    failure.record_unwritten = planned.record_unwritten;
+    throw failure;
   }
   started = std::string(name);
   handed_over = record_from_json(record_to_json(record), "handed-over record");
@@ -34,6 +40,12 @@ void FakePrograms::end(const Record& record, std::string_view message, int statu
   kept = record;
   ended = ProgramExit{status, std::string(message)};
   throw *ended;
+}
+
+std::string FakePrograms::rescue(const Record& record) {
+  if (rescue_error != 0) throw Failure(rescue_error);
+  rescued = record_from_json(record_to_json(record), "rescued record");
+  return rescue_path;
 }
 
 }  // namespace kvs

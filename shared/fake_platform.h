@@ -26,6 +26,9 @@ class FakePrograms : public Programs {
   // is -1): 61 or 70 for a record file that cannot be written at the hand-over, 57, ...
   // Nothing is started and the record is not handed over then.
   void fail(const std::string& name, int code, int times = -1);
+  // Starting `name` fails as a record file that cannot be written does: `code` (76, 70,
+  // 61) with record_unwritten set, for the next `times` attempts (always, when -1).
+  void fail_record_write(const std::string& name, int code, int times = -1);
   // Starting `name` raises a programming error (an exception that is not a Failure) for
   // the next `times` attempts, as a fault in the program's own code would.
   void set_broken(const std::string& name, int times = -1);
@@ -33,18 +36,27 @@ class FakePrograms : public Programs {
   // The record goes through the record file's text, as it does between real programs.
   void start(std::string_view name, const Record& record) override;
   void end(const Record& record, std::string_view message, int status) override;
+  std::string record_file() const override { return record_file_path; }
+  // Keeps the record in `rescued` and gives rescue_path; fails with rescue_error when
+  // that is not 0.
+  std::string rescue(const Record& record) override;
 
   std::vector<std::string> attempts;  // every name asked for, found or not
   std::optional<std::string> started;
   std::optional<Record> handed_over;  // the record the started program received
   std::optional<ProgramExit> ended;
   std::optional<Record> kept;  // the record kept by end()
+  std::string record_file_path = "KVSRETRN.JSON";
+  std::string rescue_path = "/home/preparer/KVS-RESCUE-C01.json";
+  int rescue_error = 0;
+  std::optional<Record> rescued;  // the record written to a rescue file
 
  private:
   struct Planned {
     std::string name;
     int code;  // 0: a programming error
     int times;
+    bool record_unwritten = false;
   };
   std::vector<Planned> failures_;
 };

@@ -166,14 +166,20 @@ class Programs {
   // Hands the record to the named program, which takes the place of this one. Comes
   // back only by throwing: failure 53 when there is no such program (nothing else is
   // changed then); when the record cannot be written, 76 (its folder is gone), 70 (not
-  // allowed), 61 (disk full) or 6 (a value that overflowed); otherwise the code of the
-  // error that kept the program from starting.
+  // allowed), 61 (disk full) or 6 (a value that overflowed), with record_unwritten set;
+  // otherwise the code of the error that kept the program from starting.
   virtual void start(std::string_view name, const Record& record) = 0;
   // Ends this program without starting another: the record is kept in the record
   // file, the message goes to standard error, and the exit status is `status`.
-  // Comes back only by throwing (ProgramExit), never with a failure: a record that
-  // cannot be kept is told in the message.
+  // Comes back only by throwing (ProgramExit), never with a failure. A record that
+  // the record file cannot take goes to a rescue file (rescue below); the message
+  // says where it went, and the status is then never 0.
   virtual void end(const Record& record, std::string_view message, int status) = 0;
+  // The record file's path as a message shows it.
+  virtual std::string record_file() const = 0;
+  // Writes the record to a new rescue file, for when the record file cannot take it,
+  // and returns the file's path; a failure when no rescue file can be written either.
+  virtual std::string rescue(const Record& record) = 0;
 };
 
 // Thrown to end a program through main with an exit status (the terminal is put

@@ -12,6 +12,7 @@
 #include "failure.h"
 #include "messages.h"
 #include "record_file.h"
+#include "rescue_file.h"
 #include "signals.h"
 #include "terminal.h"
 
@@ -50,7 +51,12 @@ void ExecPrograms::start(std::string_view name, const Record& record) {
   if (!plain_name(name)) throw Failure(code::file_not_found);
   const std::string path = directory_ + "/" + std::string(name);
   if (!executable_file(path)) throw Failure(code::file_not_found);
-  save_record(record_path_, record);
+  try {
+    save_record(record_path_, record);
+  } catch (Failure& failure) {
+    failure.record_unwritten = true;  // the caller still holds the only copy
+    throw;
+  }
   const std::string program(name);
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
   if (terminal_) terminal_->suspend();
@@ -73,10 +79,19 @@ void ExecPrograms::end(const Record& record, std::string_view message, int statu
     save_record(record_path_, record);
     text += " The record is kept in " + printable_utf8(record_path_) + ".";
   } catch (const Failure& failure) {
-    text += " The record file " + printable_utf8(record_path_) +
-            " could not be written (error " + std::to_string(failure.code) + ").";
+    std::string rescued;
+    int rescue_error = 0;
+    try {
+      rescued = rescue(record);
+    } catch (const Failure& f) {
+      rescue_error = f.code;
+    }
+    text += " " + rescue_note(record_path_, failure.code, rescued, rescue_error);
+    if (status == 0) status = 1;
   }
   throw ProgramExit{status, text};
 }
+
+std::string ExecPrograms::rescue(const Record& record) { return write_rescue_file(record); }
 
 }  // namespace kvs

@@ -20,6 +20,9 @@ class ExecPrograms : public Programs {
 
   void start(std::string_view name, const Record& record) override;
   void end(const Record& record, std::string_view message, int status) override;
+  std::string record_file() const override { return record_path_; }
+  // In $HOME, or the temporary folder when there is none or it cannot be written.
+  std::string rescue(const Record& record) override;
 
  private:
   Terminal* terminal_;

@@ -2,11 +2,48 @@
 
 #include <string>
 
+#include "cp437.h"
+#include "messages.h"
+#include "rescue_file.h"
+
 namespace kvs {
 namespace {
 
 // A number as the report shows it: one blank before and one after.
 std::string spaced(int n) { return " " + std::to_string(n) + " "; }
+
+// A path from outside (UTF-8) as screen bytes.
+std::string on_screen(const std::string& path) {
+  return cp437::from_utf8(path).value_or(printable_utf8(path));
+}
+
+// The record file cannot take the record, so KVSSTOR cannot get it either: it goes to a
+// rescue file, named on the screen (with a key to read it by) and on standard error.
+[[noreturn]] void rescue_and_end(Platform& platform, Record& record, int error) {
+  std::string rescued;
+  int rescue_error = 0;
+  try {
+    rescued = platform.programs.rescue(record);
+  } catch (const Failure& failure) {
+    rescue_error = failure.code;
+  }
+  Console& console = platform.console;
+  try {
+    console.write_line("The record file could not be written (error " + std::to_string(error) +
+                       "). " + (rescued.empty() ? "No rescue file could be written either (error " +
+                                                      std::to_string(rescue_error) + ")."
+                                                : std::string("The client's data are saved in")));
+    if (!rescued.empty()) console.write_line(on_screen(rescued));
+    console.tab(30);
+    console.write("** Press any key **");
+    platform.keyboard.read_key();
+  } catch (const Failure&) {
+    // No screen or no key (end of input, a hang-up): standard error still names the file.
+  }
+  throw ProgramExit{1, "the data-saving program KVSSTOR could not be given the record. " +
+                           rescue_note(platform.programs.record_file(), error, rescued,
+                                       rescue_error)};
+}
 
 }  // namespace
 
@@ -47,6 +84,7 @@ void save_before_exit(Platform& platform, Record& record, int place) {
     platform.programs.start("KVSSTOR", record);
     error = code::file_not_found;  // start() comes back only by throwing
   } catch (const Failure& failure) {
+    if (failure.record_unwritten) rescue_and_end(platform, record, failure.code);
     error = failure.code;
   }
   platform.programs.end(record,

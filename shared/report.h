@@ -18,7 +18,9 @@ bool report_unrecoverable(Platform& platform, const Failure& failure, std::strin
 
 // Says the client's data will be saved, sets save_return_flag to 0 and starts KVSSTOR
 // with the record, at place `place`. When KVSSTOR cannot be started the program ends
-// with the record kept in the record file and a non-zero exit status.
+// with the record kept in the record file and a non-zero exit status; when the record
+// file cannot take the record, it goes to a rescue file instead, named on the screen
+// (a key is waited for) and on standard error.
 [[noreturn]] void save_before_exit(Platform& platform, Record& record, int place);
 
 }  // namespace kvs

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "failure.h"
 #include "fake_platform.h"
 #include "record_file.h"
 
@@ -229,6 +230,42 @@ TEST_F(MainMenuTest, TheMissingProgramPrompt) {
       << fake.console.dump();
   EXPECT_NE(cells().find("An unrecoverable error < 62 > on line < 191 >"), std::string::npos);
   EXPECT_EQ(fake.programs.started, "KVSSTOR");
+}
+
+// A new client exists only in memory: a start whose record file cannot be written keeps
+// it there (the prompt, Escape back to the menu, a later start that works), and with
+// nobody to answer it goes to a rescue file.
+TEST_F(MainMenuTest, ANewClientIsNotLostWhenTheRecordFileCannotBeWritten) {
+  Record r = demo_client();
+  fake.programs.fail_record_write("KVSENTRY", code::permission_denied, 1);
+  fake.keyboard.type("4DNEW1\r\r1");
+  fake.keyboard.press(key_escape);
+  fake.keyboard.type("1");
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  try {
+    main_menu(p, r, dir);
+  } catch (const ProgramStarted&) {
+  }
+  EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSENTRY", "KVSENTRY"}));
+  ASSERT_EQ(fake.programs.started, "KVSENTRY");
+  EXPECT_EQ(fake.programs.handed_over->client_code, "NEW1");
+
+  FakePlatform alone;
+  Record again = demo_client();
+  alone.programs.fail_record_write("KVSENTRY", code::path_not_found);
+  alone.programs.fail_record_write("KVSSTOR", code::path_not_found);
+  alone.keyboard.type("4DNEW2\r\r1");  // then the end of input at the prompt
+  Platform q = alone.platform();
+  EXPECT_THROW(main_menu(q, again, dir), ProgramExit);
+  std::string screen;
+  for (int i = 1; i <= 25; ++i) screen += alone.console.full_line(i);
+  EXPECT_NE(screen.find("ERROR 76 WRITING KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
+            std::string::npos)
+      << alone.console.dump();
+  ASSERT_TRUE(alone.programs.rescued);
+  EXPECT_EQ(alone.programs.rescued->client_code, "NEW2");
+  EXPECT_FALSE(alone.programs.started);
 }
 
 TEST_F(MainMenuTest, TheQuestionsOfANewClientDoNotShowTheLastMessage) {

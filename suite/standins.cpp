@@ -65,7 +65,9 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
   } catch (const Failure&) {
     // The screen may be gone (a hung-up terminal); the save is what matters.
   }
-  if (!failure.empty()) throw ProgramExit{1, failure + "; the record file still holds the record"};
+  // The client's data stay in the record file, or in a rescue file when that cannot
+  // take them either.
+  if (!failure.empty()) p.programs.end(r, failure + ".", 1);
 }
 
 }  // namespace kvs::suite

@@ -14,8 +14,8 @@ namespace kvs::suite {
 void show_results(Platform& platform, Record& record);
 
 // KVSSTOR: saves the record to the client's file in `directory`, atomically, says so
-// and ends. A save that fails ends with a non-zero status; the record file still holds
-// the record.
+// and ends. A save that fails ends with a non-zero status, the record kept in the
+// record file (or, when that cannot be written either, in a rescue file).
 void store_client(Platform& platform, Record& record, const std::string& directory);
 
 }  // namespace kvs::suite

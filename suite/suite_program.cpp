@@ -4,6 +4,8 @@
 #include <cctype>
 
 #include "colours.h"
+#include "cp437.h"
+#include "messages.h"
 #include "report.h"
 #include "standins.h"
 
@@ -32,6 +34,21 @@ void write_row(Console& console, int row, std::string_view text) {
   console.locate(row, static_cast<int>(std::min<std::size_t>(text.size(), 79)) + 1);
 }
 
+namespace {
+
+// The prompt after a start whose record file could not be written: the error, the file
+// (the end of its path when the whole one does not fit) and the keys, in 79 columns.
+std::string unwritten_prompt(int error, const std::string& record_file, const std::string& keys) {
+  const std::string head = "ERROR " + std::to_string(error) + " WRITING ";
+  std::string path = cp437::from_utf8(record_file).value_or(printable_utf8(record_file));
+  const std::size_t fixed = head.size() + 2 + keys.size();
+  const std::size_t room = fixed < 79 - 4 ? 79 - fixed : 4;
+  if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
+  return head + path + ": " + keys;
+}
+
+}  // namespace
+
 SuiteProgram::SuiteProgram(Platform& platform, Record& record, std::string name, Places places,
                            Rule rule)
     : platform_(platform),
@@ -43,17 +60,24 @@ SuiteProgram::SuiteProgram(Platform& platform, Record& record, std::string name,
     if (!failure.internal) {
       Recovery recovery = Recovery::abandon;
       if (rule_ && rule_(failure, recovery)) return recovery;
-      if (failure.code == code::file_not_found && failure.place == places_.next_program) {
+      // A missing next program, or a record file that could not be written for it
+      // (the record is then still only here): a prompt, and the start tried again.
+      if ((failure.code == code::file_not_found || failure.record_unwritten) &&
+          failure.place == places_.next_program) {
         bool escape = false;
+        const std::string keys =
+            std::string("ANY KEY TRIES AGAIN") + (may_go_back_ ? ", ESC GOES BACK" : ", ESC SAVES AND ENDS");
+        const std::string prompt =
+            failure.record_unwritten
+                ? unwritten_prompt(failure.code, platform_.programs.record_file(), keys)
+                : "THE PROGRAM FILE [" + next_ + "] IS NOT FOUND: " + keys;
         attempt(handler_, [&] {
           Place place(places_.prompt);
           Console& console = platform_.console;
           use_highlight_colours(console, record_);
           // With nowhere to go back to (the main menu itself is missing), Escape is the
           // way out: the client is saved through KVSSTOR and the suite ends.
-          write_row(console, 24,
-                    "THE PROGRAM FILE [" + next_ + "] IS NOT FOUND: ANY KEY TRIES AGAIN" +
-                        (may_go_back_ ? ", ESC GOES BACK" : ", ESC SAVES AND ENDS"));
+          write_row(console, 24, prompt);
           use_normal_colours(console, record_);
           escape = platform_.keyboard.read_key() == key_escape;
           write_row(console, 24, "");
