@@ -409,13 +409,13 @@ TEST_F(Print, PrinterFaultsAbandonTheInnermostRoutine) {
        [](const Sends& clean, std::size_t failed) {
          return joined(clean, 0, failed) + joined(clean, 0, clean.size());
        }},
-      {"an image line: the page goes on and its title names the form", true,
-       [](const Sends& clean) { return index_of(clean, "IMAGE 2\r\n"); },
+      {"the image: the page goes on and its title names the form", true,
+       [](const Sends& clean) { return index_of(clean, "IMAGE 1\r\nIMAGE 2\r\nIMAGE 3\r\n"); },
        [](const Sends& clean, std::size_t failed) {
-         // IMAGE 3 and the two title lines after an image give way to the form's title.
-         EXPECT_EQ(clean[failed + 3], "[DEMO01]\r\n");
+         // The two title lines after an image give way to the form's title.
+         EXPECT_EQ(clean[failed + 2], "[DEMO01]\r\n");
          return joined(clean, 0, failed) + "NJ-ABC [DEMO01]\r\n\r\n" +
-                joined(clean, failed + 4, clean.size()) + joined(clean, 0, clean.size());
+                joined(clean, failed + 3, clean.size()) + joined(clean, 0, clean.size());
        }},
   };
   for (const Case& c : cases) {
