@@ -29,6 +29,13 @@ class PrintRun {
   }
 
   void run() {
+    // F1 typed while the printer waits for a destination that takes no bytes stops
+    // the run, as it does between two steps.
+    p_.printer.set_stop_check([this] { return f1_while_waiting(); });
+    struct Unset {
+      Printer& printer;
+      ~Unset() { printer.set_stop_check({}); }
+    } unset{p_.printer};
     attempt(outside_, [&] { print_run(); });
   }
 
@@ -62,13 +69,9 @@ class PrintRun {
 
   void read_firm_record() {
     Place place(firm_record_place);
+    // A firm file that is not there has no records: every record reads as blanks.
     std::string bytes;
-    try {
-      bytes = p_.files.read_all(firm_file_name);
-    } catch (const Failure& failure) {
-      // A firm file that is not there has no records: every record reads as blanks.
-      if (failure.code != code::file_not_found) throw;
-    }
+    if (p_.files.exists(firm_file_name)) bytes = p_.files.read_all(firm_file_name);
     const RecordFile file(std::move(bytes), firm_record_length);
     firm_ = firm_fields(file.read(firm_record_index(r_.firm_record_number)));
   }
@@ -107,13 +110,22 @@ class PrintRun {
   // Between two steps: a press of F1 interrupts the run.
   void look_for_interrupt() {
     if (!watching_ || interrupting_) return;
-    if (!p_.keyboard.f1_pressed()) return;
+    if (!f1_noted_ && !p_.keyboard.f1_pressed()) return;
+    f1_noted_ = false;
     interrupting_ = true;
     struct Done {
       bool& flag;
       ~Done() { flag = false; }
     } done{interrupting_};
     attempt(handler_, [&] { interrupt(); });
+  }
+
+  // Asked by the printer while a send waits: a press of F1 is noted, the printer drops
+  // what it could not send, and the interruption follows at the next look.
+  bool f1_while_waiting() {
+    if (!watching_ || interrupting_) return false;
+    if (!f1_noted_) f1_noted_ = p_.keyboard.f1_pressed();
+    return f1_noted_;
   }
 
   void interrupt() {
@@ -149,8 +161,8 @@ class PrintRun {
       next_program_ = "KVSOUT";
       return Recovery::retry;
     }
-    // 3. The printer is out of paper or reports a media error.
-    if (failure.code == code::out_of_paper || failure.code == code::media_error) {
+    // 3. The printer is out of paper, reports a media error or takes no bytes.
+    if (printer_fault(failure)) {
       printer_fault_screen();
       step_back();
       return recover();
@@ -162,11 +174,18 @@ class PrintRun {
     return recover();
   }
 
+  // Out of paper, a media error, or a printer that took no bytes for its wait limit:
+  // each of them can be put right at the printer, and the form is printed again.
+  bool printer_fault(const Failure& failure) {
+    if (failure.code == code::out_of_paper || failure.code == code::media_error) return true;
+    return failure.code == code::device_io && p_.printer.timed_out();
+  }
+
   // A failure outside every routine (in the form loop itself): the rules' own steps,
   // then the recovery step has no routine to abandon and fails in its turn.
   Recovery handle_outside_routines(const Failure& failure) {
     if (failure.internal) handle(failure);  // does not come back
-    if (failure.code == code::out_of_paper || failure.code == code::media_error)
+    if (printer_fault(failure))
       printer_fault_screen();
     else if (failure.code != code::file_not_found)
       report(failure);
@@ -274,6 +293,7 @@ class PrintRun {
   std::string next_program_;
   bool watching_ = false;
   bool interrupting_ = false;
+  bool f1_noted_ = false;  // F1 seen while the printer waited, not yet acted on
   int loop_ = 0;
   int form_position_ = 0;     // loop position of the form being printed, 0 between forms
   int retried_position_ = 0;  // the loop position already stepped back for

@@ -4,14 +4,20 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <chrono>
+#include <cstdlib>
 #include <vector>
 
 #include "failure.h"
 #include "fake_platform.h"
 #include "firm.h"
 #include "forms.h"
+#include "printer.h"
 #include "record_file.h"
 #include "sheet.h"
+#include "test_support.h"
 
 namespace kvs::print {
 namespace {
@@ -333,14 +339,19 @@ TEST_F(Print, InterruptWithoutKvsoutGoesOnPrinting) {
   EXPECT_EQ(fake.console.dump(), std::string(25, '\n'));
 }
 
+// Out of paper, a media error and a printer that took no bytes for its wait limit (57)
+// are each a printer fault: its screen, and the form printed again.
 TEST_F(Print, PrinterFaultInsideAnAmountLine) {
-  for (int fault : {code::out_of_paper, code::media_error}) {
+  for (int fault : {code::out_of_paper, code::media_error, code::device_io}) {
     Harness p;
     Record r = client();
     r.form_copies[72] = r.form_copies[73] = 0;
     const auto clean = clean_sends(r);
     const std::size_t wages = index_of(clean, std::string(66, ' ') + "    68,500\r\n");
-    p.printer.fail_at(static_cast<int>(wages) + 1, fault);
+    if (fault == code::device_io)
+      p.printer.time_out_at(static_cast<int>(wages) + 1);
+    else
+      p.printer.fail_at(static_cast<int>(wages) + 1, fault);
     p.keyboard.type("k");
     p.run_program(r);
     // Only that line is dropped; page 1 goes on, page 2 follows, then the whole form again.
@@ -356,6 +367,7 @@ TEST_F(Print, PrinterFaultInsideAnAmountLine) {
     EXPECT_EQ(p.fake.console.cell(12, 18).background, 1);
     EXPECT_EQ(p.fake.console.cell(12, 63).background, 0);
     for (int n : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 14, 25}) EXPECT_EQ(p.row(n), "") << n;
+    EXPECT_EQ(p.keyboard.remaining(), 0u) << fault;  // the fault screen took its key
   }
 }
 
@@ -409,13 +421,13 @@ TEST_F(Print, PrinterFaultsAbandonTheInnermostRoutine) {
        [](const Sends& clean, std::size_t failed) {
          return joined(clean, 0, failed) + joined(clean, 0, clean.size());
        }},
-      {"an image line: the page goes on and its title names the form", true,
-       [](const Sends& clean) { return index_of(clean, "IMAGE 2\r\n"); },
+      {"the image: the page goes on and its title names the form", true,
+       [](const Sends& clean) { return index_of(clean, "IMAGE 1\r\nIMAGE 2\r\nIMAGE 3\r\n"); },
        [](const Sends& clean, std::size_t failed) {
-         // IMAGE 3 and the two title lines after an image give way to the form's title.
-         EXPECT_EQ(clean[failed + 3], "[DEMO01]\r\n");
+         // The two title lines after an image give way to the form's title.
+         EXPECT_EQ(clean[failed + 2], "[DEMO01]\r\n");
          return joined(clean, 0, failed) + "NJ-ABC [DEMO01]\r\n\r\n" +
-                joined(clean, failed + 4, clean.size()) + joined(clean, 0, clean.size());
+                joined(clean, failed + 3, clean.size()) + joined(clean, 0, clean.size());
        }},
   };
   for (const Case& c : cases) {
@@ -490,6 +502,31 @@ TEST_F(Print, OtherPrinterFaultsAreReported) {
   EXPECT_EQ(row(5), std::string(29, ' ') + "** Press any key **");
   EXPECT_EQ(titles(printer.bytes), (std::vector<std::string>{"NJ1040-2 [DEMO01]"}));
   EXPECT_EQ(fake.programs.started, "KVSOUT");
+}
+
+// The real printer on a spooler that never reads: the first form image is more than a
+// pipe holds, so its send waits, and F1 pressed meanwhile stops the run there.
+TEST_F(Print, InterruptKeyWhileThePrinterWaits) {
+  char pattern[] = "/tmp/kvs-print-wait.XXXXXX";
+  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  const std::string dir = pattern;
+  const std::string pid_file = dir + "/pid";
+  DevicePrinter spooler("|echo $$ > '" + pid_file + "'; exec sleep 60", std::chrono::seconds(60));
+  Record r = client();
+  r.printer_type = "LASER";
+  fake.files.add("LASER/LNJ10401.HP", std::string(4 << 20, 'i') + "\n");
+  keyboard.f1_at = 2;  // the first look after the image's step: the printer is waiting
+  Platform platform{fake.console, keyboard, fake.files, fake.programs, spooler};
+  EXPECT_THROW(run(platform, r), ProgramStarted);
+  EXPECT_EQ(fake.programs.started, "KVSOUT");
+  EXPECT_EQ(fake.programs.handed_over->print_status, 101);
+  EXPECT_EQ(fake.programs.handed_over->copy_pass, 0);
+  EXPECT_EQ(keyboard.looks, 2);  // seen by the printer's wait, not at a later step
+  const pid_t pid = static_cast<pid_t>(std::stol(read_bytes(pid_file)));
+  const bool spooler_gone = ::kill(pid, 0) != 0;  // ended and reaped by the printer
+  EXPECT_TRUE(spooler_gone);
+  if (!spooler_gone) ::kill(pid, SIGKILL);
+  std::system(("rm -rf '" + dir + "'").c_str());
 }
 
 TEST_F(Print, ASpoolerThatFailsAtTheEndIsReported) {

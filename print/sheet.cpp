@@ -141,25 +141,34 @@ void Sheet::close_files() { image_.reset(); }
 
 void Sheet::send_image(std::string_view stem) {
   Place place(image_send_place);
+  // The image in the LASER folder, else the one in the current directory; a page
+  // with neither starts with its title.
   std::optional<std::string> bytes;
   routine([&] {
     Place open(image_laser_open_place);
-    bytes = files_.read_all("LASER/" + std::string(stem) + ".HP");
+    const std::string name = "LASER/" + std::string(stem) + ".HP";
+    if (files_.exists(name)) bytes = files_.read_all(name);
   });
   if (!bytes) {
     Place open(image_current_open_place);
-    bytes = files_.read_all(std::string(stem) + ".HP");
+    const std::string name = std::string(stem) + ".HP";
+    if (!files_.exists(name)) {
+      missing_file_ = true;
+      return;
+    }
+    bytes = files_.read_all(name);
   }
   image_.emplace(std::move(*bytes));
   missing_file_ = false;
-  for (bool first = true;; first = false) {
-    if (!image_) throw Failure(code::bad_file_number);  // closed by the interrupt key
-    if (!first && image_->at_end()) break;
-    std::string line = image_->read_line();
-    line += "\r\n";
-    step();
-    emit(line, 1);
+  // The whole image is one step and goes out in one send, each line followed by CR LF.
+  std::string out;
+  for (bool first = true; first || !image_->at_end(); first = false) {
+    out += image_->read_line();
+    out += "\r\n";
   }
+  step();
+  emit(out, 1);
+  if (!image_) throw Failure(code::bad_file_number);  // closed by the interrupt key
   image_.reset();
 }
 

@@ -2,7 +2,7 @@
 // texts at columns, line ends), the amount-line kinds, skip_lines, and the page start
 // (form image file and page title) and page end. Every step sends its bytes to the
 // printer at once, in one send, so that a fault is met at the step that caused it and
-// the interrupt key can be acted on between two steps.
+// the interrupt key can be acted on between two steps. A whole form image is one step.
 #pragma once
 
 #include <functional>

@@ -109,10 +109,20 @@ std::string FakeFiles::read_all(std::string_view name) {
 
 void FakePrinter::send(std::string_view sent) {
   ++sends_;
+  timed_out_ = false;
   if (always_ != 0) throw Failure(always_);
-  for (const Planned& planned : failures_)
-    if (planned.send == sends_) throw Failure(planned.code);
+  for (const Planned& planned : failures_) {
+    if (planned.send != sends_) continue;
+    timed_out_ = planned.timed_out;
+    throw Failure(planned.code);
+  }
   bytes.append(sent);
+}
+
+bool FakePrinter::timed_out() {
+  const bool was = timed_out_;
+  timed_out_ = false;
+  return was;
 }
 
 }  // namespace kvs

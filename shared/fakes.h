@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "failure.h"
 #include "platform.h"
 
 namespace kvs {
@@ -111,8 +112,12 @@ class FakePrinter : public Printer {
   void fail_at(int n, int code) { failures_.push_back({sends_ + n, code}); }
   // Every send from now on fails with `code` (0 stops it).
   void fail_always(int code) { always_ = code; }
+  // The n-th send from now fails with 57 as a destination that took no byte for the
+  // wait limit does (timed_out() then says so).
+  void time_out_at(int n) { failures_.push_back({sends_ + n, code::device_io, true}); }
   void send(std::string_view bytes) override;
   void close() override { ++closes_; }
+  bool timed_out() override;
 
   std::string bytes;  // everything sent, in order
   int sends() const { return sends_; }
@@ -122,9 +127,11 @@ class FakePrinter : public Printer {
   struct Planned {
     int send;
     int code;
+    bool timed_out = false;
   };
   std::vector<Planned> failures_;
   int always_ = 0;
+  bool timed_out_ = false;
   int sends_ = 0;
   int closes_ = 0;
 };

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -148,7 +149,8 @@ class Files {
 // Where printer bytes go. Bytes are sent on at once (nothing is held back), so a
 // fault is met at the step that caused it: failure 27 when the printer is out of
 // paper, 72 for a media error, 57 for any other fault (a destination that cannot be
-// opened, a broken pipe, a spooler that failed).
+// opened, a broken pipe, a spooler that failed, a destination that takes no byte for
+// a while).
 class Printer {
  public:
   virtual ~Printer() = default;
@@ -157,6 +159,25 @@ class Printer {
   // it exits with a non-zero status; a device that reports an error on closing gives
   // 27, 72 or 57 as a send would). Sending again afterwards opens anew.
   virtual void close() {}
+  // True once after a send or close that failed with 57 because the destination took
+  // no byte for the printer's wait limit (a printer that stopped, like one out of
+  // paper), rather than because it broke; asking clears it.
+  virtual bool timed_out() { return false; }
+
+  // How the operator stops a run while a send waits for a destination that takes no
+  // bytes: `check` is asked now and then during the wait (it must never wait itself),
+  // and once it says true the wait ends and the bytes not yet taken are dropped. Until
+  // close(), what is sent then (the printer reset) goes out only when the destination
+  // takes it soon, and close() neither waits long for a spooler nor reports its fault.
+  // An empty check (the default) lets a send wait until the destination takes its
+  // bytes or the wait limit is reached.
+  void set_stop_check(std::function<bool()> check) { stop_check_ = std::move(check); }
+
+ protected:
+  bool stop_requested() const { return stop_check_ && stop_check_(); }
+
+ private:
+  std::function<bool()> stop_check_;
 };
 
 // Starting another program of the suite by name.

@@ -137,6 +137,116 @@ TEST_F(PrinterTest, AFifoThatNobodyReadsCannotBeOpenedRatherThanHanging) {
   EXPECT_EQ(failure_code([&] { printer.send("x"); }), code::device_io);
 }
 
+// A process that is still there (a zombie not yet reaped counts as gone).
+bool alive(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("State:", 0) == 0) return line.find('Z') == std::string::npos;
+  return false;
+}
+
+pid_t read_pid(const std::string& path) {
+  const std::string text = read_bytes(path);
+  return text.empty() ? -1 : static_cast<pid_t>(std::stol(text));
+}
+
+// More than any pipe holds, so that a destination that does not read makes a send wait.
+const std::string more_than_a_pipe_holds(4 << 20, 'x');
+
+TEST_F(PrinterTest, ADestinationThatTakesNothingIsAPrinterFaultAndAHungSpoolerIsEnded) {
+  const std::string pid_file = dir + "/pid";
+  DevicePrinter printer("|echo $$ > '" + pid_file + "'; exec sleep 60",
+                        std::chrono::milliseconds(200));
+  EXPECT_EQ(failure_code([&] { printer.send(more_than_a_pipe_holds); }), code::device_io);
+  EXPECT_TRUE(printer.timed_out());
+  EXPECT_FALSE(printer.timed_out());  // told once
+  const pid_t spooler = read_pid(pid_file);
+  ASSERT_GT(spooler, 0);
+  EXPECT_TRUE(alive(spooler));
+  // Its input closed, it still does not end: ended here, a fault of the same kind.
+  EXPECT_EQ(failure_code([&] { printer.close(); }), code::device_io);
+  EXPECT_TRUE(printer.timed_out());
+  EXPECT_FALSE(alive(spooler));
+  if (alive(spooler)) ::kill(spooler, SIGKILL);
+}
+
+TEST_F(PrinterTest, ADeviceThatStopsTakingBytesIsAPrinterFault) {
+  const std::string fifo = dir + "/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // open, never read
+  ASSERT_GE(reader, 0);
+  DevicePrinter printer(fifo, std::chrono::milliseconds(200));
+  EXPECT_EQ(failure_code([&] { printer.send(more_than_a_pipe_holds); }), code::device_io);
+  EXPECT_TRUE(printer.timed_out());
+  ::close(reader);
+}
+
+// Stopped while a send waits: the send ends without a fault, the reset that follows is
+// dropped when the spooler still takes nothing, and the hung spooler is ended at once.
+TEST_F(PrinterTest, TheStopCheckEndsAWaitingSend) {
+  const std::string pid_file = dir + "/pid";
+  DevicePrinter printer("|echo $$ > '" + pid_file + "'; exec sleep 60",
+                        std::chrono::seconds(30));
+  int asked = 0;
+  printer.set_stop_check([&] { return ++asked == 2; });
+  EXPECT_EQ(failure_code([&] { printer.send(more_than_a_pipe_holds); }), 0);
+  EXPECT_EQ(asked, 2);
+  EXPECT_EQ(failure_code([&] { printer.send("\x1b" "E\r\n"); }), 0);
+  EXPECT_EQ(asked, 2);  // the reset is not stopped again
+  const pid_t spooler = read_pid(pid_file);
+  ASSERT_GT(spooler, 0);
+  EXPECT_EQ(failure_code([&] { printer.close(); }), 0);
+  EXPECT_FALSE(printer.timed_out());
+  EXPECT_FALSE(alive(spooler));
+  if (alive(spooler)) ::kill(spooler, SIGKILL);
+
+  // The next run opens anew and prints as usual.
+  const std::string path = dir + "/after";
+  DevicePrinter next("|cat > '" + path + "'");
+  next.set_stop_check([] { return true; });  // never asked: nothing waits
+  next.send("page\f");
+  next.close();
+  EXPECT_EQ(read_bytes(path), "page\f");
+}
+
+// A name ending in .pdf goes through the converter of the program directory, started
+// without a shell with the name as its one argument.
+TEST_F(PrinterTest, APdfNameGoesThroughTheConverter) {
+  const std::string programs = dir + "/programs";
+  ASSERT_EQ(::mkdir(programs.c_str(), 0700), 0);
+  const char* saved = std::getenv("KVS_PROGRAMS");
+  const std::string saved_programs = saved ? saved : "";
+  ::setenv("KVS_PROGRAMS", programs.c_str(), 1);
+  const std::string converter = programs + "/KVSPDF";
+  const auto write_converter = [&](const std::string& body) {
+    std::ofstream(converter) << "#!/bin/sh\n" << body;
+    ::chmod(converter.c_str(), 0700);
+  };
+
+  write_converter("echo $# > \"$1.count\"; cat > \"$1\"\n");
+  // A shell would split this name and run its command; the converter gets it whole.
+  const std::string pdf = dir + "/a b;$(echo x)'.pdf";
+  DevicePrinter printer(pdf);
+  printer.send("page one\f");
+  printer.close();
+  EXPECT_EQ(read_bytes(pdf), "page one\f");
+  EXPECT_EQ(read_bytes(pdf + ".count"), "1\n");
+
+  write_converter("cat > /dev/null; exit 4\n");
+  DevicePrinter failing(dir + "/out.pdf");
+  failing.send("x");
+  EXPECT_EQ(failure_code([&] { failing.close(); }), code::device_io);
+
+  ::unlink(converter.c_str());
+  DevicePrinter missing(dir + "/out.pdf");
+  const int sent = failure_code([&] { missing.send("x"); });
+  EXPECT_EQ(sent != 0 ? sent : failure_code([&] { missing.close(); }), code::device_io);
+
+  if (saved) ::setenv("KVS_PROGRAMS", saved_programs.c_str(), 1);
+  else ::unsetenv("KVS_PROGRAMS");
+}
+
 TEST(FakePrinter, KeepsBytesAndFailsTheChosenSend) {
   FakePrinter printer;
   printer.fail_at(2, code::out_of_paper);
