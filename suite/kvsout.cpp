@@ -1,7 +1,6 @@
 #include "kvsout.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "colours.h"
@@ -78,8 +77,9 @@ class PrintControl {
     program_.step([&] {
       Place place(print_pass_place);
       suite_frame(p_.console, r_, "KVS TAX SUITE - PRINT CONTROL");
+      const int pass = clamped_integer(r_.copy_pass, 0, most_copies);
       write_row(p_.console, 12,
-                "          PRINTING: COPY PASS " + std::to_string(clamped_integer(r_.copy_pass, 0, most_copies)) + " OF " +
+                "          PRINTING: COPY PASS " + std::to_string(pass) + " OF " +
                     std::to_string(copy_passes(r_)));
       write_row(p_.console, 13, "          Printer output: " + printer_destination());
     });
