@@ -75,4 +75,12 @@ double numeric_value(std::string_view text) {
   return value == 0 ? 0.0 : value;
 }
 
+int clamped_integer(double value, int lo, int hi) {
+  // Compared as doubles first: every int is exact as a double, so only a value known
+  // to lie within lo to hi is ever converted.
+  if (!(value > lo)) return lo;  // NaN too
+  if (value >= hi) return hi;
+  return static_cast<int>(value);
+}
+
 }  // namespace kvs

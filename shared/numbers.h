@@ -1,5 +1,6 @@
 // The numeric rules every program shares: the conversion to single precision, the
-// whole-dollar rounding and the numeric value of a text.
+// whole-dollar rounding, the numeric value of a text and the whole number a stored
+// value stands for.
 #pragma once
 
 #include <string_view>
@@ -32,5 +33,11 @@ double round_to_dollars(double x);
 // and fraction, and an optional exponent (E or D, optional sign, digits).
 // "1,234" is 1, "12AB" 12, "1 000" 1000. A value too large for a double is failure 6.
 double numeric_value(std::string_view text);
+
+// The whole number a stored value stands for when it is used as a count: the fraction
+// dropped (toward zero), then held within lo to hi (a value below lo gives lo, one
+// above hi gives hi). NaN gives lo. Any value converts safely, however large. lo must
+// not be above hi.
+int clamped_integer(double value, int lo, int hi);
 
 }  // namespace kvs

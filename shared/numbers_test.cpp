@@ -86,5 +86,25 @@ TEST(NumericValue, TooLargeIsOverflow) {
   EXPECT_EQ(numeric_value("1E-400"), 0);
 }
 
+TEST(ClampedInteger, AnyValueGivesAWholeNumberInRange) {
+  struct Case {
+    double in;
+    int lo, hi, out;
+  } cases[] = {
+      {3, 0, 9, 3},          {0, 0, 9, 0},          {9, 0, 9, 9},
+      {12, 0, 9, 9},         {3e9, 0, 9, 9},        {1e30, 0, 9, 9},
+      {DBL_MAX, 0, 9, 9},    {INFINITY, 0, 9, 9},   {-1, 0, 9, 0},
+      {-3e9, 0, 9, 0},       {-DBL_MAX, 0, 9, 0},   {-INFINITY, 0, 9, 0},
+      {-0.0, 0, 9, 0},       {NAN, 0, 9, 0},        {NAN, 2, 9, 2},
+      {2.5, 0, 9, 2},        {9.99, 0, 9, 9},       {0.999, 0, 9, 0},
+      {-0.5, 0, 9, 0},       {-2.5, -9, 9, -2},     {-9.5, -9, 9, -9},
+      {2147483648.0, 0, 2147483647, 2147483647},
+      {-2147483649.0, -2147483647 - 1, 0, -2147483647 - 1},
+      {FLT_MAX, 1, 4, 4},    {1.5, 1, 4, 1},        {0.5, 1, 4, 1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(clamped_integer(c.in, c.lo, c.hi), c.out) << c.in << " in " << c.lo << ".." << c.hi;
+}
+
 }  // namespace
 }  // namespace kvs

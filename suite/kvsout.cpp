@@ -1,10 +1,10 @@
 #include "kvsout.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #include "colours.h"
+#include "numbers.h"
 #include "printer.h"
 #include "suite_program.h"
 
@@ -13,11 +13,12 @@ namespace {
 
 constexpr int first_form_slot = 71;  // the return, then NJ-ABC, then the vouchers
 constexpr int form_count = 3;
-constexpr int keep = 1000;  // a key code no key has: Enter keeps a count above 9
+constexpr int most_copies = 9;  // a count is one digit
 
+// A form's copy count as shown and used: a whole number of copies from 0 to 9, whatever
+// number the record brings (a fraction is dropped, a negative count is 0, a larger one 9).
 int count_of(const Record& r, int slot) {
-  const float n = r.form_copies[slot];
-  return std::isfinite(n) && n > 0 ? static_cast<int>(n) : 0;
+  return clamped_integer(r.form_copies[slot], 0, most_copies);
 }
 
 std::string question(const std::string& label, const std::string& current) {
@@ -76,8 +77,9 @@ class PrintControl {
     program_.step([&] {
       Place place(print_pass_place);
       suite_frame(p_.console, r_, "KVS TAX SUITE - PRINT CONTROL");
+      const int pass = clamped_integer(r_.copy_pass, 0, most_copies);
       write_row(p_.console, 12,
-                "          PRINTING: COPY PASS " + std::to_string(int(r_.copy_pass)) + " OF " +
+                "          PRINTING: COPY PASS " + std::to_string(pass) + " OF " +
                     std::to_string(copy_passes(r_)));
       write_row(p_.console, 13, "          Printer output: " + printer_destination());
     });
@@ -128,10 +130,11 @@ class PrintControl {
     for (int i = 0; i < form_count; ++i) {
       const int n = count_of(r_, first_form_slot + i);
       write_row(console, 5 + i, question(labels[i], std::to_string(n)));
-      const int key = ask_key(p_.keyboard, console, n <= 9 ? '0' + n : keep,
+      // Enter takes the count shown.
+      const int key = ask_key(p_.keyboard, console, '0' + n,
                               [](int k) { return k >= '0' && k <= '9'; });
       if (key == 0) return false;
-      if (key != keep) r_.form_copies[first_form_slot + i] = static_cast<float>(key - '0');
+      r_.form_copies[first_form_slot + i] = static_cast<float>(key - '0');
       console.write(std::to_string(count_of(r_, first_form_slot + i)));
     }
     struct Choice {

@@ -58,6 +58,22 @@ TEST(CopyPasses, OneRunUnlessTheCopiesComeOneARun) {
   }
 }
 
+TEST(CopyPasses, AnyCountInTheRecordIsZeroToNine) {
+  struct Case {
+    float copies[3];
+    int passes;
+  } cases[] = {
+      {{3e9f, 0, 0}, 9}, {{1e30f, 2, 0}, 9}, {{-3e9f, 0, 0}, 0}, {{-1, -0.0f, 0.5f}, 0},
+      {{2.5f, 1, 0}, 2}, {{9.99f, 0, 0}, 9}, {{-5, 0, 3}, 3},
+  };
+  for (const Case& c : cases) {
+    Record r;
+    r.printer_type = "LINE";
+    for (int i = 0; i < 3; ++i) r.form_copies[71 + i] = c.copies[i];
+    EXPECT_EQ(copy_passes(r), c.passes) << c.copies[0] << " " << c.copies[1];
+  }
+}
+
 TEST_F(PrintControlTest, AsksForTheSettingsAndStartsThePrintProgram) {
   Record r = client();
   r.form_copies[95] = 1;  // another print control's slot: left alone
@@ -88,7 +104,7 @@ TEST_F(PrintControlTest, AsksForTheSettingsAndStartsThePrintProgram) {
 TEST_F(PrintControlTest, TheQuestionsShowWhatEnterKeeps) {
   Record r = client();
   r.nj_form_code = 2;
-  r.form_copies[71] = 12;  // above 9: Enter keeps it
+  r.form_copies[71] = 12;  // above 9: shown as 9, and Enter takes the 9
   r.printer_type = "LASER";
   r.page_order = "F";  // the print program takes this as a reverse order
   r.collation = "COLLATED";
@@ -102,7 +118,7 @@ TEST_F(PrintControlTest, TheQuestionsShowWhatEnterKeeps) {
   Platform q = asked.platform();
   EXPECT_THROW(print_control(q, shown), ProgramStarted);
   EXPECT_EQ(asked.programs.started, "KVSMAIN");
-  EXPECT_EQ(asked.console.line(5), "Copies of Form NJ-1040NR (0-9) ............... [12]: 12");
+  EXPECT_EQ(asked.console.line(5), "Copies of Form NJ-1040NR (0-9) ............... [9]: 9");
   EXPECT_EQ(asked.console.line(6), "Copies of Schedules NJ-ABC (0-9) ............. [0]: 0");
   EXPECT_EQ(asked.console.line(9), "Printer: (L)aser or (P)lain line printer ..... [L]: L");
   EXPECT_EQ(asked.console.line(10), "Page order: (F)orward or (R)everse ........... [R]: R");
@@ -112,10 +128,69 @@ TEST_F(PrintControlTest, TheQuestionsShowWhatEnterKeeps) {
   fake.keyboard.type("\rx\r\r\r\r\r");
   run(r);
   const Record& handed = *fake.programs.handed_over;
-  EXPECT_EQ(handed.form_copies[71], 12);
+  EXPECT_EQ(handed.form_copies[71], 9);
   EXPECT_EQ(handed.page_order, "REVERSE");
   EXPECT_EQ(handed.firm_record_number, 3);
   EXPECT_EQ(fake.programs.started, "KVSPRINT");
+}
+
+TEST_F(PrintControlTest, ACountOutOfRangeIsShownAndTakenAsZeroToNine) {
+  struct Case {
+    float in[3];
+    const char* shown[3];
+    float taken[3];
+  } cases[] = {
+      {{3e9f, -1, 2.5f}, {"[9]: 9", "[0]: 0", "[2]: 2"}, {9, 0, 2}},
+      {{-3e9f, 1e30f, 0.5f}, {"[0]: 0", "[9]: 9", "[0]: 0"}, {0, 9, 0}},
+  };
+  for (const Case& c : cases) {
+    Record r = client();
+    r.printer_type = "LINE";
+    for (int i = 0; i < 3; ++i) r.form_copies[71 + i] = c.in[i];
+    // Escape at the last question leaves the questions on the screen.
+    FakePlatform asked;
+    Record shown = r;
+    asked.keyboard.type("\r\r\r\r\r");
+    asked.keyboard.press(key_escape);
+    Platform q = asked.platform();
+    EXPECT_THROW(print_control(q, shown), ProgramStarted);
+    for (int i = 0; i < 3; ++i) {
+      const std::string line = asked.console.line(5 + i);
+      ASSERT_GE(line.size(), 6u) << i;
+      EXPECT_EQ(line.substr(line.size() - 6), c.shown[i]) << c.in[i];
+    }
+
+    FakePlatform fresh;
+    fresh.keyboard.type("\r\r\r\r\r\r");  // Enter at every question
+    Platform p = fresh.platform();
+    EXPECT_THROW(print_control(p, r), ProgramStarted);
+    ASSERT_EQ(fresh.programs.started, "KVSPRINT");
+    const Record& handed = *fresh.programs.handed_over;
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(handed.form_copies[71 + i], c.taken[i]) << c.in[i];
+    EXPECT_EQ(handed.copy_pass, 1);
+  }
+}
+
+TEST_F(PrintControlTest, ACountOutOfRangeAsksForNineCopyPassesAtMost) {
+  // A record handed back by the print program mid-run, with a count no question
+  // has taken: the passes still stop at 9.
+  Record r = client();
+  r.printer_type = "LINE";
+  r.form_copies[71] = 3e9f;
+  r.print_status = print_running;
+  r.copy_pass = 8;
+  run(r);
+  ASSERT_EQ(fake.programs.started, "KVSPRINT");
+  EXPECT_EQ(fake.programs.handed_over->copy_pass, 9);
+  EXPECT_EQ(row(12), "          PRINTING: COPY PASS 9 OF 9");
+
+  FakePlatform done;
+  Record last = *fake.programs.handed_over;  // back from pass 9
+  done.keyboard.type("x");
+  Platform p = done.platform();
+  EXPECT_THROW(print_control(p, last), ProgramStarted);
+  EXPECT_EQ(done.programs.started, "KVSMAIN");
+  EXPECT_EQ(done.console.line(12), "     The print run has ended.");
 }
 
 TEST_F(PrintControlTest, FurtherCopyPassesThenBackToTheMainMenu) {
