@@ -39,7 +39,8 @@ std::string utf8_of(const std::string& pc_line) {
   std::string text;
   for (const char c : pc_line) {
     const auto byte = static_cast<unsigned char>(c);
-    cp437::append_utf8(text, byte < 32 || byte == 127 ? cp437::glyph(byte) : cp437::to_unicode(byte));
+    cp437::append_utf8(text,
+                       byte < 32 || byte == 127 ? cp437::glyph(byte) : cp437::to_unicode(byte));
   }
   return text;
 }
@@ -66,8 +67,8 @@ void draw_line(cairo_t* cr, const std::string& pc_line, double baseline) {
       glyphs[glyph].y = baseline;
     }
   }
-  cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs, count,
-                         clusters, cluster_count, flags);
+  cairo_show_text_glyphs(cr, text.data(), static_cast<int>(text.size()), glyphs, count, clusters,
+                         cluster_count, flags);
   cairo_glyph_free(glyphs);
   cairo_text_cluster_free(clusters);
 }
@@ -109,10 +110,14 @@ namespace {
 
 std::string reason(const Failure& failure) {
   switch (failure.code) {
-    case code::disk_full: return "the disk is full";
-    case code::permission_denied: return "writing is not allowed";
-    case code::path_not_found: return "the folder is not there";
-    default: return "error " + std::to_string(failure.code);
+    case code::disk_full:
+      return "the disk is full";
+    case code::permission_denied:
+      return "writing is not allowed";
+    case code::path_not_found:
+      return "the folder is not there";
+    default:
+      return "error " + std::to_string(failure.code);
   }
 }
 

@@ -2,9 +2,8 @@
 // leaving no file behind.
 #include "kvspdf.h"
 
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -53,7 +52,8 @@ std::string without_trailing_blanks(std::string line) {
 // and empty lines at a page's end dropped. A line that does not begin with the margin
 // stays as it is, and so differs.
 std::vector<std::vector<std::string>> text_of(const std::string& pdf) {
-  const std::string text = output_of(std::string(KVS_PDFTOTEXT) + " -layout -fixed 7.2 '" + pdf + "' -");
+  const std::string text =
+      output_of(std::string(KVS_PDFTOTEXT) + " -layout -fixed 7.2 '" + pdf + "' -");
   std::vector<std::string> sheets = split(text, "\f");
   if (!sheets.empty() && sheets.back().empty()) sheets.pop_back();
   std::vector<std::vector<std::string>> pages;
@@ -73,7 +73,8 @@ std::vector<std::vector<std::string>> text_of(const std::string& pdf) {
 // Printed text as pdftotext shows it: UTF-8, no trailing blanks, runs of more than four
 // empty lines as four (it gives no more for any vertical gap), no empty lines at a
 // page's end.
-std::vector<std::vector<std::string>> as_read_back(const std::vector<std::vector<std::string>>& pages) {
+std::vector<std::vector<std::string>> as_read_back(
+    const std::vector<std::vector<std::string>>& pages) {
   std::vector<std::vector<std::string>> out;
   for (const auto& page : pages) {
     std::vector<std::string> lines;
@@ -138,18 +139,28 @@ TEST_F(Kvspdf, LinePrinterRunReadsBackLineByLine) {
 // directory is named in place of its bytes, PC characters show as their glyphs, and a
 // page longer than a sheet goes on to the next one.
 TEST_F(Kvspdf, LaserRunNamesItsImagesAndLeavesOutCommands) {
-  files.add("LASER/LNJABC.HP", "\x1b" "E\x1b&l0O\r\nIMAGE TEXT\r\n");
-  std::string printed = "\x1b" "E\x1b&l0O\r\nIMAGE TEXT\r\n\r\n[DEMO01]\r\n"
-                        "\xcd\xcd\xcd TOTAL \xb3 \x9c" "12\r\n\x1b&l2X\f";
+  files.add("LASER/LNJABC.HP",
+            "\x1b"
+            "E\x1b&l0O\r\nIMAGE TEXT\r\n");
+  std::string printed =
+      "\x1b"
+      "E\x1b&l0O\r\nIMAGE TEXT\r\n\r\n[DEMO01]\r\n"
+      "\xcd\xcd\xcd TOTAL \xb3 \x9c"
+      "12\r\n\x1b&l2X\f";
   printed += "LONG [DEMO01]\r\n";
-  for (int i = 1; i <= 69; ++i) printed += std::string(static_cast<std::size_t>(i % 7), ' ') + "L" + std::to_string(i) + "\r\n";
+  for (int i = 1; i <= 69; ++i)
+    printed += std::string(static_cast<std::size_t>(i % 7), ' ') + "L" + std::to_string(i) + "\r\n";
   printed += "\f";
 
   ASSERT_EQ(convert_to("laser.pdf", printed), 0) << errors;
-  std::vector<std::vector<std::string>> expected = {
-      {"[form image LASER/LNJABC.HP]", "", "[DEMO01]", "\xcd\xcd\xcd TOTAL \xb3 \x9c" "12"}, {"LONG [DEMO01]"}, {}};
+  std::vector<std::vector<std::string>> expected = {{"[form image LASER/LNJABC.HP]", "", "[DEMO01]",
+                                                     "\xcd\xcd\xcd TOTAL \xb3 \x9c"
+                                                     "12"},
+                                                    {"LONG [DEMO01]"},
+                                                    {}};
   for (int i = 1; i <= 69; ++i)
-    expected[i < 66 ? 1 : 2].push_back(std::string(static_cast<std::size_t>(i % 7), ' ') + "L" + std::to_string(i));
+    expected[i < 66 ? 1 : 2].push_back(std::string(static_cast<std::size_t>(i % 7), ' ') + "L" +
+                                       std::to_string(i));
   EXPECT_EQ(text_of(at("laser.pdf")), as_read_back(expected));
 }
 
@@ -164,7 +175,11 @@ TEST_F(Kvspdf, FailedRunsLeaveNoFile) {
   };
   const Case cases[] = {
       {"no page in the input", {at("empty.pdf")}, "", 1},
-      {"only printer commands", {at("empty.pdf")}, "\x1b" "E\r\n\x1b&l1X", 1},
+      {"only printer commands",
+       {at("empty.pdf")},
+       "\x1b"
+       "E\r\n\x1b&l1X",
+       1},
       {"a missing folder", {at("none/forms.pdf")}, "A\r\n\f", 1},
       {"a file name that is a folder", {at("locked")}, "A\r\n\f", 1},
       {"no file name", {}, "A\r\n\f", 2},
@@ -180,13 +195,15 @@ TEST_F(Kvspdf, FailedRunsLeaveNoFile) {
       EXPECT_FALSE(std::filesystem::exists(at(name))) << c.what << ": " << name;
   }
   // Writing is not allowed in the folder (checked without the superuser's rights).
-  EXPECT_EQ(as_ordinary_user(dir, [&] {
-              std::ostringstream err;
-              return convert({at("locked/forms.pdf")}, "A\r\n\f", files, err) == 1 &&
-                             !err.str().empty()
-                         ? 0
-                         : 1;
-            }),
+  EXPECT_EQ(as_ordinary_user(dir,
+                             [&] {
+                               std::ostringstream err;
+                               return convert({at("locked/forms.pdf")}, "A\r\n\f", files, err) ==
+                                                  1 &&
+                                              !err.str().empty()
+                                          ? 0
+                                          : 1;
+                             }),
             0);
   EXPECT_FALSE(std::filesystem::exists(at("locked/forms.pdf")));
 

@@ -18,9 +18,15 @@ Pages lines_of(const std::vector<Page>& pages) {
 }
 
 const std::vector<FormImage> images = {
-    {"LASER/LNJ10401.HP", "\x1b" "E\x1b&l0O\r\nFORM ONE\r\n"},
-    {"LNJABC.HP", "\x1b*b4W\r\n\f\x1b" "E"},  // raster data holding a line end and a form feed
-    {"LASER/LNJEST-1.HP", "\x1b" "E\x1b&l0O\r\nFORM ONE\r\nAND MORE\r\n"},  // the first's, and more
+    {"LASER/LNJ10401.HP",
+     "\x1b"
+     "E\x1b&l0O\r\nFORM ONE\r\n"},
+    {"LNJABC.HP",
+     "\x1b*b4W\r\n\f\x1b"
+     "E"},  // raster data holding a line end and a form feed
+    {"LASER/LNJEST-1.HP",
+     "\x1b"
+     "E\x1b&l0O\r\nFORM ONE\r\nAND MORE\r\n"},  // the first's, and more
     {"LASER/EMPTY.HP", ""},
 };
 
@@ -41,44 +47,70 @@ TEST(PrintPages, BytesAsAPrinterPrintsThem) {
       {"a form feed on an empty page is a blank sheet", "A\f\f", {{"A"}, {}}},
       {"a lone line feed keeps the column", "AB\nCD\r\n\f", {{"AB", "  CD"}}},
       {"a lone carriage return overprints; a blank leaves what is there",
-       "ABCD\r X\rZ\r\n\f", {{"ZXCD"}}},
+       "ABCD\r X\rZ\r\n\f",
+       {{"ZXCD"}}},
       {"backspace and tab", "AB\bC\tD\r\n\f", {{"AC      D"}}},
-      {"other control bytes print nothing", std::string("A\0\x01\x07\x7f" "B\r\n\f", 9),
+      {"other control bytes print nothing",
+       std::string("A\0\x01\x07\x7f"
+                   "B\r\n\f",
+                   9),
        {{"AB"}}},
       {"PC characters pass as they are", "\xcd\xcd\xb3\xe1\xff\r\n\f", {{"\xcd\xcd\xb3\xe1\xff"}}},
-      {"the copies command before a form feed",
-       "X\r\n\x1b&l1X\f", {{"X"}}},
+      {"the copies command before a form feed", "X\r\n\x1b&l1X\f", {{"X"}}},
       {"parameterised commands, combined, with and without a group character",
-       "\x1b(8U\x1b(s0p10h12v0s0b3T" "A\x1b&a+12.5C" "B\x1b%-12345X" "C\r\n\f", {{"ABC"}}},
+       "\x1b(8U\x1b(s0p10h12v0s0b3T"
+       "A\x1b&a+12.5C"
+       "B\x1b%-12345X"
+       "C\r\n\f",
+       {{"ABC"}}},
       {"data after a command is left out, line ends and form feeds in it too",
-       "\x1b*b5WX\r\n\fYZ\x1b(s3W\f\f\f" "C\r\n\f", {{"ZC"}}},
-      {"transparent print data", "\x1b&p2XAB" "C\r\n\f", {{"C"}}},
+       "\x1b*b5WX\r\n\fYZ\x1b(s3W\f\f\f"
+       "C\r\n\f",
+       {{"ZC"}}},
+      {"transparent print data",
+       "\x1b&p2XAB"
+       "C\r\n\f",
+       {{"C"}}},
       {"job-language lines after a job start",
-       "\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCL\r\nTEXT\r\n\f", {{"TEXT"}}},
+       "\x1b%-12345X@PJL JOB\r\n@PJL ENTER LANGUAGE=PCL\r\nTEXT\r\n\f",
+       {{"TEXT"}}},
       {"plotter commands up to the return to the printer language",
-       "\x1b%1BIN;SP1;PA10,10;LBHI\x03;\x1b%0A" "OK\r\n\f", {{"OK"}}},
+       "\x1b%1BIN;SP1;PA10,10;LBHI\x03;\x1b%0A"
+       "OK\r\n\f",
+       {{"OK"}}},
       {"an escape byte at the end, or before a control byte", "A\x1b\r\nB\x1b", {{"A", "B"}}},
       {"a command cut off by the end of the bytes", "A\r\n\x1b&l1", {{"A"}}},
       {"the reset of an interruption ejects the page it stops",
-       "NJ1040-1 [DE\x1b" "E\r\n", {{"NJ1040-1 [DE"}}},
+       "NJ1040-1 [DE\x1b"
+       "E\r\n",
+       {{"NJ1040-1 [DE"}}},
       {"a reset on a page with nothing printed ejects nothing",
-       "A\r\n\f\x1b" "E\r\n", {{"A"}}},
+       "A\r\n\f\x1b"
+       "E\r\n",
+       {{"A"}}},
       {"a form image at the head of a page is named",
-       "\x1b" "E\x1b&l0O\r\nFORM ONE\r\n\r\n[A]\r\n\x1b&l1X\f",
+       "\x1b"
+       "E\x1b&l0O\r\nFORM ONE\r\n\r\n[A]\r\n\x1b&l1X\f",
        {{"[form image LASER/LNJ10401.HP]", "", "[A]"}}},
       {"the longest image that fits is taken",
-       "\x1b" "E\x1b&l0O\r\nFORM ONE\r\nAND MORE\r\n\r\n[A]\r\n\f",
+       "\x1b"
+       "E\x1b&l0O\r\nFORM ONE\r\nAND MORE\r\n\r\n[A]\r\n\f",
        {{"[form image LASER/LNJEST-1.HP]", "", "[A]"}}},
       {"an image's form feeds are no page ends; each page is looked at",
-       "A\r\n\f\x1b*b4W\r\n\f\x1b" "E\r\n\r\n[A]\r\n\f",
+       "A\r\n\f\x1b*b4W\r\n\f\x1b"
+       "E\r\n\r\n[A]\r\n\f",
        {{"A"}, {"[form image LNJABC.HP]", "", "[A]"}}},
       {"an image away from the head of a page is not named",
-       "TITLE\r\n\x1b" "E\x1b&l0O\r\nFORM ONE\r\n\f", {{"TITLE"}, {"", "FORM ONE"}}},
+       "TITLE\r\n\x1b"
+       "E\x1b&l0O\r\nFORM ONE\r\n\f",
+       {{"TITLE"}, {"", "FORM ONE"}}},
       {"an image cut short (an interrupted run) is read as bytes",
-       "\x1b" "E\x1b&l0O\r\nFORM O\x1b" "E\r\n", {{"", "FORM O"}}},
+       "\x1b"
+       "E\x1b&l0O\r\nFORM O\x1b"
+       "E\r\n",
+       {{"", "FORM O"}}},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(lines_of(decode_pages(c.bytes, images)), c.pages) << c.what;
+  for (const Case& c : cases) EXPECT_EQ(lines_of(decode_pages(c.bytes, images)), c.pages) << c.what;
 }
 
 TEST(PrintPages, ImagesAreSentLineByLineWithCrLf) {
