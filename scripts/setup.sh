@@ -4,7 +4,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-"$root/scripts/install-packages.sh" gcc g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev tmux procps
+"$root/scripts/install-packages.sh" gcc g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev tmux procps libcairo2-dev poppler-utils fonts-dejavu-core
 
 cmake -S "$root" -B "$root/build" -G Ninja -DKVS_WERROR="${KVS_WERROR:-ON}" >/dev/null
 ninja -C "$root/build" "$@"
