@@ -11,6 +11,7 @@
 #include "firm.h"
 #include "forms.h"
 #include "record_file.h"
+#include "record_file_json.h"
 #include "sheet.h"
 
 namespace kvs::print {
@@ -222,7 +223,7 @@ TEST_F(Print, NextProgram) {
 
 TEST_F(Print, RecordGoesOnUnchanged) {
   Record r = client();
-  r.carried = nlohmann::ordered_json::parse(R"({"suite_before": [1, "x"], "filing_status": 2})");
+  set_carried(r, nlohmann::ordered_json::parse(R"({"suite_before": [1, "x"], "filing_status": 2})"));
   r.answers[50] = "kept";
   Record expected = r;
   run_program(r);
