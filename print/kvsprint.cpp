@@ -62,15 +62,7 @@ class PrintRun {
 
   void read_firm_record() {
     Place place(firm_record_place);
-    std::string bytes;
-    try {
-      bytes = p_.files.read_all(firm_file_name);
-    } catch (const Failure& failure) {
-      // A firm file that is not there has no records: every record reads as blanks.
-      if (failure.code != code::file_not_found) throw;
-    }
-    const RecordFile file(std::move(bytes), firm_record_length);
-    firm_ = firm_fields(file.read(firm_record_index(r_.firm_record_number)));
+    firm_ = read_firm_fields(p_.files, r_.firm_record_number);
   }
 
   void form_loop() {
