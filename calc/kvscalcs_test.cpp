@@ -5,6 +5,7 @@
 #include "compute.h"
 #include "fake_platform.h"
 #include "record_file.h"
+#include "record_file_json.h"
 
 namespace kvs::calc {
 namespace {
@@ -179,8 +180,8 @@ TEST_F(Calcs, MissingSummaryProgramPromptsFromTheWaitScreen) {
 
 TEST_F(Calcs, RecordReachesTheNextProgramWithOnlyComputedFieldsChanged) {
   Record r = client(2000);
-  r.carried = nlohmann::ordered_json::parse(
-      R"({"suite_before": {"a": [1, 2.5, "x"]}, "filing_status": 1, "suite_after": "\u00e9"})");
+  set_carried(r, nlohmann::ordered_json::parse(
+      R"({"suite_before": {"a": [1, 2.5, "x"]}, "filing_status": 1, "suite_after": "\u00e9"})"));
   r.first_name = "JOHN";
   r.federal_totals_a[52] = 1234.5;
   r.federal_figures_b[3] = 0.1f;
@@ -195,7 +196,7 @@ TEST_F(Calcs, RecordReachesTheNextProgramWithOnlyComputedFieldsChanged) {
   ASSERT_TRUE(fake.programs.handed_over);
   EXPECT_EQ(record_to_json(*fake.programs.handed_over), record_to_json(expected));
   EXPECT_EQ(fake.programs.handed_over->first_name, "JOHN");
-  EXPECT_EQ(fake.programs.handed_over->carried["suite_before"]["a"][1], 2.5);
+  EXPECT_EQ(carried_json(*fake.programs.handed_over)["suite_before"]["a"][1], 2.5);
 }
 
 TEST_F(Calcs, OverflowGivesTheReportThenTheSave) {

@@ -139,7 +139,7 @@ void carry_medical_amounts(Entry& e) {
   Record& r = e.record;
   r.item_amounts[32] = r.federal_medical;
   const std::string name = client_file_name(r, ".A");
-  if (name.empty()) return;
+  if (name.empty() || !e.platform.files.exists(name)) return;
   attempt(e.handler, [&] {
     Place here(worksheet_place);
     TextFile file = e.platform.files.open_text(name);

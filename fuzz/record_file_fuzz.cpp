@@ -10,33 +10,15 @@
 
 #include "fuzz_support.h"
 #include "record_file.h"
+#include "record_file_json.h"
 
 namespace {
 
 using Json = nlohmann::ordered_json;
 
-// The names of the record's own fields: the keys of an empty record's file.
-const std::set<std::string>& record_field_names() {
-  static const std::set<std::string> names = [] {
-    std::set<std::string> keys;
-    const Json empty = Json::parse(kvs::record_to_json(kvs::Record{}));
-    for (const auto& item : empty.items()) keys.insert(item.key());
-    return keys;
-  }();
-  return names;
-}
-
-// The keys the module does not use, with their values, in the file's order.
-Json carried_only(const Json& carried) {
-  Json out = Json::object();
-  for (const auto& item : carried.items())
-    if (!record_field_names().contains(item.key())) out[item.key()] = item.value();
-  return out;
-}
-
 // The record's own fields alone.
 kvs::Record fields_only(kvs::Record record) {
-  record.carried = Json::object();
+  record.carried = {};
   return record;
 }
 
@@ -60,10 +42,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   const std::string second_text = kvs::record_to_json(second);
   FUZZ_CHECK(first_text == second_text);
-  // The fields read back as they were, and so do the keys carried for other programs.
-  // (The record's own fields in `carried` hold the input's spelling the first time and
-  // the written one the second, so they are compared through the fields themselves.)
+  // The fields read back as they were, and so do the keys carried for other programs,
+  // which are also what a reader of the JSON finds.
   FUZZ_CHECK(fields_only(first) == fields_only(second));
-  FUZZ_CHECK(carried_only(first.carried) == carried_only(second.carried));
+  FUZZ_CHECK(first.carried == second.carried);
+  const Json whole = Json::parse(first_text);
+  const Json carried = kvs::carried_json(first);
+  for (const auto& item : carried.items()) FUZZ_CHECK(whole.at(item.key()) == item.value());
   return 0;
 }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "failure.h"
+#include "platform.h"
 
 namespace kvs::print {
 namespace {
@@ -50,6 +51,36 @@ long firm_record_index(float number) {
   if (!std::isfinite(rounded) || rounded < 1 || rounded >= beyond_any_file)
     throw Failure(code::bad_record_number);
   return static_cast<long>(rounded);
+}
+
+FirmFields read_firm_fields(Files& files, float firm_record_number) {
+  long number = 0;
+  int refused = 0;
+  try {
+    number = firm_record_index(firm_record_number);
+  } catch (const Failure& failure) {
+    refused = failure.code;
+  }
+  // A record that would start past the largest file offset is no record either.
+  constexpr long most = std::numeric_limits<long>::max() / static_cast<long>(firm_record_length);
+  if (refused == 0 && number > most) refused = code::bad_record_number;
+
+  std::string record;
+  if (files.exists(firm_file_name)) {
+    try {
+      // A file that cannot be read says so before the number is refused.
+      record = refused != 0 ? files.read_at(firm_file_name, 0, 1)
+                            : files.read_at(firm_file_name,
+                                            static_cast<std::uint64_t>(number - 1) * firm_record_length,
+                                            firm_record_length);
+    } catch (const Failure& failure) {
+      // Gone since it was looked for: as if it had never been there.
+      if (failure.code != code::file_not_found) throw;
+      record.clear();
+    }
+  }
+  if (refused != 0) throw Failure(refused);
+  return firm_fields(record);
 }
 
 }  // namespace kvs::print

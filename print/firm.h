@@ -5,6 +5,10 @@
 #include <string>
 #include <string_view>
 
+namespace kvs {
+class Files;
+}
+
 namespace kvs::print {
 
 inline constexpr const char* firm_file_name = "KVSFIRM.DTA";
@@ -33,5 +37,12 @@ FirmFields firm_fields(std::string_view record);
 // rounds below 1, is not finite, or is beyond any file offset is failure 63 (bad record
 // number): no conversion is ever made of a value that does not fit.
 long firm_record_index(float firm_record_number);
+
+// The fields of the firm record that firm_record_number stands for, reading that record
+// alone. A firm file that is not there has no records: every record reads as blanks, as
+// does one past the end of the file. A file that is there but cannot be read fails with
+// its code (70, ...) before the number is looked at; then a number no record can have
+// is failure 63.
+FirmFields read_firm_fields(Files& files, float firm_record_number);
 
 }  // namespace kvs::print

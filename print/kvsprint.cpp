@@ -69,11 +69,7 @@ class PrintRun {
 
   void read_firm_record() {
     Place place(firm_record_place);
-    // A firm file that is not there has no records: every record reads as blanks.
-    std::string bytes;
-    if (p_.files.exists(firm_file_name)) bytes = p_.files.read_all(firm_file_name);
-    const RecordFile file(std::move(bytes), firm_record_length);
-    firm_ = firm_fields(file.read(firm_record_index(r_.firm_record_number)));
+    firm_ = read_firm_fields(p_.files, r_.firm_record_number);
   }
 
   void form_loop() {

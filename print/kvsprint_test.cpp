@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "failure.h"
+#include "test_support.h"
 #include "fake_platform.h"
 #include "firm.h"
 #include "forms.h"
 #include "printer.h"
 #include "record_file.h"
+#include "record_file_json.h"
 #include "sheet.h"
 #include "test_support.h"
 
@@ -228,7 +230,7 @@ TEST_F(Print, NextProgram) {
 
 TEST_F(Print, RecordGoesOnUnchanged) {
   Record r = client();
-  r.carried = nlohmann::ordered_json::parse(R"({"suite_before": [1, "x"], "filing_status": 2})");
+  set_carried(r, nlohmann::ordered_json::parse(R"({"suite_before": [1, "x"], "filing_status": 2})"));
   r.answers[50] = "kept";
   Record expected = r;
   run_program(r);
@@ -614,6 +616,27 @@ TEST_F(Print, FirmRecord) {
     EXPECT_EQ(p.row(1), c.report) << c.what;
     EXPECT_EQ(p.fake.programs.started, "KVSOUT") << c.what;
   }
+}
+
+// Reaching a firm record reads that record alone; a missing firm file is looked for,
+// never opened.
+TEST(FirmFile, OnlyTheRecordAskedForIsRead) {
+  FakeFiles files;
+  std::string many;
+  for (int n = 1; n <= 500; ++n) {
+    std::string record = "FIRM " + std::to_string(n);
+    record.resize(firm_record_length, ' ');
+    many += record;
+  }
+  files.add(firm_file_name, many);
+  EXPECT_EQ(read_firm_fields(files, 437).name, "FIRM 437");
+  EXPECT_EQ(files.bytes_read, firm_record_length);
+  EXPECT_EQ(read_firm_fields(files, 501).name, " ");  // past the end
+
+  FakeFiles none;
+  EXPECT_EQ(read_firm_fields(none, 1).name, " ");
+  EXPECT_EQ(failure_code([&] { read_firm_fields(none, 0); }), code::bad_record_number);
+  EXPECT_TRUE(none.reads.empty());
 }
 
 TEST_F(Print, ProgrammingErrorIsReportedAndEndsTheRun) {

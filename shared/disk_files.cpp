@@ -1,6 +1,11 @@
 #include "disk_files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <limits>
 
 #include "failure.h"
 #include "regular_file.h"
@@ -28,6 +33,40 @@ std::string DiskFiles::read_all(std::string_view name) {
     case RegularFile::cannot_open: break;
   }
   throw Failure(failure_code_for_errno(file.error, FileOperation::open_existing));
+}
+
+std::string DiskFiles::read_at(std::string_view name, std::uint64_t offset, std::size_t length) {
+  if (holds_nul(name)) throw Failure(code::file_not_found);
+  // Opened as read_regular_file opens: a FIFO cannot make it wait, a terminal never
+  // becomes the controlling one.
+  const int fd = ::open(std::string(name).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw Failure(failure_code_for_errno(errno, FileOperation::open_existing));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0)
+    throw Failure(failure_code_for_errno(errno, FileOperation::open_existing));
+  if (!S_ISREG(info.st_mode)) throw Failure(code::file_not_found);
+  const auto size = static_cast<std::uint64_t>(info.st_size);
+  if (offset >= size) return {};
+  if (length > size - offset) length = static_cast<std::size_t>(size - offset);
+  std::string bytes(length, '\0');
+  std::size_t have = 0;
+  while (have < length) {
+    const ssize_t n = ::pread(fd, bytes.data() + have, length - have,
+                              static_cast<off_t>(offset + have));
+    if (n > 0) {
+      have += static_cast<std::size_t>(n);
+    } else if (n == 0) {
+      break;  // the file was cut short meanwhile
+    } else if (errno != EINTR) {
+      throw Failure(failure_code_for_errno(errno, FileOperation::open_existing));
+    }
+  }
+  bytes.resize(have);
+  return bytes;
 }
 
 }  // namespace kvs

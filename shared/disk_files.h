@@ -17,6 +17,7 @@ class DiskFiles : public Files {
  public:
   bool exists(std::string_view name) override;
   std::string read_all(std::string_view name) override;
+  std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) override;
 };
 
 }  // namespace kvs

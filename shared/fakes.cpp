@@ -104,7 +104,24 @@ std::string FakeFiles::read_all(std::string_view name) {
     throw Failure(planned.code);
   }
   if (!exists(name)) throw Failure(code::file_not_found);
-  return files_.find(name)->second;
+  const std::string& bytes = files_.find(name)->second;
+  bytes_read += bytes.size();
+  return bytes;
+}
+
+std::string FakeFiles::read_at(std::string_view name, std::uint64_t offset, std::size_t length) {
+  reads.emplace_back(name);
+  for (Planned& planned : failures_) {
+    if (planned.name != name || planned.times == 0) continue;
+    if (planned.times > 0) --planned.times;
+    throw Failure(planned.code);
+  }
+  if (!exists(name)) throw Failure(code::file_not_found);
+  const std::string& bytes = files_.find(name)->second;
+  if (offset >= bytes.size()) return {};
+  std::string part = bytes.substr(static_cast<std::size_t>(offset), length);
+  bytes_read += part.size();
+  return part;
 }
 
 void FakePrinter::send(std::string_view sent) {

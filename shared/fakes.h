@@ -92,7 +92,10 @@ class FakeFiles : public Files {
   void fail(const std::string& name, int code, int times = -1);
   bool exists(std::string_view name) override;
   std::string read_all(std::string_view name) override;
+  // Fails as read_all does (a planned failure counts as one read).
+  std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) override;
   std::vector<std::string> reads;  // every name asked to be read, in order
+  std::size_t bytes_read = 0;      // bytes handed out by both reads so far
 
  private:
   std::map<std::string, std::string, std::less<>> files_;

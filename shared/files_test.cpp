@@ -116,6 +116,34 @@ TEST_F(Disk, OnlyRegularFilesAreFound) {
   EXPECT_EQ(files.read_all(path("LINK")), "x");
 }
 
+// A part of a file: what lies in the range, whatever the file's size; failures as for a
+// whole read. The fake gives the same.
+TEST_F(Disk, ReadsAPartOfAFile) {
+  std::string big(regular_file_limit + 300, 'b');
+  big.replace(regular_file_limit, 5, "PARTS");
+  put("BIG", big);
+  put("SMALL", "0123456789");
+  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0644), 0);
+  FakeFiles fake;
+  fake.add("SMALL", "0123456789");
+  const struct {
+    std::uint64_t offset;
+    std::size_t length;
+    std::string bytes;
+  } cases[] = {{2, 3, "234"}, {8, 5, "89"}, {10, 4, ""}, {1u << 30, 4, ""}, {0, 0, ""}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(files.read_at(path("SMALL"), c.offset, c.length), c.bytes) << c.offset;
+    EXPECT_EQ(fake.read_at("SMALL", c.offset, c.length), c.bytes) << c.offset;
+  }
+  EXPECT_EQ(files.read_at(path("BIG"), regular_file_limit, 5), "PARTS");
+  for (const std::string& name : {path("MISSING"), path("FIFO"), std::string("/dev/zero"),
+                                  path("SMALL") + std::string(1, '\0')})
+    EXPECT_EQ(failure_code([&] { files.read_at(name, 0, 1); }), code::file_not_found) << name;
+  EXPECT_EQ(failure_code([&] { fake.read_at("MISSING", 0, 1); }), code::file_not_found);
+  EXPECT_EQ(failure_code([&] { files.read_at(path("SMALL/INSIDE"), 0, 1); }),
+            code::path_not_found);
+}
+
 TEST_F(Disk, OtherErrorsKeepTheirOwnCodes) {
   put("REAL", "x");
   EXPECT_FALSE(files.exists(path("REAL/INSIDE")));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -138,6 +139,11 @@ class Files {
   // it is too large to read whole, otherwise the code of the system's error (70, 76,
   // 67, 64, 57).
   virtual std::string read_all(std::string_view name) = 0;
+  // Up to `length` bytes of the file from byte `offset`: fewer where the file ends
+  // first, none from past its end. Only those bytes are read, whatever the file's size.
+  // Failure 53 when it is not there (or is no regular file), otherwise the code of the
+  // system's error (70, 76, 67, 64, 57).
+  virtual std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) = 0;
 
   // These pass on read_all's failures.
   TextFile open_text(std::string_view name) { return TextFile(read_all(name)); }

@@ -4,9 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace kvs {
 
@@ -16,6 +15,23 @@ using Single = float;
 using Double = double;
 using Integer = std::int16_t;
 using Text = std::string;
+
+// What a record file held besides the record's own fields: the keys this module does not
+// use, with their values as the file spelled them, and the order the file gave every key
+// in. Only the record file's sources see inside (record_file.cpp); a record made in
+// memory carries nothing. Two are equal when they carry the same keys, in the same
+// order, with equal JSON values.
+class CarriedFields;
+class Carried {
+ public:
+  Carried() = default;
+  explicit Carried(std::shared_ptr<const CarriedFields> fields) : fields_(std::move(fields)) {}
+  const CarriedFields* fields() const { return fields_.get(); }
+  bool operator==(const Carried& other) const;
+
+ private:
+  std::shared_ptr<const CarriedFields> fields_;
+};
 
 struct Record {
   Single filing_status = 0;
@@ -70,9 +86,9 @@ struct Record {
   Single print_status = 0;
   Single copy_pass = 0;
 
-  // The record file's object as it was read: keys this module does not use are written
-  // back from here unchanged and in their order. Empty for a record made in memory.
-  nlohmann::ordered_json carried = nlohmann::ordered_json::object();
+  // Keys of the record file this module does not use: written back unchanged, in
+  // their places among the record's own fields.
+  Carried carried;
 
   bool operator==(const Record&) const = default;
 };

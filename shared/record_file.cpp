@@ -3,15 +3,20 @@
 // kind and length of every field are stated once.
 #include "record_file.h"
 
+#include <nlohmann/json.hpp>
+
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <memory>
 #include <limits>
 #include <system_error>
 #include <type_traits>
 #include <unordered_set>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -19,9 +24,29 @@
 #include "cp437.h"
 #include "failure.h"
 #include "messages.h"
+#include "record_file_json.h"
 #include "regular_file.h"
 
 namespace kvs {
+
+// The keys of a record file besides the record's own fields, and where the file put
+// each key. The values stay in the file's own text, which is kept whole (no copy is
+// made of a large value).
+class CarriedFields {
+ public:
+  struct Entry {
+    int field;               // the record's field (its index in `fields`), or -1
+    std::string key;         // a key the module does not use
+    std::size_t offset = 0;  // its value's JSON text, in `text`
+    std::size_t length = 0;
+  };
+  std::string_view value(const Entry& e) const {
+    return std::string_view(*text).substr(e.offset, e.length);
+  }
+  std::shared_ptr<const std::string> text;
+  std::vector<Entry> entries;  // in the file's order
+};
+
 namespace {
 
 using Json = nlohmann::ordered_json;
@@ -113,44 +138,157 @@ std::string in_quotes(std::string_view name) { return quoted_utf8(name); }
   throw RecordFileError("record file " + in_quotes(source) + ": " + what);
 }
 
-// Where a value sits, for the messages: "item_amounts[5]".
-struct Where {
-  const std::string& source;
-  const char* name;
-  int slot;  // -1 for a field that is not a table
+// What is wrong with one value of a field, for the messages: "field "item_amounts[5]": ...".
+std::string field_message(const char* name, int slot, const std::string& what) {
+  std::string field = name;
+  if (slot >= 0) field += "[" + std::to_string(slot) + "]";
+  return "field " + in_quotes(field) + ": " + what;
+}
 
-  [[noreturn]] void fail(const std::string& what) const {
-    std::string field = name;
-    if (slot >= 0) field += "[" + std::to_string(slot) + "]";
-    file_error(source, "field " + in_quotes(field) + ": " + what);
+// ---------------------------------------------------------------------------
+// Reading one value.
+
+// A value as the parser gives it.
+struct Value {
+  enum Kind { integer, unsigned_integer, floating, text, other };
+  Kind kind = other;
+  std::int64_t i = 0;
+  std::uint64_t u = 0;
+  double d = 0;
+  std::string* s = nullptr;
+
+  bool is_number() const { return kind == integer || kind == unsigned_integer || kind == floating; }
+  double as_double() const {
+    if (kind == integer) return static_cast<double>(i);
+    if (kind == unsigned_integer) return static_cast<double>(u);
+    return d;
   }
 };
 
-// ---------------------------------------------------------------------------
-// Parsing.
+// Each reader gives what is wrong with the value, or nothing when it was taken.
+std::string finite_number(const Value& v, double& out) {
+  if (!v.is_number()) return "not a number";
+  out = v.as_double();
+  if (!std::isfinite(out)) return "not a finite number";
+  return {};
+}
 
-// Nesting deeper than this is refused on reading: the record's own fields are flat,
-// and writing a deeply nested carried value back would exhaust the stack.
+std::string read_value(const Value& v, Single& out) {
+  // Read as a double and then narrowed, the way any reader of the file converts it.
+  double d = 0;
+  if (std::string e = finite_number(v, d); !e.empty()) return e;
+  const float f = static_cast<float>(d);
+  if (!std::isfinite(f)) return "out of range for a single-precision number";
+  out = f;
+  return {};
+}
+
+std::string read_value(const Value& v, Double& out) { return finite_number(v, out); }
+
+std::string read_value(const Value& v, Integer& out) {
+  constexpr auto lo = std::numeric_limits<Integer>::min();
+  constexpr auto hi = std::numeric_limits<Integer>::max();
+  const char* range = "out of range for an integer (-32768 to 32767)";
+  if (v.kind == Value::unsigned_integer) {
+    if (v.u > static_cast<std::uint64_t>(hi)) return range;
+    out = static_cast<Integer>(v.u);
+  } else if (v.kind == Value::integer) {
+    if (v.i < lo || v.i > hi) return range;
+    out = static_cast<Integer>(v.i);
+  } else {
+    double d = 0;
+    if (std::string e = finite_number(v, d); !e.empty()) return e;
+    if (std::trunc(d) != d) return "not a whole number";
+    if (d < lo || d > hi) return range;
+    out = static_cast<Integer>(d);
+  }
+  return {};
+}
+
+std::string read_value(const Value& v, Text& out) {
+  if (v.kind != Value::text) return "not a text";
+  auto pc = cp437::from_utf8(*v.s);
+  if (!pc) return "holds a character outside the PC character set";
+  out = std::move(*pc);
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Parsing: the parser's events go straight into the record's fields. Values of keys the
+// module does not use are only checked and located in the text; nothing is built of them.
+
+// Nesting deeper than this is refused on reading: the record's own fields are flat, and
+// other programs should not be handed what a reader of theirs may not manage.
 constexpr std::size_t max_depth = 512;
 
-// Builds the document from the parser's events, keeping track of where it is so that
-// a number too large to hold can be reported with the field that holds it.
+constexpr std::size_t field_count = std::size(fields);
+
+// An iterator over the text that leaves where the parser has read up to in `*at`, so
+// that the value of a key can be located in the text.
+struct Tracked {
+  using iterator_category = std::input_iterator_tag;
+  using value_type = char;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const char*;
+  using reference = const char&;
+
+  const char* p;
+  const char** at;
+
+  reference operator*() const { return *p; }
+  Tracked& operator++() {
+    *at = ++p;
+    return *this;
+  }
+  Tracked operator++(int) {
+    Tracked before = *this;
+    ++*this;
+    return before;
+  }
+  bool operator==(const Tracked& other) const { return p == other.p; }
+};
+
+bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
 class Reader {
  public:
-  Reader(Json& root, const std::string& source) : root_(root), source_(source) {}
+  Reader(Record& record, const std::string& source, std::string_view text, const char* const& at)
+      : record_(record), source_(source), text_(text), at_(at) {}
 
-  bool null() { return put(nullptr), true; }
-  bool boolean(bool v) { return put(v), true; }
-  bool number_integer(Json::number_integer_t v) { return put(v), true; }
-  bool number_unsigned(Json::number_unsigned_t v) { return put(v), true; }
-  bool number_float(Json::number_float_t v, const std::string&) { return put(v), true; }
-  bool string(std::string& v) { return put(std::move(v)), true; }
-  bool binary(Json::binary_t& v) { return put(Json::binary(std::move(v))), true; }
-  bool start_object(std::size_t) { return open(Json::object()), true; }
-  bool start_array(std::size_t) { return open(Json::array()), true; }
-  bool end_object() { return frames_.pop_back(), true; }
-  bool end_array() { return frames_.pop_back(), true; }
-  bool key(std::string& k) { return frames_.back().key = std::move(k), true; }
+  bool null() { return scalar(Value{}); }
+  bool boolean(bool) { return scalar(Value{}); }
+  bool number_integer(Json::number_integer_t v) {
+    return scalar(Value{Value::integer, v, 0, 0, nullptr});
+  }
+  bool number_unsigned(Json::number_unsigned_t v) {
+    return scalar(Value{Value::unsigned_integer, 0, v, 0, nullptr});
+  }
+  bool number_float(Json::number_float_t v, const std::string&) {
+    return scalar(Value{Value::floating, 0, 0, v, nullptr});
+  }
+  bool string(std::string& v) { return scalar(Value{Value::text, 0, 0, 0, &v}); }
+  bool binary(Json::binary_t&) { return scalar(Value{}); }
+  bool start_object(std::size_t) { return open(false), true; }
+  bool start_array(std::size_t) { return open(true), true; }
+  bool end_object() { return close(), true; }
+  bool end_array() { return close(), true; }
+
+  bool key(std::string& k) {
+    Frame& f = frames_.back();
+    f.key = std::move(k);
+    if (at_members()) {
+      member_ = field_named(f.key);
+      if (member_ < 0) {
+        // The value starts after the colon that follows the key.
+        std::size_t p = offset();
+        while (p < text_.size() && is_json_space(text_[p])) ++p;
+        if (p < text_.size() && text_[p] == ':') ++p;
+        while (p < text_.size() && is_json_space(text_[p])) ++p;
+        value_start_ = p;
+      }
+    }
+    return true;
+  }
 
   bool parse_error(std::size_t position, const std::string&, const Json::exception& e) {
     if (e.id == 406) {  // a number literal beyond the range of a double
@@ -161,22 +299,38 @@ class Reader {
     file_error(source_, "not JSON (syntax error at byte " + std::to_string(position) + ")");
   }
 
+  bool root_is_object() const { return root_object_; }
+  // What is wrong with the field, or nothing.
+  const std::string& error(std::size_t field) const { return errors_[field]; }
+  std::vector<CarriedFields::Entry>& entries() { return entries_; }
+
  private:
   struct Frame {
-    Json* container;
-    std::string key;                      // the latest key, in an object
+    bool array;
+    std::size_t count = 0;                 // elements so far, in an array
+    std::string key;                       // the latest key, in an object
     std::unordered_set<std::string> keys;  // every key so far, in an object
   };
+
+  static int field_named(std::string_view name) {
+    for (std::size_t i = 0; i < field_count; ++i)
+      if (name == fields[i].name) return static_cast<int>(i);
+    return -1;
+  }
+
+  std::size_t offset() const { return static_cast<std::size_t>(at_ - text_.data()); }
+
+  // True when the next value is that of a key of the record file's object.
+  bool at_members() const { return frames_.size() == 1 && root_object_; }
 
   // Where the next value goes, for the messages: "answers[3]", "carried.inner".
   std::string field_here() const {
     std::string field;
     for (std::size_t i = 0; i < frames_.size(); ++i) {
       const Frame& f = frames_[i];
-      bool innermost = i + 1 == frames_.size();
-      if (f.container->is_array()) {
+      if (f.array) {
         // The value would be the next element; an outer array holds the one being filled.
-        std::size_t slot = f.container->size() - (innermost ? 0 : 1);
+        const std::size_t slot = f.count - (i + 1 == frames_.size() ? 0 : 1);
         field += "[" + std::to_string(slot) + "]";
       } else {
         field += (i == 0 ? "" : ".") + f.key;
@@ -185,107 +339,204 @@ class Reader {
     return field;
   }
 
-  // Places a value in the container being filled, and gives where it went.
-  template <class V>
-  Json* put(V&& v) {
-    if (frames_.empty()) {
-      root_ = Json(std::forward<V>(v));
-      return &root_;
-    }
+  // A value begins in the container being filled.
+  void place() {
+    if (frames_.empty()) return;
     Frame& f = frames_.back();
-    if (f.container->is_array()) {
-      f.container->push_back(Json(std::forward<V>(v)));
-      return &f.container->back();
+    if (f.array) {
+      ++f.count;
+      return;
     }
     // A key given twice would leave two values for one field, and nothing tells which
     // one is meant.
     if (!f.keys.insert(f.key).second)
       file_error(source_, "field " + in_quotes(field_here()) + ": given twice");
-    // Appended directly: the key is known to be new, and looking it up again in the
-    // ordered object would make a file of many keys slow to read.
-    auto& object = f.container->get_ref<Json::object_t&>();
-    object.emplace_back(f.key, Json(std::forward<V>(v)));
-    return &object.back().second;
   }
 
-  void open(Json empty) {
+  bool scalar(const Value& v) {
+    place();
+    if (at_members()) {
+      if (member_ < 0) {
+        std::size_t end = offset();
+        // A number is known to have ended only at the character after it.
+        if (v.is_number() && end > value_start_ &&
+            !(text_[end - 1] >= '0' && text_[end - 1] <= '9'))
+          --end;
+        carry(end);
+      } else {
+        take_member_value(v);
+      }
+    } else if (in_table()) {
+      take_element(v);
+    }
+    return true;
+  }
+
+  void open(bool array) {
     if (frames_.size() >= max_depth) file_error(source_, "nested too deeply");
-    Json* container = put(std::move(empty));
-    frames_.push_back(Frame{container, {}, {}});
+    place();
+    if (frames_.empty()) {
+      root_object_ = !array;
+    } else if (at_members() && member_ >= 0) {
+      std::visit(
+          [&](auto member) {
+            using T = std::remove_reference_t<decltype(record_.*member)>;
+            if constexpr (is_table<T>::value) {
+              if (array) {
+                table_open_ = true;
+                slot_ = 0;
+                element_error_.clear();
+              } else {
+                fail_member(table_refusal<T>());
+              }
+            } else {
+              take_member_value(Value{});
+            }
+          },
+          fields[member_].member);
+    } else if (in_table()) {
+      take_element(Value{});
+    }
+    frames_.push_back(Frame{array, 0, {}, {}});
   }
 
-  Json& root_;
+  void close() {
+    frames_.pop_back();
+    if (!at_members()) return;
+    if (member_ < 0) {
+      carry(offset());
+    } else if (table_open_) {
+      table_open_ = false;
+      std::visit(
+          [&](auto member) {
+            using T = std::remove_reference_t<decltype(record_.*member)>;
+            if constexpr (is_table<T>::value) {
+              constexpr std::size_t n = std::tuple_size_v<T>;
+              if (slot_ != n)
+                fail_member("a table of " + std::to_string(slot_) + " values, not " +
+                            std::to_string(n));
+              else if (!element_error_.empty())
+                errors_[static_cast<std::size_t>(member_)] = std::move(element_error_);
+            }
+          },
+          fields[member_].member);
+      entries_.push_back({member_, {}, 0, 0});
+    }
+  }
+
+  template <class T>
+  static std::string table_refusal() {
+    return "not a table of " + std::to_string(std::tuple_size_v<T>) + " values";
+  }
+
+  void fail_member(const std::string& what) {
+    errors_[static_cast<std::size_t>(member_)] = field_message(fields[member_].name, -1, what);
+  }
+
+  // The whole value of one of the record's fields that is not a table (or, for a table,
+  // a value that is not one).
+  void take_member_value(const Value& v) {
+    std::visit(
+        [&](auto member) {
+          auto& out = record_.*member;
+          using T = std::remove_reference_t<decltype(out)>;
+          if constexpr (is_table<T>::value) {
+            fail_member(table_refusal<T>());
+          } else if (std::string e = read_value(v, out); !e.empty()) {
+            fail_member(e);
+          }
+        },
+        fields[member_].member);
+    entries_.push_back({member_, {}, 0, 0});
+  }
+
+  bool in_table() const { return table_open_ && frames_.size() == 2; }
+
+  // The next element of the table being read.
+  void take_element(const Value& v) {
+    std::visit(
+        [&](auto member) {
+          auto& out = record_.*member;
+          using T = std::remove_reference_t<decltype(out)>;
+          if constexpr (is_table<T>::value) {
+            const std::size_t i = slot_++;
+            if (i >= out.size()) return;
+            // Slot 0 of the answers is unused; other programs may leave the number 0 there.
+            if constexpr (std::is_same_v<T, Table<Text, 51>>) {
+              if (i == 0 && v.is_number() && v.as_double() == 0) {
+                out[0].clear();
+                return;
+              }
+            }
+            std::string e = read_value(v, out[i]);
+            if (!e.empty() && element_error_.empty())
+              element_error_ = field_message(fields[member_].name, static_cast<int>(i), e);
+          }
+        },
+        fields[member_].member);
+  }
+
+  // The value of a key the module does not use ends at `end`.
+  void carry(std::size_t end) {
+    entries_.push_back({-1, frames_.back().key, value_start_, end - value_start_});
+  }
+
+  Record& record_;
   const std::string& source_;
+  std::string_view text_;
+  const char* const& at_;
   std::vector<Frame> frames_;
+  bool root_object_ = false;
+  int member_ = -1;              // the field whose value is being read, or -1
+  std::size_t value_start_ = 0;  // where the value of a key not used starts
+  bool table_open_ = false;      // a table field's elements are being read
+  std::size_t slot_ = 0;         // its next slot
+  std::string element_error_;    // the first of its elements that was refused
+  std::array<std::string, field_count> errors_;
+  std::vector<CarriedFields::Entry> entries_;
 };
 
-// ---------------------------------------------------------------------------
-// Reading one value.
+Record parse_record(std::string_view text, const std::string& source,
+                    std::shared_ptr<const std::string> owner) {
+  Record record;
+  const char* at = text.data();
+  Reader reader(record, source, text, at);
+  Json::sax_parse(Tracked{text.data(), &at}, Tracked{text.data() + text.size(), &at}, &reader);
+  if (!reader.root_is_object()) file_error(source, "not a JSON object");
+  for (std::size_t i = 0; i < field_count; ++i)
+    if (!reader.error(i).empty()) file_error(source, reader.error(i));
 
-double finite_number(const Json& j, const Where& at) {
-  if (!j.is_number()) at.fail("not a number");
-  double d = j.get<double>();
-  if (!std::isfinite(d)) at.fail("not a finite number");
-  return d;
-}
-
-void read_value(const Json& j, Single& out, const Where& at) {
-  // Read as a double and then narrowed, the way any reader of the file converts it.
-  float f = static_cast<float>(finite_number(j, at));
-  if (!std::isfinite(f)) at.fail("out of range for a single-precision number");
-  out = f;
-}
-
-void read_value(const Json& j, Double& out, const Where& at) { out = finite_number(j, at); }
-
-void read_value(const Json& j, Integer& out, const Where& at) {
-  constexpr auto lo = std::numeric_limits<Integer>::min();
-  constexpr auto hi = std::numeric_limits<Integer>::max();
-  const char* range = "out of range for an integer (-32768 to 32767)";
-  if (j.is_number_unsigned()) {
-    auto u = j.get<std::uint64_t>();
-    if (u > static_cast<std::uint64_t>(hi)) at.fail(range);
-    out = static_cast<Integer>(u);
-  } else if (j.is_number_integer()) {
-    auto i = j.get<std::int64_t>();
-    if (i < lo || i > hi) at.fail(range);
-    out = static_cast<Integer>(i);
-  } else {
-    double d = finite_number(j, at);
-    if (std::trunc(d) != d) at.fail("not a whole number");
-    if (d < lo || d > hi) at.fail(range);
-    out = static_cast<Integer>(d);
+  // A file of the record's own fields in the record's order is written back the same
+  // without anything carried.
+  auto& entries = reader.entries();
+  std::size_t carried_bytes = 0;
+  bool in_order = true;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].field != static_cast<int>(i)) in_order = false;
+    carried_bytes += entries[i].length;
   }
-}
+  if (in_order) return record;
 
-void read_value(const Json& j, Text& out, const Where& at) {
-  if (!j.is_string()) at.fail("not a text");
-  auto pc = cp437::from_utf8(j.get_ref<const std::string&>());
-  if (!pc) at.fail("holds a character outside the PC character set");
-  out = std::move(*pc);
-}
-
-template <class T>
-void read_field(const Json& j, T& out, const Where& at) {
-  if constexpr (is_table<T>::value) {
-    constexpr std::size_t n = std::tuple_size_v<T>;
-    if (!j.is_array()) at.fail("not a table of " + std::to_string(n) + " values");
-    if (j.size() != n)
-      at.fail("a table of " + std::to_string(j.size()) + " values, not " + std::to_string(n));
-    for (std::size_t i = 0; i < n; ++i) {
-      Where slot{at.source, at.name, static_cast<int>(i)};
-      // Slot 0 of the answers is unused; other programs may leave the number 0 there.
-      if constexpr (std::is_same_v<T, Table<Text, 51>>) {
-        if (i == 0 && j[i].is_number() && j[i].template get<double>() == 0) {
-          out[0].clear();
-          continue;
-        }
-      }
-      read_value(j[i], out[i], slot);
+  auto carried = std::make_shared<CarriedFields>();
+  if (carried_bytes == 0) {
+    carried->text = std::make_shared<const std::string>();
+  } else if (owner && carried_bytes > text.size() / 2) {
+    carried->text = std::move(owner);  // mostly carried values: kept as read
+  } else {
+    // A few values among the record's own fields: only they are kept.
+    auto values = std::make_shared<std::string>();
+    values->reserve(carried_bytes);
+    for (auto& e : entries) {
+      if (e.field >= 0) continue;
+      const std::size_t start = values->size();
+      values->append(text.substr(e.offset, e.length));
+      e.offset = start;
     }
-  } else {
-    read_value(j, out, at);
+    carried->text = std::move(values);
   }
+  carried->entries = std::move(entries);
+  record.carried = Carried(std::move(carried));
+  return record;
 }
 
 // ---------------------------------------------------------------------------
@@ -299,14 +550,20 @@ void require_finite(double v) {
   if (!std::isfinite(v)) throw Failure(code::overflow);
 }
 
+void append_integer(std::string& out, std::int64_t v) {
+  char buf[24];
+  auto r = std::to_chars(buf, buf + sizeof buf, v);
+  out.append(buf, r.ptr);
+}
+
 // A whole number below 2^53 as a JSON integer; zero of either sign as 0.
-bool write_whole(double v, Json& out) {
+bool append_whole(std::string& out, double v) {
   if (v == 0) {
-    out = 0;
+    out += '0';
     return true;
   }
   if (std::fabs(v) < whole_limit && std::trunc(v) == v) {
-    out = static_cast<std::int64_t>(v);
+    append_integer(out, static_cast<std::int64_t>(v));
     return true;
   }
   return false;
@@ -346,10 +603,9 @@ bool gives_back(const std::string& text, float v) {
 
 // A single as the double whose written form is the shortest decimal that gives the
 // same single back (0.019f is written 0.019).
-Json single_json(float v) {
+void append_value(std::string& out, Single v) {
   require_finite(v);
-  Json out;
-  if (write_whole(v, out)) return out;
+  if (append_whole(out, v)) return;
   char buf[64];
   // The shortest form for a single, then longer ones, until the text written for the
   // double nearest the decimal gives the single back by both routes.
@@ -360,36 +616,23 @@ Json single_json(float v) {
       auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
       candidate.assign(buf, r.ptr);
     }
-    double d = std::strtod(candidate.c_str(), nullptr);
-    if (gives_back(double_text(d), v)) return Json(d);
+    const double d = std::strtod(candidate.c_str(), nullptr);
+    std::string text = double_text(d);
+    if (gives_back(text, v)) {
+      out += text;
+      return;
+    }
   }
   // The single's exact value always does.
-  return Json(static_cast<double>(v));
+  append_double(out, static_cast<double>(v));
 }
 
-Json double_json(double v) {
+void append_value(std::string& out, Double v) {
   require_finite(v);
-  Json out;
-  if (write_whole(v, out)) return out;
-  return Json(v);
+  if (!append_whole(out, v)) append_double(out, v);
 }
 
-Json value_json(Single v) { return single_json(v); }
-Json value_json(Double v) { return double_json(v); }
-Json value_json(Integer v) { return Json(static_cast<std::int64_t>(v)); }
-Json value_json(const Text& v) { return Json(cp437::to_utf8(v)); }
-
-template <class T>
-Json field_json(const T& value) {
-  if constexpr (is_table<T>::value) {
-    Json out = Json::array();
-    out.get_ref<Json::array_t&>().reserve(value.size());
-    for (const auto& v : value) out.push_back(value_json(v));
-    return out;
-  } else {
-    return value_json(value);
-  }
-}
+void append_value(std::string& out, Integer v) { append_integer(out, v); }
 
 // ---------------------------------------------------------------------------
 // The text of the file: pretty JSON in UTF-8, non-ASCII characters as they are, and
@@ -422,6 +665,34 @@ void append_string(std::string& out, const std::string& s) {
   out += '"';
 }
 
+void append_value(std::string& out, const Text& v) { append_string(out, cp437::to_utf8(v)); }
+
+// One of the record's fields, its key and value, as a member of the file's object.
+void append_field(std::string& out, const Record& record, const Field& f) {
+  out += "\n  \"";
+  out += f.name;
+  out += "\": ";
+  std::visit(
+      [&](auto member) {
+        const auto& value = record.*member;
+        using T = std::remove_cvref_t<decltype(value)>;
+        if constexpr (is_table<T>::value) {
+          out += '[';
+          bool first = true;
+          for (const auto& v : value) {
+            out += first ? "\n    " : ",\n    ";
+            first = false;
+            append_value(out, v);
+          }
+          out += "\n  ]";
+        } else {
+          append_value(out, value);
+        }
+      },
+      f.member);
+}
+
+// A JSON value made in memory, as the file's writer lays it out at `depth`.
 void append_json(std::string& out, const Json& j, int depth) {
   auto newline = [&](int level) {
     out += '\n';
@@ -470,7 +741,30 @@ void append_json(std::string& out, const Json& j, int depth) {
   }
 }
 
+// The keys not used, with their values, in the file's order.
+std::vector<std::pair<const std::string*, std::string_view>> unknown_members(const Carried& c) {
+  std::vector<std::pair<const std::string*, std::string_view>> out;
+  if (const CarriedFields* f = c.fields())
+    for (const auto& e : f->entries)
+      if (e.field < 0) out.emplace_back(&e.key, f->value(e));
+  return out;
+}
+
 }  // namespace
+
+bool Carried::operator==(const Carried& other) const {
+  if (fields_ == other.fields_) return true;
+  const auto mine = unknown_members(*this);
+  const auto theirs = unknown_members(other);
+  if (mine.size() != theirs.size()) return false;
+  for (std::size_t i = 0; i < mine.size(); ++i) {
+    if (*mine[i].first != *theirs[i].first) return false;
+    if (mine[i].second != theirs[i].second &&
+        Json::parse(mine[i].second) != Json::parse(theirs[i].second))
+      return false;
+  }
+  return true;
+}
 
 std::string record_path() {
   const char* env = std::getenv("KVS_RECORD");
@@ -479,20 +773,7 @@ std::string record_path() {
 }
 
 Record record_from_json(std::string_view text, const std::string& source) {
-  Json parsed;
-  Reader reader(parsed, source);
-  Json::sax_parse(text.begin(), text.end(), &reader);
-  if (!parsed.is_object()) file_error(source, "not a JSON object");
-
-  Record record;
-  for (const Field& f : fields) {
-    auto it = parsed.find(f.name);
-    if (it == parsed.end()) continue;  // a missing field keeps its empty value
-    std::visit([&](auto member) { read_field(*it, record.*member, Where{source, f.name, -1}); },
-               f.member);
-  }
-  record.carried = std::move(parsed);
-  return record;
+  return parse_record(text, source, nullptr);
 }
 
 Record load_record(const std::string& path) {
@@ -505,22 +786,67 @@ Record load_record(const std::string& path) {
     case RegularFile::too_large:
       file_error(path, "is larger than " + std::to_string(regular_file_limit >> 20) + " MiB");
   }
-  return record_from_json(file.bytes, path);
+  auto text = std::make_shared<const std::string>(std::move(file.bytes));
+  return parse_record(*text, path, text);
 }
 
 std::string record_to_json(const Record& record) {
-  Json out = record.carried.is_object() ? record.carried : Json::object();
-  for (const Field& f : fields)
-    std::visit([&](auto member) { out[f.name] = field_json(record.*member); }, f.member);
-  std::string text;
-  text.reserve(65536);
-  append_json(text, out, 0);
-  return text + "\n";
+  const CarriedFields* carried = record.carried.fields();
+  std::string out;
+  out.reserve(32768 + (carried ? carried->text->size() : 0));
+  out += '{';
+  std::array<bool, field_count> written{};
+  bool first = true;
+  if (carried) {
+    for (const auto& e : carried->entries) {
+      if (!first) out += ',';
+      first = false;
+      if (e.field >= 0) {
+        append_field(out, record, fields[e.field]);
+        written[static_cast<std::size_t>(e.field)] = true;
+      } else {
+        out += "\n  ";
+        append_string(out, e.key);
+        out += ": ";
+        out += carried->value(e);
+      }
+    }
+  }
+  for (std::size_t i = 0; i < field_count; ++i) {
+    if (written[i]) continue;
+    if (!first) out += ',';
+    first = false;
+    append_field(out, record, fields[i]);
+  }
+  out += "\n}\n";
+  return out;
 }
 
 void save_record(const std::string& path, const Record& record) {
   // Everything that can fail before the disk is touched comes first.
   write_file_atomically(path, record_to_json(record));
+}
+
+Json carried_json(const Record& record) {
+  Json out = Json::object();
+  for (const auto& [key, value] : unknown_members(record.carried)) out[*key] = Json::parse(value);
+  return out;
+}
+
+void set_carried(Record& record, const Json& object) {
+  auto carried = std::make_shared<CarriedFields>();
+  auto text = std::make_shared<std::string>();
+  for (const auto& [key, value] : object.items()) {
+    int field = -1;
+    for (std::size_t i = 0; i < field_count; ++i)
+      if (key == fields[i].name) field = static_cast<int>(i);
+    CarriedFields::Entry e{field, field < 0 ? key : std::string(), text->size(), 0};
+    if (field < 0) append_json(*text, value, 1);
+    e.length = text->size() - e.offset;
+    carried->entries.push_back(std::move(e));
+  }
+  carried->text = std::move(text);
+  record.carried = Carried(std::move(carried));
 }
 
 }  // namespace kvs

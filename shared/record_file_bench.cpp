@@ -10,6 +10,7 @@
 #include <string>
 
 #include "record_file.h"
+#include "record_file_json.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ Record filled_record() {
   r.marginal_rate = 0.0637f;
   r.screen_colours = {15, 1, 7, 0};
   // Keys of the suite's other programs, carried along.
-  r.carried = nlohmann::ordered_json::parse(
+  kvs::set_carried(r, nlohmann::ordered_json::parse(
       R"({"suite_version": "4.2", "federal_detail": [[1.5, "a"], [2.25, "b"]],
-          "preparer": {"name": "Ann", "ptin": "P01234567", "flags": [true, false, null]}})");
+          "preparer": {"name": "Ann", "ptin": "P01234567", "flags": [true, false, null]}})"));
   return r;
 }
 

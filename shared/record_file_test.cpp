@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "record_file_json.h"
 #include "test_dirs.h"
 #include "test_support.h"
 
@@ -172,7 +173,7 @@ Record filled() {
 }
 
 Record without_carried(Record r) {
-  r.carried = Json::object();
+  r.carried = {};
   return r;
 }
 
@@ -313,10 +314,17 @@ TEST_F(RecordFile, UnknownKeysAreCarriedInTheirPlaces) {
   EXPECT_EQ(out["filing_status"], 3);
   EXPECT_EQ(out["client_title"], "New");
   EXPECT_EQ(out["item_amounts"].size(), 121u);
-  // Carried numbers keep their kind: a floating-point 5.0 does not become an integer.
-  EXPECT_EQ(tokens(text, "mid"), (std::vector<std::string>{"1", "2.5", "\"s\"", "null", "true",
-                                                           "12345678901234567890", "-7", "0.1",
-                                                           "5.0", "1e+300"}));
+  // Carried values keep their spelling: a floating-point 5.0 does not become an integer.
+  EXPECT_NE(text.find(R"(  "mid": [1, 2.5, "s", null, true, 12345678901234567890, -7, 0.1, 5.0, 1e300],)"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"(  "nested": {"k": {"j": [], "o": {}}})"), std::string::npos);
+  // The record is equal to itself read back, and carries what it was read with.
+  EXPECT_EQ(record_from_json(text, "out.json"), r);
+  Json carried = in;
+  carried.erase("filing_status");
+  carried.erase("client_title");
+  EXPECT_EQ(carried_json(r), carried);
 }
 
 TEST_F(RecordFile, EveryByteOfATextRoundTrips) {

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -95,7 +96,7 @@ struct Scratch {
     fs::create_directory(dir / "programs");
     fs::create_symlink(fs::path(KVS_BIN_DIR) / program, dir / "programs" / program);
     fs::create_symlink(fs::path(KVS_BENCH_DIR) / "handover_end", dir / "programs" / next);
-    write_file(dir / "KVSFIRM.DTA", std::string(209, ' '));
+
     setenv("KVS_RECORD", (dir / "KVSRETRN.JSON").c_str(), 1);
     setenv("KVS_PROGRAMS", (dir / "programs").c_str(), 1);
     setenv("KVS_PRINTER", (dir / "KVSPRINT.PRN").c_str(), 1);
@@ -119,6 +120,9 @@ struct Case {
   const char* keys;
   std::function<void(kvs::Record&)> before;  // the record the program is handed
   std::function<void(kvs::Record&)> after;   // what it changes on purpose
+  std::string name = {};                     // the case's name, when not the program's
+  std::string extra_key = {};                // a key the module does not use, with its value
+  long firm_records = 1;                     // records in the firm file
 };
 
 void measure(benchmark::State& state, const Case& c) {
@@ -134,7 +138,10 @@ void measure(benchmark::State& state, const Case& c) {
   }
   kvs::Record input = demo_client();
   if (c.before) c.before(input);
-  const std::string bytes = kvs::record_to_json(input);
+  std::string bytes = kvs::record_to_json(input);
+  if (!c.extra_key.empty()) bytes.insert(1, "\n  " + c.extra_key + ",");
+  write_file(scratch.dir / "KVSFIRM.DTA",
+             std::string(static_cast<std::size_t>(c.firm_records) * 209, ' '));
   const std::string errors = (scratch.dir / "errors").string();
   const std::string bare = std::string(KVS_BENCH_DIR) + "/bare_handover";
 
@@ -144,7 +151,7 @@ void measure(benchmark::State& state, const Case& c) {
     state.SkipWithError((std::string(c.program) + " failed: " + read_file(errors)).c_str());
     return;
   }
-  kvs::Record expected = input;
+  kvs::Record expected = kvs::record_from_json(bytes, "input");
   if (c.after) c.after(expected);
   if (kvs::record_to_json(kvs::load_record(scratch.record().string())) !=
       kvs::record_to_json(expected)) {
@@ -171,6 +178,7 @@ void measure(benchmark::State& state, const Case& c) {
       benchmark::Counter(bare_total * 1e6, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = program_total / bare_total;
   state.counters["record_bytes"] = static_cast<double>(bytes.size());
+
 }
 
 // The next program alone: what every hand-over above pays for the start it ends with.
@@ -208,11 +216,28 @@ const Case cases[] = {
        r.print_status = 0;
        r.copy_pass = 0;
      }},
+    // What a 1 MB value of another program's costs, beside the same record without it.
+    {"KVSCALCS", "KVSTOTL", "", nullptr, nullptr, "KVSCALCS/1MB",
+     "\"suite_blob\": \"" + std::string(1 << 20, 'x') + "\""},
+    // Firm record 40,000 of 40,000 against record 1 of 1.
+    {"KVSPRINT", "KVSOUT", "",
+     [](kvs::Record& r) {
+       r.form_copies = {};
+       r.firm_record_number = 1;
+     },
+     nullptr, "KVSPRINT/firm1of1"},
+    {"KVSPRINT", "KVSOUT", "",
+     [](kvs::Record& r) {
+       r.form_copies = {};
+       r.firm_record_number = 40000;
+     },
+     nullptr, "KVSPRINT/firm40000of40000", {}, 40000},
 };
 
 const bool registered = [] {
   for (const Case& c : cases)
-    benchmark::RegisterBenchmark((std::string("BM_Handover/") + c.program).c_str(),
+    benchmark::RegisterBenchmark(
+        (std::string("BM_Handover/") + (c.name.empty() ? c.program : c.name)).c_str(),
                                  [&c](benchmark::State& state) { measure(state, c); })
         ->UseManualTime()
         ->Unit(benchmark::kMicrosecond);

@@ -10,6 +10,7 @@
 #include "failure.h"
 #include "fake_platform.h"
 #include "record_file.h"
+#include "record_file_json.h"
 
 namespace kvs::suite {
 namespace {
@@ -25,7 +26,7 @@ Record demo_client() {
   r.filing_status = 2;
   r.item_amounts[1] = 68500;
   r.calc_return_menu = "1";
-  r.carried["suite_client_id"] = "DEMO-0001";
+  set_carried(r, {{"suite_client_id", "DEMO-0001"}});
   return r;
 }
 
@@ -97,7 +98,7 @@ TEST_F(MainMenuTest, StartsEntryAndPrintControlWithTheRecord) {
     ASSERT_EQ(fresh.programs.started, c.program);
     const Record& handed = *fresh.programs.handed_over;
     EXPECT_EQ(handed.item_amounts[1], 68500);
-    EXPECT_EQ(handed.carried["suite_client_id"], "DEMO-0001");
+    EXPECT_EQ(carried_json(handed)["suite_client_id"], "DEMO-0001");
     if (std::string(c.key) == "1") {
       EXPECT_EQ(handed.calc_return_menu, "");  // entry starts from its menu 1
       EXPECT_EQ(handed.state_program_name, "");
@@ -114,7 +115,7 @@ TEST_F(MainMenuTest, SaveAndQuitWritesTheClientFile) {
   EXPECT_TRUE(run(r));
   const Record saved = load_record(dir + "/KVDEMO01.JSN");
   EXPECT_EQ(record_to_json(saved), record_to_json(r));
-  EXPECT_EQ(saved.carried["suite_client_id"], "DEMO-0001");
+  EXPECT_EQ(carried_json(saved)["suite_client_id"], "DEMO-0001");
   EXPECT_EQ(row(22), "Client data saved to KVDEMO01.JSN");
   EXPECT_EQ((fs::status(dir + "/KVDEMO01.JSN").permissions() & fs::perms::all),
             fs::perms::owner_read | fs::perms::owner_write);
@@ -149,7 +150,7 @@ TEST_F(MainMenuTest, AWrongKeyRingsTheBell) {
 
 TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
   Record r;
-  r.carried["left_over"] = 1;
+  set_carried(r, {{"left_over", 1}});
   fake.keyboard.type("new1\rdoe\rjane\r23");
   EXPECT_TRUE(run(r));
   const Record saved = load_record(dir + "/KVNEW1.JSN");
@@ -161,7 +162,7 @@ TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
   EXPECT_EQ(saved.nj_started, 0);  // the entry program's first visit
   EXPECT_EQ(saved.firm_record_number, 1);
   EXPECT_EQ(saved.screen_colours, (std::array<Integer, 4>{15, 1, 7, 0}));
-  EXPECT_FALSE(saved.carried.contains("left_over"));
+  EXPECT_FALSE(carried_json(saved).contains("left_over"));
 }
 
 TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
@@ -173,7 +174,7 @@ TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
   EXPECT_EQ(saved.client_title, "COPIED CLIENT");
   EXPECT_EQ(saved.item_amounts[1], 68500);
   EXPECT_EQ(saved.nj_started, 1);
-  EXPECT_EQ(saved.carried["suite_client_id"], "DEMO-0001");
+  EXPECT_EQ(carried_json(saved)["suite_client_id"], "DEMO-0001");
   EXPECT_FALSE(fs::exists(dir + "/KVDEMO01.JSN"));
 }
 
