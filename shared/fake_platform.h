@@ -51,7 +51,7 @@ class FakePrograms : public Programs {
 
 struct FakePlatform {
   FakeConsole console;
-  FakeKeyboard keyboard;
+  FakeKeyboard keyboard{console};
   FakeFiles files;
   FakePrograms programs;
   FakePrinter printer;
