@@ -186,8 +186,8 @@ class Screen final : public Console {
  public:
   explicit Screen(int fd) : fd_(fd) {}
 
-  // The whole screen from the copy: cleared in the colours most of its blanks have,
-  // then each row from its first to its last cell that differs from such a blank.
+  // The whole screen from the copy: cleared in the background most of its blanks
+  // have, then each row from its first to its last cell that is not such a blank.
   // What was buffered is in the copy already and goes out with it.
   void redraw() override {
     out_.clear();
@@ -200,7 +200,7 @@ class Screen final : public Console {
     for (int row = 1; row <= rows; ++row) {
       const auto blank = [&](int column) {
         const Shown& s = shown(row, column);
-        return s.byte == ' ' && s.colours == base;
+        return s.byte == ' ' && s.colours.background == base.background;
       };
       int first = 1;
       while (first <= columns && blank(first)) ++first;
@@ -301,25 +301,22 @@ class Screen final : public Console {
       set_cursor(row, column + 1);
   }
 
-  // The colours of most of the blank cells (the default ones when there are none).
+  // The colours of a blank cell in the background most blanks have (the default ones
+  // when there are no blanks); a blank looks the same whatever its foreground.
   Ansi commonest_blank() const {
     const auto index = [](const Ansi& a) {
-      const int f = a.foreground >= 90 ? a.foreground - 90 + 8 : a.foreground - 30;
-      const int b = a.background >= 100 ? a.background - 100 + 8 : a.background - 40;
-      return (f * 16 + b) * 2 + (a.blink ? 1 : 0);
+      return a.background >= 100 ? a.background - 100 + 8 : a.background - 40;
     };
-    std::array<int, 16 * 16 * 2> counts{};
-    Ansi best = ansi_colours(7, 0);
-    int best_count = 0;
+    std::array<int, 16> counts{};
+    std::array<Ansi, 16> first{};  // the colours of the first blank on each background
+    int best = -1;
     for (const Shown& s : shown_) {
       if (s.byte != ' ') continue;
-      const int n = ++counts[static_cast<std::size_t>(index(s.colours))];
-      if (n > best_count) {
-        best_count = n;
-        best = s.colours;
-      }
+      const auto i = static_cast<std::size_t>(index(s.colours));
+      if (counts[i]++ == 0) first[i] = s.colours;
+      if (best < 0 || counts[i] > counts[static_cast<std::size_t>(best)]) best = static_cast<int>(i);
     }
-    return best;
+    return best < 0 ? ansi_colours(7, 0) : first[static_cast<std::size_t>(best)];
   }
 
   void use_ansi(const Ansi& wanted, bool always) {
