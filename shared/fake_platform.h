@@ -63,7 +63,7 @@ class FakePrograms : public Programs {
 
 struct FakePlatform {
   FakeConsole console;
-  FakeKeyboard keyboard;
+  FakeKeyboard keyboard{console};
   FakeFiles files;
   FakePrograms programs;
   FakePrinter printer;

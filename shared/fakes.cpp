@@ -57,14 +57,17 @@ void FakeKeyboard::pause() { keys_.push_back(pause_mark); }
 
 int FakeKeyboard::read_key() {
   ++reads;
-  while (!keys_.empty() && keys_.front() == pause_mark) keys_.pop_front();
-  if (keys_.empty()) {
-    if (stop_at_end) throw KeysRanOut{};
-    throw Failure(code::input_past_end);
+  for (;;) {
+    while (!keys_.empty() && keys_.front() == pause_mark) keys_.pop_front();
+    if (keys_.empty()) {
+      if (stop_at_end) throw KeysRanOut{};
+      throw Failure(code::input_past_end);
+    }
+    const int key = keys_.front();
+    keys_.pop_front();
+    if (key != key_redraw) return key;
+    if (screen_) screen_->redraw();
   }
-  const int key = keys_.front();
-  keys_.pop_front();
-  return key;
 }
 
 bool FakeKeyboard::f1_pressed() {

@@ -34,6 +34,9 @@ class FakeConsole : public Console {
   int clears() const { return clears_; }
   int flushes() const { return flushes_; }
   void flush() override { ++flushes_; }
+  // The cells are kept, so drawing them again changes nothing; only counted.
+  void redraw() override { ++redraws_; }
+  int redraws() const { return redraws_; }
 
  protected:
   void show_clear(int foreground, int background) override;
@@ -47,6 +50,7 @@ class FakeConsole : public Console {
   int bells_ = 0;
   int clears_ = 0;
   int flushes_ = 0;
+  int redraws_ = 0;
 };
 
 // Plays a script of keys; once the script has run out, every read is failure 62. The
@@ -55,9 +59,14 @@ class FakeConsole : public Console {
 // handler sees it, and the run ends where it stands for the test to look at the screen.
 struct KeysRanOut {};
 
+// As on the real keyboard, Ctrl-L is no key: it redraws the console it is given (the
+// fake platform gives its own) and the read goes on.
 class FakeKeyboard : public Keyboard {
  public:
   FakeKeyboard() = default;
+  explicit FakeKeyboard(Console& screen) : screen_(&screen) {}
+  // The console that Ctrl-L redraws.
+  void redraw_on(Console& screen) { screen_ = &screen; }
   // What a read does once every key has been read: end of input (failure 62), as a real
   // keyboard does, or, when true, stop the run (KeysRanOut).
   bool stop_at_end = false;
@@ -80,6 +89,7 @@ class FakeKeyboard : public Keyboard {
  private:
   static constexpr int pause_mark = -1;
   std::deque<int> keys_;
+  Console* screen_ = nullptr;
 };
 
 // Files held as a map of names to bytes; a chosen name can be made to fail.

@@ -27,6 +27,25 @@ TEST(FakeKeyboard, PlaysTheScriptThenFailsForEver) {
   EXPECT_EQ(failure_code([&] { k.read_key(); }), code::input_past_end);
 }
 
+// As on the real keyboard, Ctrl-L is no key: it redraws the console, and the fake
+// platform's keyboard redraws the fake platform's console.
+TEST(FakeKeyboard, CtrlLRedrawsTheConsoleAndIsNotAKey) {
+  FakeConsole console;
+  FakeKeyboard k(console);
+  k.type("\x0c" "a\x0c\x0c" "b\x0c");
+  EXPECT_EQ(k.read_key(), 'a');
+  EXPECT_EQ(console.redraws(), 1);
+  EXPECT_EQ(k.read_key(), 'b');
+  EXPECT_EQ(console.redraws(), 3);
+  EXPECT_EQ(failure_code([&] { k.read_key(); }), code::input_past_end);
+  EXPECT_EQ(console.redraws(), 4);
+
+  FakePlatform fake;
+  fake.keyboard.type("\x0c" "c");
+  EXPECT_EQ(fake.keyboard.read_key(), 'c');
+  EXPECT_EQ(fake.console.redraws(), 1);
+}
+
 // As on the real keyboard: an F1 anywhere in the type-ahead is seen, and only it is
 // taken; keys typed after a pause have not arrived yet.
 TEST(FakeKeyboard, F1PressedLooksThroughTheTypeAheadAndTakesOnlyTheF1s) {

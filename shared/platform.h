@@ -54,6 +54,11 @@ class Console {
   // Sends what has been drawn on to the screen; failure 57 when the screen cannot be
   // written. The drawing steps above may flush on their way and give the same failure.
   virtual void flush() {}
+  // Draws the whole screen again as it stands (every cell in its colours, then the
+  // cursor) and sends it, for a terminal whose picture was spoilt or lost: Ctrl-L, or
+  // a program continued after a stop. The cursor and colours of the drawing are not
+  // changed. Failure 57 as for flush. A screen that cannot be spoilt does nothing.
+  virtual void redraw() {}
 
  protected:
   // What a real screen or the fake does for each drawing step.
@@ -77,6 +82,7 @@ class Console {
 // special key is 256 plus the key's PC scan code; a sequence this system does not name
 // is key_other.
 inline constexpr int key_backspace = 8;
+inline constexpr int key_redraw = 12;  // Ctrl-L: taken by the keyboard, never read
 inline constexpr int key_enter = 13;
 inline constexpr int key_escape = 27;
 inline constexpr int key_back_tab = 0x100 + 15;  // Shift+Tab
@@ -109,7 +115,8 @@ constexpr bool is_special_key(int key) { return key > 255; }
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // One key, not echoed. End of input is failure 62, never a key; a terminal that has
+  // One key, not echoed. Ctrl-L is no key: it draws the screen again (Console::redraw)
+  // and the read goes on waiting. End of input is failure 62, never a key; a terminal that has
   // hung up or a program asked to shut down (SIGHUP, SIGTERM) counts as the end of
   // input from then on, keys typed before it included. A read error is failure 57, and
   // so is a screen that cannot take what was drawn before the read (it is flushed first).

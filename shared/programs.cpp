@@ -61,8 +61,9 @@ void ExecPrograms::start(std::string_view name, const Record& record) {
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
   if (terminal_) terminal_->suspend();
   // The started program gets the signal dispositions this one was started with (an
-  // ignored SIGPIPE of the printer must not reach it); ours come back if it fails.
-  restore_original_signals();
+  // ignored SIGPIPE of the printer must not reach it); ours come back if it fails. The
+  // exec itself puts the caught signals back to their default action.
+  prepare_signals_for_exec();
   // After a hang-up the next program (the saving one) must not die of the hang-ups that
   // a closing window still sends: an ignored SIGHUP stays ignored across execve.
   if (terminal_ && terminal_->hung_up()) ::signal(SIGHUP, SIG_IGN);

@@ -21,10 +21,20 @@ struct sigaction original_signal_action(int signal_number);
 // Puts the signal back as the program was started with it.
 void restore_signal(int signal_number);
 
-// Puts back every disposition the program was started with, before execve and in a
-// child process before it runs a command. Only async-signal-safe calls, so that a child
-// of fork may use it.
+// The signals now at their default action (neither ignored nor caught), found with as
+// few system calls as the system allows: one look at the process's status where it
+// shows the ignored and caught sets, one query per signal otherwise.
+sigset_t signals_at_default();
+
+// Puts back every disposition the program was started with, in a child process before
+// it runs a command. Only async-signal-safe calls, so that a child of fork may use it.
 void restore_original_signals();
+// Just before execve: puts back only the dispositions that the exec would not put back
+// by itself. An exec sets every caught signal to its default action and keeps the
+// ignored ones, so a signal caught here that was at its default action needs no call;
+// an ignored one that was not (SIGPIPE for the printer), or a caught one that was
+// ignored, does.
+void prepare_signals_for_exec();
 // Installs this program's dispositions again, when an execve has failed.
 void reinstall_signals();
 

@@ -10,11 +10,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <ctime>
 #include <cstdlib>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <vector>
 
 #include "cp437.h"
@@ -34,6 +36,9 @@ termios saved_modes{};
 // Set by a hang-up or a shutdown (SIGHUP, SIGTERM): key reads fail from then on.
 volatile sig_atomic_t stopping = 0;
 volatile sig_atomic_t hang_up_seen = 0;  // the stop began with a hang-up
+// Set when the program has been continued after a stop: the next key read takes the
+// terminal again and draws the whole screen as it stood.
+volatile sig_atomic_t continued = 0;
 
 constexpr char reset_bytes[] = "\x1b[0m\x1b[r";  // default colours, whole-screen scrolling
 
@@ -51,6 +56,12 @@ constexpr int ending_signals[] = {
 #endif
 };
 constexpr int stop_signals[] = {SIGHUP, SIGTERM};
+// The signals that stop the program (a job stopped by the shell, or one in the
+// background that used the terminal), and the one that continues it.
+constexpr int job_stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
+// What a stop leaves on the screen: default colours, whole-screen scrolling, and the
+// cursor on a fresh line at the bottom for the shell's message.
+constexpr char stopped_bytes[] = "\x1b[0m\x1b[r\x1b[25;1H\r\n";
 
 // Puts the terminal back with async-signal-safe calls only: the saved modes, then the
 // default colours and scrolling.
@@ -88,6 +99,32 @@ extern "C" void on_stop_signal(int signal_number) {
   stopping = 1;
   errno = saved_errno;
 }
+
+// A stop: the terminal goes back as the shell expects it, and the program stops for
+// real with the signal's default action. It carries on from here when continued; the
+// key wait then takes the terminal again (a tcsetattr here could reach a terminal that
+// the shell has meanwhile taken back). The other job-control signals are held off
+// while this runs, so that putting the modes back from the background is allowed.
+extern "C" void on_job_stop(int signal_number) {
+  const int saved_errno = errno;
+  if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_modes);
+  [[maybe_unused]] ssize_t ignored = ::write(out_fd, stopped_bytes, sizeof stopped_bytes - 1);
+  struct sigaction default_action {}, mine {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  ::sigaction(signal_number, &default_action, &mine);
+  sigset_t just_this;
+  sigemptyset(&just_this);
+  sigaddset(&just_this, signal_number);
+  sigprocmask(SIG_UNBLOCK, &just_this, nullptr);
+  raise(signal_number);  // stopped until SIGCONT
+  ::sigaction(signal_number, &mine, nullptr);
+  continued = 1;
+  errno = saved_errno;
+}
+
+// Continued after any stop (SIGSTOP included, which nothing can catch).
+extern "C" void on_continue(int) { continued = 1; }
 
 // A C++ exception that nothing catches (or a noexcept broken) ends in std::terminate:
 // the terminal goes back before the abort.
@@ -143,10 +180,37 @@ Ansi ansi_colours(int foreground, int background) {
 }
 
 // The console on the terminal. It remembers where the terminal's cursor is and which
-// colours it uses, so that a cell costs only its character in the common case.
+// colours it uses, so that a cell costs only its character in the common case, and
+// keeps a copy of every cell, so that the whole screen can be drawn again as it stands.
 class Screen final : public Console {
  public:
   explicit Screen(int fd) : fd_(fd) {}
+
+  // The whole screen from the copy: cleared in the background most of its blanks
+  // have, then each row from its first to its last cell that is not such a blank.
+  // What was buffered is in the copy already and goes out with it.
+  void redraw() override {
+    out_.clear();
+    forget();
+    out_ += "\x1b[1;25r";
+    const Ansi base = commonest_blank();
+    use_ansi(base, true);
+    out_ += "\x1b[H\x1b[2J";
+    set_cursor(1, 1);
+    for (int row = 1; row <= rows; ++row) {
+      const auto blank = [&](int column) {
+        const Shown& s = shown(row, column);
+        return s.byte == ' ' && s.colours.background == base.background;
+      };
+      int first = 1;
+      while (first <= columns && blank(first)) ++first;
+      if (first > columns) continue;
+      int last = columns;
+      while (blank(last)) --last;
+      for (int column = first; column <= last; ++column) draw(row, column, shown(row, column));
+    }
+    flush();
+  }
 
   void flush() override {
     place_cursor(row(), std::min(column(), columns));
@@ -178,25 +242,25 @@ class Screen final : public Console {
 
  protected:
   void show_clear(int foreground, int background) override {
-    use_colours(foreground, background, true);
+    const Ansi colours = ansi_colours(foreground, background);
+    shown_.fill(Shown{' ', colours});
+    use_ansi(colours, true);
     out_ += "\x1b[H\x1b[2J";
     set_cursor(1, 1);
   }
 
   void show_cell(int row, int column, unsigned char byte, int foreground,
                  int background) override {
-    use_colours(foreground, background, false);
-    place_cursor(row, column);
-    cp437::append_utf8(out_, cp437::glyph(byte));
-    // Terminals differ in what they do after the last column; the next cell moves.
-    if (column >= columns)
-      cursor_known_ = false;
-    else
-      set_cursor(row, column + 1);
+    const Shown cell{byte, ansi_colours(foreground, background)};
+    shown(row, column) = cell;
+    draw(row, column, cell);
   }
 
   void show_scroll(int foreground, int background) override {
-    use_colours(foreground, background, true);
+    const Ansi colours = ansi_colours(foreground, background);
+    std::copy(shown_.begin() + columns, shown_.end(), shown_.begin());
+    std::fill(shown_.end() - columns, shown_.end(), Shown{' ', colours});
+    use_ansi(colours, true);
     out_ += "\x1b[25;1H\x1b" "D";
     set_cursor(rows, 1);
   }
@@ -216,8 +280,46 @@ class Screen final : public Console {
     set_cursor(row, column);
   }
 
-  void use_colours(int foreground, int background, bool always) {
-    const Ansi wanted = ansi_colours(foreground, background);
+  // What a cell of the screen holds.
+  struct Shown {
+    unsigned char byte;
+    Ansi colours;
+  };
+
+  Shown& shown(int row, int column) {
+    return shown_[static_cast<std::size_t>((row - 1) * columns + column - 1)];
+  }
+
+  void draw(int row, int column, const Shown& cell) {
+    use_ansi(cell.colours, false);
+    place_cursor(row, column);
+    cp437::append_utf8(out_, cp437::glyph(cell.byte));
+    // Terminals differ in what they do after the last column; the next cell moves.
+    if (column >= columns)
+      cursor_known_ = false;
+    else
+      set_cursor(row, column + 1);
+  }
+
+  // The colours of a blank cell in the background most blanks have (the default ones
+  // when there are no blanks); a blank looks the same whatever its foreground.
+  Ansi commonest_blank() const {
+    const auto index = [](const Ansi& a) {
+      return a.background >= 100 ? a.background - 100 + 8 : a.background - 40;
+    };
+    std::array<int, 16> counts{};
+    std::array<Ansi, 16> first{};  // the colours of the first blank on each background
+    int best = -1;
+    for (const Shown& s : shown_) {
+      if (s.byte != ' ') continue;
+      const auto i = static_cast<std::size_t>(index(s.colours));
+      if (counts[i]++ == 0) first[i] = s.colours;
+      if (best < 0 || counts[i] > counts[static_cast<std::size_t>(best)]) best = static_cast<int>(i);
+    }
+    return best < 0 ? ansi_colours(7, 0) : first[static_cast<std::size_t>(best)];
+  }
+
+  void use_ansi(const Ansi& wanted, bool always) {
     if (!always && colours_known_ && wanted == colours_) return;
     out_ += "\x1b[0;" + std::to_string(wanted.foreground) + ';' +
             std::to_string(wanted.background) + (wanted.blink ? ";5m" : "m");
@@ -232,24 +334,44 @@ class Screen final : public Console {
   int cursor_column_ = 0;
   bool colours_known_ = false;
   Ansi colours_{};
+  std::array<Shown, rows * columns> shown_ = blank_screen();
+
+  static std::array<Shown, rows * columns> blank_screen() {
+    std::array<Shown, rows * columns> cells;
+    cells.fill(Shown{' ', ansi_colours(7, 0)});
+    return cells;
+  }
 };
 
-// The keyboard on the input descriptor: bytes go through the decoder into keys.
+// The keyboard on the input descriptor: bytes go through the decoder into keys. Ctrl-L
+// draws the screen again and is no key; after a stop and continue the terminal is taken
+// again and the screen drawn again before the wait goes on.
 class Keys final : public Keyboard {
  public:
-  Keys(int fd, Screen& screen) : fd_(fd), screen_(screen) {}
+  // `come_back` takes the terminal again after a stop.
+  Keys(int fd, Screen& screen, std::function<void()> come_back)
+      : fd_(fd), screen_(screen), come_back_(std::move(come_back)) {}
 
   int read_key() override {
     if (stopping) throw Failure(code::input_past_end);
     screen_.flush();
     for (;;) {
       if (stopping) throw Failure(code::input_past_end);
-      if (!waiting_.empty()) {
-        const int key = waiting_.front();
-        waiting_.pop_front();
-        return key;
+      if (continued) {
+        continue_after_stop();
+        continue;
       }
-      const int key = decoder_.next();
+      int key;
+      if (!waiting_.empty()) {
+        key = waiting_.front();
+        waiting_.pop_front();
+      } else {
+        key = decoder_.next();
+      }
+      if (key == key_redraw) {
+        screen_.redraw();
+        continue;
+      }
       if (key >= 0) return key;
       if (ended_) throw Failure(code::input_past_end);
       if (decoder_.pending()) {
@@ -269,6 +391,13 @@ class Keys final : public Keyboard {
 
   bool f1_pressed() override {
     if (stopping) return false;
+    if (continued) {
+      try {
+        continue_after_stop();
+      } catch (...) {
+        // A screen that cannot be written is met again at the next key read.
+      }
+    }
     for (std::size_t taken = 0; !ended_ && taken < 65536 && wait_for_input(0) > 0;) {
       const ssize_t n = read_some(false);
       if (n <= 0) break;
@@ -282,16 +411,29 @@ class Keys final : public Keyboard {
   }
 
  private:
-  // Waits for input with the hang-up and shutdown signals let through only during the
-  // wait, so that one arriving just before it cannot leave the wait blocked. 1: input
-  // (or its end) is there, 0: time is up, -1: interrupted or stopping.
+  // Takes the terminal again and draws the screen as it stood; done again should the
+  // program be stopped once more on the way.
+  void continue_after_stop() {
+    while (continued) {
+      continued = 0;
+      come_back_();
+      screen_.redraw();
+    }
+  }
+
+  // Waits for input with the hang-up, shutdown and job-control signals let through
+  // only during the wait, so that one arriving just before it cannot leave the wait
+  // blocked. 1: input (or its end) is there, 0: time is up, -1: interrupted, stopping
+  // or continued.
   int wait_for_input(int milliseconds) {
-    sigset_t stop, before;
-    sigemptyset(&stop);
-    for (int signal_number : stop_signals) sigaddset(&stop, signal_number);
-    sigprocmask(SIG_BLOCK, &stop, &before);
+    sigset_t held, before;
+    sigemptyset(&held);
+    for (int signal_number : stop_signals) sigaddset(&held, signal_number);
+    for (int signal_number : job_stop_signals) sigaddset(&held, signal_number);
+    sigaddset(&held, SIGCONT);
+    sigprocmask(SIG_BLOCK, &held, &before);
     int result = -1;
-    if (!stopping) {
+    if (!stopping && !continued) {
       pollfd p{fd_, POLLIN, 0};
       timespec limit{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
       result = ppoll(&p, 1, milliseconds < 0 ? nullptr : &limit, &before);
@@ -320,6 +462,7 @@ class Keys final : public Keyboard {
 
   int fd_;
   Screen& screen_;
+  std::function<void()> come_back_;
   KeyDecoder decoder_;
   std::deque<int> waiting_;  // keys decoded while looking for F1
   bool ended_ = false;
@@ -329,14 +472,23 @@ class Keys final : public Keyboard {
 
 struct Terminal::Impl {
   Impl(int input_fd, int output_fd)
-      : input(input_fd), screen(output_fd), keys(input_fd, screen) {
+      : input(input_fd), screen(output_fd), keys(input_fd, screen, [this] { take_terminal(); }) {
     is_tty = tcgetattr(input, &saved) == 0;
     saved_modes = saved;
     tty_fd = is_tty ? input : -1;
     out_fd = output_fd;
     stopping = 0;
     hang_up_seen = 0;
+    continued = 0;
 
+    // Only the signals at their default action are taken: one the program was started
+    // with ignored (a job started in the background, SIGPIPE for the printer) stays so.
+    const sigset_t at_default = signals_at_default();
+    const auto take_signal = [&](int signal_number, const struct sigaction& action) {
+      if (sigismember(&at_default, signal_number) != 1) return;
+      set_signal_action(signal_number, action);
+      taken.push_back(signal_number);
+    };
     use_signal_stack();
     struct sigaction ending {};
     ending.sa_handler = on_ending_signal;
@@ -350,6 +502,18 @@ struct Terminal::Impl {
     sigemptyset(&stop.sa_mask);
     for (int signal_number : stop_signals) sigaddset(&stop.sa_mask, signal_number);
     for (int signal_number : stop_signals) take_signal(signal_number, stop);
+    struct sigaction job_stop {};
+    job_stop.sa_handler = on_job_stop;
+    job_stop.sa_flags = SA_ONSTACK | SA_RESTART;
+    sigemptyset(&job_stop.sa_mask);
+    for (int signal_number : job_stop_signals) sigaddset(&job_stop.sa_mask, signal_number);
+    sigaddset(&job_stop.sa_mask, SIGCONT);
+    for (int signal_number : job_stop_signals) take_signal(signal_number, job_stop);
+    struct sigaction go_on {};
+    go_on.sa_handler = on_continue;
+    go_on.sa_flags = SA_ONSTACK | SA_RESTART;
+    sigemptyset(&go_on.sa_mask);
+    take_signal(SIGCONT, go_on);
     old_terminate = std::set_terminate(on_terminate);
 
     take_terminal();
@@ -362,15 +526,7 @@ struct Terminal::Impl {
     std::set_terminate(old_terminate);
     for (int signal_number : taken) restore_signal(signal_number);
     tty_fd = -1;
-  }
-
-  // Installs the handler for a signal that is at its default action; one that is
-  // ignored (a job started in the background, SIGPIPE for the printer) stays ignored.
-  void take_signal(int signal_number, const struct sigaction& action) {
-    struct sigaction now {};
-    if (::sigaction(signal_number, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return;
-    set_signal_action(signal_number, action);
-    taken.push_back(signal_number);
+    continued = 0;
   }
 
   void take_terminal() {

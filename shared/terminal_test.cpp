@@ -195,6 +195,64 @@ TEST_F(PipeTerminal, AFailedWriteIsADeviceError) {
   EXPECT_NO_THROW(t.suspend());  // the next program must still be started
 }  // and the end of the terminal does not throw
 
+// ---- Drawing the screen again ----
+
+// The redraw is the screen as it stands: scrolled rows, colours, and the cursor where
+// the program left it; blanks in the commonest background come from the clear.
+TEST_F(PipeTerminal, RedrawDrawsTheScreenAsItStands) {
+  Terminal t(keys_[0], screen_[1]);
+  Console& c = t.console();
+  c.set_colours(7, 1);
+  c.clear();
+  c.write("gone");  // row 1, scrolled off below
+  c.locate(2, 78);
+  c.write("abc\xcd");  // wraps to row 3
+  c.set_colours(14, 1);
+  c.locate(25, 1);
+  c.write("Z");
+  c.line_end();  // the new row 25 is blank in yellow on blue: a blank all the same
+  c.set_colours(15, 4);
+  c.write("  ");
+  c.locate(10, 20);
+  c.flush();
+  screen();
+  c.redraw();
+  EXPECT_EQ(screen(), "\x1b[1;25r\x1b[0;37;44m\x1b[H\x1b[2J"
+                      "\x1b[1;78Habc\x1b[2;1H\xe2\x95\x90"
+                      "\x1b[0;93;44m\x1b[24;1HZ"
+                      "\x1b[0;97;41m\x1b[25;1H  "
+                      "\x1b[10;20H");
+  c.write("q");  // the drawing goes on from the cursor, in its own colours
+  c.flush();
+  EXPECT_EQ(screen(), "q");
+}
+
+// What was drawn but not yet sent goes out with the redraw, once; a full screen of
+// text with box rules stays within about 3 KB.
+TEST_F(PipeTerminal, ARedrawOfAFullScreenIsSmall) {
+  Terminal t(keys_[0], screen_[1]);
+  Console& c = t.console();
+  c.set_colours(7, 1);
+  c.clear();
+  for (int row = 1; row <= Console::rows; ++row) {
+    c.locate(row, 1);
+    if (row == 1 || row == 13 || row == 20) {
+      c.set_colours(15, 1);
+      c.write(std::string(79, '\xcd'));
+      c.set_colours(7, 1);
+    } else {
+      std::string text = "Item of the menu number " + std::to_string(row);
+      text.resize(64, '.');
+      c.write(text + "|" + std::to_string(row + 10) + "|     12,345");
+    }
+  }
+  c.redraw();
+  const std::string out = screen();
+  EXPECT_LE(out.size(), 3072u) << out.size();
+  EXPECT_EQ(out.find("Item of the menu number 2."), out.rfind("Item of the menu number 2."));
+  EXPECT_NE(out.find("Item of the menu number 25."), std::string::npos);
+}
+
 // ---- Keys ----
 
 TEST_F(PipeTerminal, KeysAreDecodedAndEndOfInputIsFailure62) {
@@ -207,6 +265,23 @@ TEST_F(PipeTerminal, KeysAreDecodedAndEndOfInputIsFailure62) {
                                     key_escape}));
   EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::input_past_end);
   EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::input_past_end);
+}
+
+// Ctrl-L is no key: the screen is drawn again and the read goes on, also for a Ctrl-L
+// met while looking for F1.
+TEST_F(PipeTerminal, CtrlLRedrawsAndIsNotAKey) {
+  Terminal t(keys_[0], screen_[1]);
+  t.console().locate(4, 2);
+  t.console().write("menu");
+  type("\x0c" "a\x0c");
+  EXPECT_EQ(t.keyboard().read_key(), 'a');
+  const std::string first = screen();
+  EXPECT_NE(first.find("\x1b[2J\x1b[4;2Hmenu"), std::string::npos) << first;
+  EXPECT_FALSE(t.keyboard().f1_pressed());
+  type("b");
+  EXPECT_EQ(t.keyboard().read_key(), 'b');
+  const std::string second = screen();
+  EXPECT_NE(second.find("\x1b[2J\x1b[4;2Hmenu"), std::string::npos) << second;
 }
 
 TEST_F(PipeTerminal, LoneEscapeAndCrDoNotWaitForMoreInput) {
@@ -495,6 +570,56 @@ TEST_F(PseudoTerminal, AnIgnoredSignalStaysIgnored) {
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
+// Stopped (kill -TSTP, or a job in the background that used the terminal), the
+// terminal gets its modes, colours and scrolling back and the program stops for real;
+// continued, the keyboard is raw again, the screen is drawn again as it stood and the
+// keys typed then are read.
+TEST_F(PseudoTerminal, AStopPutsTheTerminalBackAndAContinueTakesItAgain) {
+  for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
+    SCOPED_TRACE(signal_number);
+    const pid_t child = start_child([&] {
+      setpgid(0, 0);  // a group with its parent outside it: stops are not discarded
+      Terminal t(slave_, slave_);
+      t.console().set_colours(14, 1);
+      t.console().locate(3, 5);
+      t.console().write("HELLO");
+      t.console().locate(7, 9);
+      t.console().flush();
+      child_says('r');
+      child_says(static_cast<char>(t.keyboard().read_key()));
+    });
+    ASSERT_EQ(parent_hears(), 'r');
+    expect_raw();
+    take_available(master_);
+    kill(child, signal_number);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, WUNTRACED), child);
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(WSTOPSIG(status), signal_number);
+    expect_restored();
+    const std::string stopped = take_available(master_);
+    EXPECT_TRUE(stopped.starts_with("\x1b[0m\x1b[r\x1b[25;1H")) << stopped;
+
+    kill(child, SIGCONT);
+    const std::string redraw =
+        "\x1b[1;25r\x1b[0;37;40m\x1b[H\x1b[2J\x1b[0;93;44m\x1b[3;5HHELLO\x1b[7;9H";
+    std::string out;
+    for (int tries = 0; tries < 2000 && out.size() < redraw.size(); ++tries) {
+      out += take_available(master_);
+      usleep(1000);
+    }
+    EXPECT_EQ(out, redraw);
+    expect_raw();
+    write_bytes(master_, "k");
+    EXPECT_EQ(parent_hears(), 'k');
+    status = finish(child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    expect_restored();
+    TearDown();  // a fresh pseudo-terminal for the next signal
+    SetUp();
+  }
+}
+
 // A shutdown is taken like a hang-up: the modes go back, key reads fail from then on
 // and the program goes on (to its report and save); a second signal ends it at once.
 TEST_F(PseudoTerminal, AShutdownEndsKeyReadsAndASecondOneEndsTheProgram) {
@@ -593,6 +718,35 @@ TEST_F(PseudoTerminal, AStackOverflowPutsTheTerminalBack) {
   ASSERT_TRUE(WIFSIGNALED(status));
   EXPECT_EQ(WTERMSIG(status), SIGSEGV);
   expect_restored();
+}
+
+// ---- Signal dispositions ----
+
+// The signals found at their default action in one look are those a query of each
+// signal finds; an ignored or a caught one is not among them.
+TEST(SignalDispositions, ThoseAtTheDefaultActionAreFoundInOneLook) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    signal(SIGUSR2, SIG_IGN);
+    signal(SIGRTMIN + 3, SIG_IGN);
+    signal(SIGUSR1, [](int) {});
+    const sigset_t found = signals_at_default();
+    int wrong = 0;
+    for (int n = 1; n < NSIG; ++n) {
+      struct sigaction now {};
+      if (sigaction(n, nullptr, &now) != 0) continue;
+      if ((now.sa_handler == SIG_DFL) != (sigismember(&found, n) == 1)) ++wrong;
+    }
+    const bool excluded = sigismember(&found, SIGUSR2) == 0 &&
+                          sigismember(&found, SIGUSR1) == 0 &&
+                          sigismember(&found, SIGRTMIN + 3) == 0 &&
+                          sigismember(&found, SIGINT) == 1;
+    _exit(wrong == 0 && excluded ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 }  // namespace
