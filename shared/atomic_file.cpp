@@ -13,11 +13,18 @@
 #include <cstring>
 #include <ctime>
 #include <random>
+#include <set>
 
 #include "failure.h"
 #include "messages.h"
 
 namespace kvs {
+
+SaveCalls& save_calls() {
+  static SaveCalls calls{::write, ::fsync, ::linkat, ::rename};
+  return calls;
+}
+
 namespace {
 
 [[noreturn]] void fail(int err) {
@@ -73,6 +80,7 @@ struct Names {
   std::string prefix;     // the directory with its slash, "" for a bare name
   std::string temp_stem;  // ".<name>." ; a temporary file adds "<pid>." and six characters
   std::string own_stem;   // temp_stem + "<this process's id>."
+  pid_t self = 0;         // this process's id
 };
 
 Names names_of(const std::string& path) {
@@ -83,13 +91,14 @@ Names names_of(const std::string& path) {
   const std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   // The temporary name must fit in a directory entry whatever the file's name.
   n.temp_stem = "." + base.substr(0, 200) + ".";
-  n.own_stem = n.temp_stem + std::to_string(::getpid()) + ".";
+  n.self = ::getpid();
+  n.own_stem = n.temp_stem + std::to_string(n.self) + ".";
   return n;
 }
 
 bool write_all(int fd, std::string_view data, int& err) {
   while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
+    const ssize_t n = save_calls().write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       err = errno;
@@ -109,7 +118,7 @@ int fill(int fd, std::string_view bytes, mode_t mode) {
   int err = 0;
   if (!write_all(fd, bytes, err)) return err;
   if (::fchmod(fd, mode) != 0) return errno;
-  if (::fsync(fd) != 0) return errno;
+  if (save_calls().fsync(fd) != 0) return errno;
   return 0;
 }
 
@@ -147,12 +156,12 @@ bool write_unnamed(const Names& n, const std::string& target, std::string_view b
   const std::string by_descriptor = "/proc/self/fd/" + std::to_string(fd);
   for (int tries = 0; tries < 100; ++tries) {
     std::string temp = n.prefix + n.own_stem + random_suffix();
-    if (::linkat(AT_FDCWD, by_descriptor.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) ==
-        0) {
+    if (save_calls().linkat(AT_FDCWD, by_descriptor.c_str(), AT_FDCWD, temp.c_str(),
+                            AT_SYMLINK_FOLLOW) == 0) {
       // Renamed at once: the named file stands only between these two calls, so a
       // program killed meanwhile almost never leaves it behind. The descriptor goes
       // after that; the file was flushed and checked while it was open.
-      const int renamed = ::rename(temp.c_str(), target.c_str());
+      const int renamed = save_calls().rename(temp.c_str(), target.c_str());
       const int err = errno;
       ::close(fd);
       if (renamed != 0) {
@@ -236,6 +245,20 @@ void remove_stale(const Names& n) {
   ::closedir(dir);
 }
 
+// Whether this process has yet to look for strays of the file. A stray is left only by a
+// save that was killed, so one look per program start finds every one a killed program
+// left, and the saves after it stay as cheap as the save itself. A child made by fork is
+// a program of its own here.
+bool first_save_of(const std::string& target, pid_t self) {
+  static pid_t owner = 0;
+  static std::set<std::string> looked;
+  if (owner != self) {
+    owner = self;
+    looked.clear();
+  }
+  return looked.insert(target).second;
+}
+
 void write_file(const std::string& path, std::string_view bytes, bool unnamed_first) {
   SignalsHeld held;
   const std::string target = resolve_links(path);
@@ -250,7 +273,7 @@ void write_file(const std::string& path, std::string_view bytes, bool unnamed_fi
 
   if (!unnamed_first || !write_unnamed(n, target, bytes, mode)) {
     const std::string temp = write_named(n, bytes, mode);
-    if (::rename(temp.c_str(), target.c_str()) != 0) {
+    if (save_calls().rename(temp.c_str(), target.c_str()) != 0) {
       const int err = errno;
       ::unlink(temp.c_str());
       fail(err);
@@ -263,13 +286,13 @@ void write_file(const std::string& path, std::string_view bytes, bool unnamed_fi
   const int dir = ::open(n.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int err = dir < 0 ? errno : 0;
   if (dir >= 0) {
-    if (::fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
+    if (save_calls().fsync(dir) != 0 && errno != EINVAL && errno != ENOTSUP) err = errno;
     ::close(dir);
   }
   if (err != 0)
     std::fprintf(stderr, "%s: written, but its folder could not be flushed: %s\n",
                  quoted_utf8(target).c_str(), std::strerror(err));
-  remove_stale(n);
+  if (first_save_of(target, n.self)) remove_stale(n);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // the record file and a client's saved file are written.
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -21,12 +24,25 @@ namespace kvs {
 // (76 when the folder is missing, 70 when writing is not allowed, 61 for a full disk,
 // ...), and the old file is then as it was. Once the rename is done the new file is in
 // place: a failure to flush the folder after it is only reported on standard error,
-// and the save counts as done. After a save, temporary files of the same name left by
-// a killed program more than a minute ago are removed.
+// and the save counts as done. At a program's first save of a file, temporary files of
+// the same name left by a killed program are removed (those of a program that is gone,
+// and any more than a minute old): only a killed save leaves one, and the next
+// program to save the file clears it.
 void write_file_atomically(const std::string& path, std::string_view bytes);
 
 // The same with a named temporary file from the start, as where the system has no
 // unnamed files; so that the tests can take that way too.
 void write_file_atomically_named(const std::string& path, std::string_view bytes);
+
+// The system calls through which a save puts its bytes on the disk and makes them last
+// through a power cut. Every save makes them through save_calls(), the real ones unless
+// a test has put others in place to watch their order or make one of them fail.
+struct SaveCalls {
+  ssize_t (*write)(int fd, const void* data, std::size_t size);
+  int (*fsync)(int fd);
+  int (*linkat)(int from_folder, const char* from, int to_folder, const char* to, int flags);
+  int (*rename)(const char* from, const char* to);
+};
+SaveCalls& save_calls();
 
 }  // namespace kvs

@@ -16,6 +16,8 @@
 #include <string>
 
 #include "failure.h"
+#include "record_file.h"
+#include "save_calls_log.h"
 #include "test_dirs.h"
 #include "test_support.h"
 
@@ -34,6 +36,7 @@ mode_t mode_of(const std::string& path) {
 }
 
 using AtomicFile = TempDir;
+using Writer = void (*)(const std::string&, std::string_view);
 
 TEST_F(AtomicFile, WritesANewFileForItsOwnerAndKeepsAnOldFilesMode) {
   const mode_t old_mask = umask(0);
@@ -121,6 +124,40 @@ TEST(FailureCodes, DependOnTheStep) {
     EXPECT_EQ(failure_code_for_errno(c.err, c.operation), c.failure) << c.err;
 }
 
+// Only what is flushed survives a power cut: the new bytes must be on the disk before
+// they take the old file's place (or the file can come back empty), and the folder
+// after it (or the old file comes back).
+TEST_F(AtomicFile, TheBytesAreFlushedBeforeTheRenameAndTheFolderAfterIt) {
+  const struct {
+    const char* way;
+    Writer writer;
+    bool linked;
+  } ways[] = {
+      {"unnamed", write_file_atomically, true},
+      {"named", write_file_atomically_named, false},
+      {"record file", [](const std::string& path, std::string_view) { save_record(path, {}); },
+       true},
+  };
+  for (const auto& w : ways) {
+    put("R.JSON", "old");
+    SaveCallsLog log;
+    w.writer(at("R.JSON"), std::string(200000, 'n'));
+    EXPECT_EQ(log.seen_from(at("R.JSON")), flushed_save(w.linked)) << w.way;
+  }
+}
+
+// A flush that fails is a failed save: the old file stays, and nothing is left.
+TEST_F(AtomicFile, AFlushThatFailsLeavesTheOldFile) {
+  for (Writer writer : {write_file_atomically, write_file_atomically_named}) {
+    put("R.JSON", "old");
+    SaveCallsLog log;
+    log.file_flush_error = EIO;
+    EXPECT_EQ(failure_code([&] { writer(at("R.JSON"), "new"); }), code::device_io);
+    EXPECT_EQ(read_bytes(at("R.JSON")), "old");
+    EXPECT_EQ(entries(), (std::set<std::string>{"R.JSON"}));
+  }
+}
+
 // Once the new file has its name, the save is done: a folder that cannot be flushed
 // afterwards (here: one that may be written but not opened) is reported, not failed.
 TEST_F(AtomicFile, AFailureAfterTheRenameIsReportedNotFailed) {
@@ -188,7 +225,6 @@ TEST_F(AtomicFile, TheSignalMaskIsPutBack) {
 
 // Children save over and over and are ended at random moments; every file in the
 // folder other than the target is a temporary file left behind.
-using Writer = void (*)(const std::string&, std::string_view);
 
 int strays_after_kills(const std::string& folder, int signal_number, int kills,
                        Writer writer = write_file_atomically) {

@@ -11,6 +11,7 @@
 #include "fake_platform.h"
 #include "record_file.h"
 #include "record_file_json.h"
+#include "save_calls_log.h"
 
 namespace kvs::suite {
 namespace {
@@ -119,6 +120,17 @@ TEST_F(MainMenuTest, SaveAndQuitWritesTheClientFile) {
   EXPECT_EQ(row(22), "Client data saved to KVDEMO01.JSN");
   EXPECT_EQ((fs::status(dir + "/KVDEMO01.JSN").permissions() & fs::perms::all),
             fs::perms::owner_read | fs::perms::owner_write);
+}
+
+// A saved client lasts through a power cut soon after the save: the file is flushed
+// before it replaces the old one, and its folder after.
+TEST_F(MainMenuTest, TheSavedClientFileIsFlushedAndSoIsItsFolder) {
+  Record r = demo_client();
+  save_record(dir + "/KVDEMO01.JSN", r);
+  fake.keyboard.type("3");
+  SaveCallsLog log;
+  EXPECT_TRUE(run(r));
+  EXPECT_EQ(log.seen_from(dir + "/KVDEMO01.JSN"), flushed_save(true));
 }
 
 TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {

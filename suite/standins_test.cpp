@@ -8,6 +8,7 @@
 
 #include "fake_platform.h"
 #include "record_file.h"
+#include "save_calls_log.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
@@ -111,6 +112,18 @@ TEST_F(StandIns, SavingProgramFailsLoudly) {
   Platform p = fake.platform();
   EXPECT_THROW(store_client(p, r, dir + "/missing"), ProgramExit);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+}
+
+// The client's file lasts through a power cut soon after the save: flushed before it
+// replaces the old one, and its folder after.
+TEST_F(StandIns, SavingProgramFlushesTheClientFileAndItsFolder) {
+  Record r;
+  r.client_code = "DEMO01";
+  Platform p = fake.platform();
+  store_client(p, r, dir);
+  SaveCallsLog log;
+  store_client(p, r, dir);
+  EXPECT_EQ(log.seen_from(dir + "/KVDEMO01.JSN"), flushed_save(true));
 }
 
 // What goes to standard error shows the client's bytes escaped: a control byte in a

@@ -1,7 +1,10 @@
 # What every end-to-end script shares: a tmux server of its own on an 80 by 25 pane, a
-# work directory removed at the end, checks that count passes and failures, and looks
-# at the screen that wait for it to hold the expected text and settle, never for a
-# fixed time. Sourced as: source e2e_lib.sh BIN-DIR DEMO-DIR NAME
+# work directory of its own, checks that count passes and failures, and looks at the
+# screen that wait for it to hold the expected text and settle, never for a fixed time.
+# Scripts share nothing (socket, files, record file: all in the work directory), so
+# they run side by side. However a script ends (success, failure, a signal, or SIGKILL
+# at a time-out) its tmux server, the programs in it and the work directory go with it:
+# see e2e_reaper.sh. Sourced as: source e2e_lib.sh BIN-DIR DEMO-DIR NAME
 bin=$(cd "$1" && pwd)
 demo=$(cd "$2" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-$3.XXXXXX")
@@ -12,12 +15,25 @@ passes=0
 # The longest wait for the screen, in tenths of a second (a busy machine is slow).
 e2e_tenths=${E2E_WAIT_TENTHS:-200}
 export TMUX=  # a tmux server of our own, even inside tmux
+# The tag of everything this script starts (the tmux server and its panes inherit it).
+export KVS_E2E_RUN="$work"
+reaper="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_reaper.sh"
+source "$reaper"
 tmux_() { tmux -S "$socket" "$@"; }
-cleanup() {  # a program still ending may write into the work directory for a moment
+cleanup() {
   tmux_ kill-server >/dev/null 2>&1
+  end_run "$work"  # what a hang-up did not end
+  local watchdog
+  watchdog=$(cat "$work/watchdog.pid" 2>/dev/null) && kill "$watchdog" 2>/dev/null
+  # A program just killed may still be writing into the work directory for a moment.
   for _ in 1 2 3 4 5; do rm -rf "$work" 2>/dev/null && return; sleep 0.2; done
 }
 trap cleanup EXIT
+trap 'exit 129' HUP
+trap 'exit 130' INT
+trap 'exit 143' TERM
+# The watchdog, outside this script's process tree so that a kill of the tree spares it.
+(env -u KVS_E2E_RUN setsid bash "$reaper" watch $$ "$work" </dev/null >/dev/null 2>&1 &)
 
 pass() { passes=$((passes + 1)); }
 fail() { failures=$((failures + 1)); printf 'FAIL %s\n' "$*"; }
