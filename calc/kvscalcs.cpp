@@ -5,7 +5,7 @@
 #include "failure.h"
 #include "masks.h"
 #include "numbers.h"
-#include "report.h"
+#include "program.h"
 
 namespace kvs::calc {
 namespace {
@@ -79,36 +79,42 @@ void show_disk_prompt(Console& console, const std::string& next_program) {
   console.write("Press [RETURN] When ready");
 }
 
+namespace {
+
+// The program's error rules. `next_program` is the program the hand-over starts.
+Recovery handle_failure(Program& program, const std::string& next_program,
+                        const Failure& failure) {
+  // A programming error is never recovered from, whatever its code or place.
+  if (failure.internal) program.give_up(failure, save_place);
+  if (failure.code == code::file_not_found && failure.place == next_program_place) {
+    program.attempt([&] {
+      {
+        Place place(disk_prompt_place);
+        show_disk_prompt(program.console(), next_program);
+      }
+      Place place(disk_prompt_key_place);
+      program.keyboard().read_key();
+    });
+    return Recovery::retry;
+  }
+  // This program opens no file, so there is none to close.
+  if (failure.code == code::file_not_found) return Recovery::abandon;
+  program.give_up(failure, save_place);
+}
+
+}  // namespace
+
 void run(Platform& p, Record& r) {
   std::string next_program;
-
-  Handler handler = [&](const Failure& failure) -> Recovery {
-    // A programming error is never recovered from, whatever its code or place.
-    if (failure.internal) {
-      report_unrecoverable(p, failure, "KVSCALCS");
-      save_before_exit(p, r, save_place);
-    }
-    if (failure.code == code::file_not_found && failure.place == next_program_place) {
-      attempt(handler, [&] {
-        {
-          Place place(disk_prompt_place);
-          show_disk_prompt(p.console, next_program);
-        }
-        Place place(disk_prompt_key_place);
-        p.keyboard.read_key();
-      });
-      return Recovery::retry;
-    }
-    // This program opens no file, so there is none to close.
-    if (failure.code == code::file_not_found) return Recovery::abandon;
-    report_unrecoverable(p, failure, "KVSCALCS");
-    save_before_exit(p, r, save_place);
+  Program program(p, r, "KVSCALCS");
+  program.handler = [&](const Failure& failure) {
+    return handle_failure(program, next_program, failure);
   };
 
-  attempt(handler, [&] { compute_return(r); });
+  program.attempt([&] { compute_return(r); });
 
   next_program = r.calc_return_menu.empty() ? "KVSTOTL" : "KVSENTRY";
-  attempt(handler, [&] {
+  program.attempt([&] {
     if (r.calc_return_menu.empty()) {
       Place place(wait_screen_place);
       use_normal_colours(p.console, r);
@@ -124,10 +130,7 @@ void run(Platform& p, Record& r) {
     p.keyboard.read_key();
   });
 
-  attempt(handler, [&] {
-    Place place(next_program_place);
-    p.programs.start(next_program, r);
-  });
+  program.hand_over(next_program, next_program_place);
 }
 
 }  // namespace kvs::calc

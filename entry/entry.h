@@ -9,6 +9,7 @@
 
 #include "failure.h"
 #include "platform.h"
+#include "program.h"
 #include "record.h"
 
 namespace kvs::entry {
@@ -32,20 +33,12 @@ inline constexpr std::string_view text_line_mask =
 inline constexpr std::string_view amount_line_mask =
     "\\                                                              \\|\\\\|##########,";
 
-// The program's working values, with the platform and the record it works on. One
-// Entry lives for the whole run; the routines below exchange their arguments and
-// results through it.
-struct Entry {
-  Entry(Platform& platform, Record& record) : platform(platform), record(record) {}
-
-  Platform& platform;
-  Record& record;
-  Console& console() { return platform.console; }
-  Keyboard& keyboard() { return platform.keyboard; }
-
-  // The program's error handler, installed first thing by run(); every routine that
-  // may be abandoned runs through attempt(handler, ...).
-  Handler handler;
+// The program's working values, on the program's context (the platform, the record, the
+// error handler). One Entry lives for the whole run; the routines below exchange their
+// arguments and results through it. run() installs handle_failure as the handler first
+// thing; every routine that may be abandoned runs through it (step, attempt).
+struct Entry : Program {
+  Entry(Platform& platform, Record& record) : Program(platform, record, "KVSENTRY") {}
 
   int current_menu = 0;
   std::string next_program;

@@ -9,7 +9,6 @@
 #include "menus.h"
 #include "messages.h"
 #include "numbers.h"
-#include "report.h"
 
 namespace kvs::entry {
 namespace {
@@ -44,9 +43,8 @@ bool entry_routine_place(int place) {
 
 // The report, one key, and the save before exit: the record goes to KVSSTOR.
 [[noreturn]] void unrecoverable(Entry& e, const Failure& failure) {
-  report_unrecoverable(e.platform, failure, "KVSENTRY");
   e.next_program = "KVSSTOR";
-  save_before_exit(e.platform, e.record, save_place);
+  e.give_up(failure, save_place);
 }
 
 // When the next program cannot be started, the hand-over ends here: the message below
@@ -140,8 +138,7 @@ void carry_medical_amounts(Entry& e) {
   r.item_amounts[32] = r.federal_medical;
   const std::string name = client_file_name(r, ".A");
   if (name.empty() || !e.platform.files.exists(name)) return;
-  attempt(e.handler, [&] {
-    Place here(worksheet_place);
+  e.step(worksheet_place, [&] {
     TextFile file = e.platform.files.open_text(name);
     for (int i = 0; i < 50 && !file.at_end(); ++i) file.read_line();
     const double v1 = worksheet_number(file);
@@ -285,21 +282,14 @@ void run(Platform& platform, Record& record) {
   Entry e(platform, record);
   e.handler = [&e](const Failure& failure) { return handle_failure(e, failure); };
 
-  attempt(e.handler, [&] {
-    Place here(start_up_place);
-    use_normal_colours(e);
-  });
+  e.step(start_up_place, [&] { use_normal_colours(e); });
   if (record.calc_return_menu.empty()) {
-    attempt(e.handler, [&] { federal_carry(e); });
+    e.attempt([&] { federal_carry(e); });
   } else {
     e.current_menu = returned_menu(record.calc_return_menu);
   }
-  attempt(e.handler, [&] {
-    Place here(clear_answer_place);
-    record.answers[50] = "";
-  });
-  attempt(e.handler, [&] {
-    Place here(first_menu_place);
+  e.step(clear_answer_place, [&] { record.answers[50] = ""; });
+  e.step(first_menu_place, [&] {
     if (e.current_menu == 0) e.current_menu = 1;
     draw_menu(e);
   });

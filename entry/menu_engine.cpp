@@ -86,7 +86,9 @@ void screen_title(Entry& e, std::string_view title) {
 }
 
 void start_next_program(Entry& e) {
-  attempt(e.handler, [&] {
+  // The wait box and the start are one routine: a failure while the box is drawn gives
+  // the start up too.
+  e.attempt([&] {
     {
       Place here(wait_box_place);
       use_highlight_colours(e);

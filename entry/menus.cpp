@@ -72,12 +72,7 @@ void enter_text_item(Entry& e, const CatalogueItem& item) {
 
 // ---- Shared helpers ----
 
-void run_step(Entry& e, int place, const std::function<void()>& step) {
-  attempt(e.handler, [&] {
-    Place here(place);
-    step();
-  });
-}
+void run_step(Entry& e, int place, const std::function<void()>& step) { e.step(place, step); }
 
 void read_screen_selection(Entry& e, int place) {
   e.command_text = "";

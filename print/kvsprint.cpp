@@ -7,6 +7,7 @@
 #include "failure.h"
 #include "firm.h"
 #include "forms.h"
+#include "program.h"
 #include "report.h"
 #include "sheet.h"
 
@@ -22,11 +23,10 @@ class PrintRun {
       : p_(platform),
         r_(record),
         handed_in_(record),
+        program_(platform, record, program_name,
+                 [this](const Failure& failure) { return handle(failure); }),
         sheet_(platform.printer, platform.files, record, firm_, [this] { look_for_interrupt(); },
-               [this](const std::function<void()>& body) { attempt(handler_, body); }) {
-    handler_ = [this](const Failure& failure) { return handle(failure); };
-    outside_ = [this](const Failure& failure) { return handle_outside_routines(failure); };
-  }
+               [this](const std::function<void()>& body) { program_.attempt(body); }) {}
 
   void run() {
     // F1 typed while the printer waits for a destination that takes no bytes stops
@@ -36,7 +36,7 @@ class PrintRun {
       Printer& printer;
       ~Unset() { printer.set_stop_check({}); }
     } unset{p_.printer};
-    attempt(outside_, [&] { print_run(); });
+    program_.attempt([&] { print_run(); });
   }
 
  private:
@@ -46,7 +46,7 @@ class PrintRun {
       use_normal_colours(p_.console, r_);  // the error rules are armed from here on
       watching_ = true;                    // and the interrupt key is looked for
     }
-    attempt(handler_, [&] { read_firm_record(); });
+    program_.attempt([&] { read_firm_record(); });
     form_loop();
     {
       // F1 pressed during the last step, or in a run with nothing to print, still
@@ -55,14 +55,8 @@ class PrintRun {
       look_for_interrupt();
     }
     next_program_ = next_program_name(r_);
-    attempt(handler_, [&] {
-      Place place(printer_close_place);
-      p_.printer.close();
-    });
-    attempt(handler_, [&] {
-      Place place(next_program_place);
-      p_.programs.start(next_program_, r_);
-    });
+    program_.step(printer_close_place, [&] { p_.printer.close(); });
+    program_.hand_over(next_program_, next_program_place);
     // Only a failure that is not "file not found" comes here, after its report.
     end_run("the next program " + next_program_ + " could not be started.");
   }
@@ -97,10 +91,7 @@ class PrintRun {
       case 3: place_number = estimates_form_place, form = print_estimates; break;
       default: return;  // slots 4 to 20 hold no form
     }
-    attempt(handler_, [&] {
-      Place place(place_number);
-      form(sheet_);
-    });
+    program_.step(place_number, [&] { form(sheet_); });
   }
 
   // Between two steps: a press of F1 interrupts the run.
@@ -113,7 +104,7 @@ class PrintRun {
       bool& flag;
       ~Done() { flag = false; }
     } done{interrupting_};
-    attempt(handler_, [&] { interrupt(); });
+    program_.attempt([&] { interrupt(); });
   }
 
   // Asked by the printer while a send waits: a press of F1 is noted, the printer drops
@@ -141,8 +132,14 @@ class PrintRun {
     p_.programs.start("KVSOUT", r_);
   }
 
-  // The error rules, in the order they are tested.
+  // The error rules, in the order they are tested. The whole run is the outermost
+  // routine; a failure that reaches it came from outside every routine of its own.
   Recovery handle(const Failure& failure) {
+    if (program_.routines_in_progress() <= 1) return handle_outside_routines(failure);
+    return handle_in_routine(failure);
+  }
+
+  Recovery handle_in_routine(const Failure& failure) {
     if (failure.internal) {
       report(failure);
       end_run("an internal error (error " + std::to_string(failure.code) + " at place " +
@@ -180,7 +177,7 @@ class PrintRun {
   // A failure outside every routine (in the form loop itself): the rules' own steps,
   // then the recovery step has no routine to abandon and fails in its turn.
   Recovery handle_outside_routines(const Failure& failure) {
-    if (failure.internal) handle(failure);  // does not come back
+    if (failure.internal) handle_in_routine(failure);  // does not come back
     if (printer_fault(failure))
       printer_fault_screen();
     else if (failure.code != code::file_not_found)
@@ -283,8 +280,7 @@ class PrintRun {
   Record& r_;
   const Record handed_in_;
   FirmFields firm_;
-  Handler handler_;
-  Handler outside_;
+  Program program_;
   Sheet sheet_;
   std::string next_program_;
   bool watching_ = false;

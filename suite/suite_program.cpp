@@ -51,12 +51,8 @@ std::string unwritten_prompt(int error, const std::string& record_file, const st
 
 SuiteProgram::SuiteProgram(Platform& platform, Record& record, std::string name, Places places,
                            Rule rule)
-    : platform_(platform),
-      record_(record),
-      name_(std::move(name)),
-      places_(places),
-      rule_(std::move(rule)) {
-  handler_ = [this](const Failure& failure) -> Recovery {
+    : program_(platform, record, std::move(name)), places_(places), rule_(std::move(rule)) {
+  program_.handler = [this](const Failure& failure) -> Recovery {
     if (!failure.internal) {
       Recovery recovery = Recovery::abandon;
       if (rule_ && rule_(failure, recovery)) return recovery;
@@ -69,40 +65,35 @@ SuiteProgram::SuiteProgram(Platform& platform, Record& record, std::string name,
             std::string("ANY KEY TRIES AGAIN") + (may_go_back_ ? ", ESC GOES BACK" : ", ESC SAVES AND ENDS");
         const std::string prompt =
             failure.record_unwritten
-                ? unwritten_prompt(failure.code, platform_.programs.record_file(), keys)
+                ? unwritten_prompt(failure.code, program_.platform.programs.record_file(), keys)
                 : "THE PROGRAM FILE [" + next_ + "] IS NOT FOUND: " + keys;
-        attempt(handler_, [&] {
-          Place place(places_.prompt);
-          Console& console = platform_.console;
-          use_highlight_colours(console, record_);
+        program_.step(places_.prompt, [&] {
+          Console& console = program_.console();
+          use_highlight_colours(console, program_.record);
           // With nowhere to go back to (the main menu itself is missing), Escape is the
           // way out: the client is saved through KVSSTOR and the suite ends.
           write_row(console, 24, prompt);
-          use_normal_colours(console, record_);
-          escape = platform_.keyboard.read_key() == key_escape;
+          use_normal_colours(console, program_.record);
+          escape = program_.keyboard().read_key() == key_escape;
           write_row(console, 24, "");
         });
         if (escape && !may_go_back_) {
-          platform_.console.locate(24, 1);
-          save_before_exit(platform_, record_, places_.save);
+          program_.console().locate(24, 1);
+          save_before_exit(program_.platform, program_.record, places_.save);
         }
         return escape ? Recovery::abandon : Recovery::retry;
       }
     }
-    report_unrecoverable(platform_, failure, name_);
-    save_before_exit(platform_, record_, places_.save);
+    program_.give_up(failure, places_.save);
   };
 }
 
-void SuiteProgram::step(const std::function<void()>& routine) { attempt(handler_, routine); }
+void SuiteProgram::step(const std::function<void()>& routine) { program_.attempt(routine); }
 
 void SuiteProgram::hand_over(const std::string& next, bool may_go_back) {
   next_ = next;
   may_go_back_ = may_go_back;
-  attempt(handler_, [&] {
-    Place place(places_.next_program);
-    platform_.programs.start(next_, record_);
-  });
+  program_.hand_over(next_, places_.next_program);
 }
 
 int ask_key(Keyboard& keyboard, Console& console, int current,

@@ -10,6 +10,7 @@
 
 #include "failure.h"
 #include "platform.h"
+#include "program.h"
 #include "record.h"
 
 namespace kvs::suite {
@@ -31,8 +32,8 @@ void suite_frame(Console& console, const Record& record, std::string_view title)
 // Writes `text` at the start of `row`, the rest of the row blanked.
 void write_row(Console& console, int row, std::string_view text);
 
-// One stand-in program while it runs: its name, its error handler, and the hand-over
-// to the next program.
+// One stand-in program while it runs: the program's context with the error handler
+// every stand-in has, and the hand-over to the next program.
 class SuiteProgram {
  public:
   struct Places {
@@ -61,14 +62,11 @@ class SuiteProgram {
   void hand_over(const std::string& next, bool may_go_back = false);
 
  private:
-  Platform& platform_;
-  Record& record_;
-  std::string name_;
+  Program program_;
   Places places_;
   Rule rule_;
   std::string next_;
   bool may_go_back_ = false;
-  Handler handler_;
 };
 
 // Reads one key for a question shown at the cursor: Enter keeps `current` (returned
