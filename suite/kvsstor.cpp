@@ -1,15 +1,48 @@
-// KVSSTOR stand-in: the suite's data-saving program.
-#include <csignal>
-
-#include "program_main.h"
+// KVSSTOR stand-in, the suite's data-saving program: the record to the client's file.
+#include "atomic_file.h"
+#include "client_files.h"
+#include "colours.h"
+#include "failure.h"
+#include "messages.h"
+#include "record_file.h"
 #include "standins.h"
+#include "suite_program.h"
 
-int main() {
-  // A closed terminal sends its hang-up twice (the kernel's, and the shell's to its
-  // jobs); the first one is what brought the record here, and the second must not end
-  // the save that keeps the client's data. The platform leaves an ignored signal so.
-  std::signal(SIGHUP, SIG_IGN);
-  return kvs::program_main("KVSSTOR", [](kvs::Platform& platform, kvs::Record& record) {
-    kvs::suite::store_client(platform, record, ".");
-  });
+namespace kvs::suite {
+
+void store_client(Platform& p, Record& r, const std::string& directory) {
+  Console& console = p.console;
+  const std::string name = client_file_name(r, ".JSN");
+  std::string failure;
+  // The message for standard error shows the client's bytes escaped (a control byte
+  // in a client code must not reach the terminal); the screen shows them as cells.
+  std::string shown;
+  if (name.empty()) {
+    failure = "the client code \"" + printable(r.client_code) + "\" cannot name a file";
+    shown = "the client code \"" + r.client_code + "\" cannot name a file";
+  } else {
+    const std::string path = name[0] == '/' ? name : directory + "/" + name;
+    try {
+      write_file_atomically(path, record_to_json(r));
+    } catch (const Failure& f) {
+      const std::string code = " (error " + std::to_string(f.code) + ")";
+      failure = "the client's data could not be saved to " + printable(path) + code;
+      shown = "the client's data could not be saved to " + path + code;
+    }
+  }
+  try {
+    // On the last row but one: the program ends here and the shell's next lines scroll
+    // the screen, so a message at the top would be gone before it is read.
+    use_normal_colours(console, r);
+    console.clear();
+    write_row(console, 24,
+              failure.empty() ? "KVSSTOR: client data saved to " + name : "KVSSTOR: " + shown);
+  } catch (const Failure&) {
+    // The screen may be gone (a hung-up terminal); the save is what matters.
+  }
+  // The client's data stay in the record file, or in a rescue file when that cannot
+  // take them either.
+  if (!failure.empty()) p.programs.end(r, failure + ".", 1);
 }
+
+}  // namespace kvs::suite

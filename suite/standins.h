@@ -1,5 +1,6 @@
-// Small stand-ins for the suite's own programs around the New Jersey module, just
-// enough for a client's road through the module to go on.
+// The two smallest stand-ins for the suite's own programs around the New Jersey module,
+// just enough for a client's road through the module to go on: KVSTOTL's results screen
+// (kvstotl.cpp) and KVSSTOR's save (kvsstor.cpp).
 #pragma once
 
 #include <string>

@@ -7,7 +7,6 @@
 #include "cp437.h"
 #include "messages.h"
 #include "report.h"
-#include "standins.h"
 
 namespace kvs::suite {
 
@@ -106,16 +105,6 @@ int ask_key(Keyboard& keyboard, Console& console, int current,
     if (accept(key)) return key;
     console.bell();
   }
-}
-
-void results_program(Platform& p, Record& r) {
-  SuiteProgram program(p, r, "KVSTOTL",
-                       {results_next_program_place, results_prompt_place, results_save_place});
-  program.step([&] {
-    Place place(results_place);
-    show_results(p, r);
-  });
-  program.hand_over("KVSMAIN");
 }
 
 }  // namespace kvs::suite

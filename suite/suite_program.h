@@ -75,7 +75,7 @@ class SuiteProgram {
 int ask_key(Keyboard& keyboard, Console& console, int current,
             const std::function<bool(int key)>& accept);
 
-// KVSTOTL: the New Jersey results (show_results), then back to KVSMAIN.
+// KVSTOTL (kvstotl.cpp): the New Jersey results (show_results), then back to KVSMAIN.
 void results_program(Platform& platform, Record& record);
 
 }  // namespace kvs::suite

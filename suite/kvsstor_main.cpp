@@ -1,0 +1,15 @@
+// KVSSTOR stand-in: the suite's data-saving program.
+#include <csignal>
+
+#include "program_main.h"
+#include "standins.h"
+
+int main() {
+  // A closed terminal sends its hang-up twice (the kernel's, and the shell's to its
+  // jobs); the first one is what brought the record here, and the second must not end
+  // the save that keeps the client's data. The platform leaves an ignored signal so.
+  std::signal(SIGHUP, SIG_IGN);
+  return kvs::program_main("KVSSTOR", [](kvs::Platform& platform, kvs::Record& record) {
+    kvs::suite::store_client(platform, record, ".");
+  });
+}
