@@ -14,9 +14,9 @@ const std::string rule(78, '\xCD');
 const std::string dot_leader = " " + std::string(69, '.');
 constexpr const char* summary_mask = "            \\                                         \\|###########,";
 
-// One line of the summary: a label with its dot leader and an amount as a single.
-void summary_line(Console& console, const std::string& label, double amount) {
-  console.write_line(format(summary_mask, {label + dot_leader, double(to_single(amount))}));
+// One line of the summary: a label with its dot leader and its amount.
+void summary_line(Console& console, const std::string& label, float amount) {
+  console.write_line(format(summary_mask, {label + dot_leader, double(amount)}));
 }
 
 }  // namespace
@@ -28,41 +28,52 @@ void show_wait_screen(Console& console) {
   console.write("WAIT I'M WORKING");
 }
 
-void show_summary_screen(Console& console, const Record& r) {
+std::vector<SummaryLine> summary_lines(const Record& r) {
   const auto& a = r.item_amounts;
+  std::vector<SummaryLine> lines;
+  auto add = [&](const char* label, double amount) { lines.push_back({label, to_single(amount)}); };
+  add("New Jersey Gross income", is_nonresident(r) ? r.figures[30] : a[30]);
+  add("Exemptions", a[76]);
+  add("Medical expense deduction", a[63]);
+  add("Alimony & separate maintenance payments", a[33]);
+  add("Deductible exemptions & deductions", a[64]);
+  add("NEW JERSEY TAXABLE INCOME", a[66]);
+  add("REGULAR NEW JERSEY TAX", a[67]);
+  add("Credit for tax paid to another state", a[47]);
+  add("Use tax due on Out-of-state purchases", a[36]);
+  add("BALANCE OF TAX", a[69]);
+  add("Total payments", a[70]);
+  if (a[72] != 0) {
+    add("OVERPAYMENT", a[72]);
+    add("Overpayment applied to estimates", r.estimate_figures[51]);
+    add("Other deductions from overpayment", checked(a[41] + a[42] + a[43]));
+    add("REFUND", a[74]);
+  } else {
+    add("BALANCE DUE", a[71]);
+  }
+  return lines;
+}
+
+std::string forms_required(const Record& r) {
+  std::string forms = "Form ";
+  if (r.nj_form_code == 1) forms += "NJ-1040";
+  if (r.nj_form_code == 2) forms += "NJ-1040NR";
+  if (r.schedule_abc_needed == 1) forms += ", Schedule A-B-C";
+  if (r.nj_estimates_needed == 1) forms += ", NJ Estimates";
+  return forms;
+}
+
+void show_summary_screen(Console& console, const Record& r) {
+  // The lines first: an amount that cannot be shown fails before the screen is cleared.
+  const std::vector<SummaryLine> lines = summary_lines(r);
   console.clear();
   console.write_line("                           NEW JERSEY CALCULATIONS");
   console.write(r.client_title);
   console.tab(67);
   console.write_line(r.taxpayer_id);
   console.write_line(rule);
-
-  std::string forms = "NJ forms required..: Form ";
-  if (r.nj_form_code == 1) forms += "NJ-1040";
-  if (r.nj_form_code == 2) forms += "NJ-1040NR";
-  if (r.schedule_abc_needed == 1) forms += ", Schedule A-B-C";
-  if (r.nj_estimates_needed == 1) forms += ", NJ Estimates";
-  console.write_line(forms);
-
-  summary_line(console, "New Jersey Gross income", is_nonresident(r) ? r.figures[30] : a[30]);
-  summary_line(console, "Exemptions", a[76]);
-  summary_line(console, "Medical expense deduction", a[63]);
-  summary_line(console, "Alimony & separate maintenance payments", a[33]);
-  summary_line(console, "Deductible exemptions & deductions", a[64]);
-  summary_line(console, "NEW JERSEY TAXABLE INCOME", a[66]);
-  summary_line(console, "REGULAR NEW JERSEY TAX", a[67]);
-  summary_line(console, "Credit for tax paid to another state", a[47]);
-  summary_line(console, "Use tax due on Out-of-state purchases", a[36]);
-  summary_line(console, "BALANCE OF TAX", a[69]);
-  summary_line(console, "Total payments", a[70]);
-  if (a[72] != 0) {
-    summary_line(console, "OVERPAYMENT", a[72]);
-    summary_line(console, "Overpayment applied to estimates", r.estimate_figures[51]);
-    summary_line(console, "Other deductions from overpayment", checked(a[41] + a[42] + a[43]));
-    summary_line(console, "REFUND", a[74]);
-  } else {
-    summary_line(console, "BALANCE DUE", a[71]);
-  }
+  console.write_line("NJ forms required..: " + forms_required(r));
+  for (const auto& line : lines) summary_line(console, line.label, line.amount);
   console.write_line(rule);
   console.tab(27);
   console.write("Press any key when thru");

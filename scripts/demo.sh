@@ -9,9 +9,17 @@
 # live there, with copies of the help file, the firm file and the form images. The
 # demo client is copied in as KVDEMO01.JSN unless DIR holds it already, so running
 # the demo again on the same DIR opens the client as it was saved.
+#
+# It installs what is missing and builds the programs it runs first, showing apt's and
+# ninja's progress. KVS_RECORD, KVS_PROGRAMS and KVS_PRINTER are honoured when set (a
+# relative path is taken from the directory the demo is started in); when unset, the
+# record file and the printer output are in DIR and the programs are those of
+# build/bin.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-"$root/scripts/setup.sh" >/dev/null
+caller=$PWD
+echo "Building the programs the demo runs..."
+"$root/scripts/setup.sh" KVSMAIN KVSENTRY KVSCALCS KVSPRINT KVSTOTL KVSOUT KVSSTOR KVSPDF
 
 bin="$root/build/bin"
 if (($#)); then
@@ -30,11 +38,20 @@ for file in KVSHELPF.HEL KVSFIRM.DTA LASER KVDEMO01.A; do
   if [ -e "$root/demo/$file" ] && [ ! -e "$work/$file" ]; then cp -r "$root/demo/$file" "$work/"; fi
 done
 
+# A setting given as a relative path names a file from where the demo was started, not
+# from DIR, where the programs run. A spooler command ("|lp") is left as it is.
+for name in KVS_RECORD KVS_PROGRAMS KVS_PRINTER; do
+  value=${!name:-}
+  case $value in "" | /* | "|"*) ;; *) export "$name=$caller/$value" ;; esac
+done
+# The programs find one another in build/bin unless KVS_PROGRAMS names another
+# directory; the record file and the printer output default to the client directory.
+programs=${KVS_PROGRAMS:-$bin}
+printed=${KVS_PRINTER:-$work/KVSPRINT.PRN}
+
 cd "$work"
 status=0
-# The programs find one another in build/bin; the record file and the printer output
-# are the defaults in the client directory.
-env -u KVS_RECORD -u KVS_PROGRAMS -u KVS_PRINTER "$bin/KVSMAIN" KVDEMO01.JSN || status=$?
-echo "The client files are in $work; the printed forms in $work/KVSPRINT.PRN."
+"$programs/KVSMAIN" KVDEMO01.JSN || status=$?
+echo "The client files are in $work; the printer output went to $printed."
 echo "Run scripts/demo.sh $work to open the demo client again."
 exit $status

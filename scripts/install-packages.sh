@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages named on the command line that are not installed yet.
+# Installs the Debian packages named on the command line that are not installed yet,
+# showing which ones and apt's progress: the download of each package and the setting
+# up of each, one line apiece.
 set -euo pipefail
 missing=()
 for p in "$@"; do
@@ -9,6 +11,12 @@ if ((${#missing[@]})); then
   sudo=""
   [ "$(id -u)" -ne 0 ] && sudo=sudo
   echo "Installing: ${missing[*]}"
+  echo "Updating the package lists (apt-get update)..."
   $sudo apt-get update -qq
-  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+  echo "Downloading and installing them with what they need (apt-get install)..."
+  # apt's own lines for the size of the job and each step; its errors go to standard
+  # error unfiltered, and its status is the pipeline's.
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "${missing[@]}" |
+    awk '/newly installed|^Need to get|^Get:|^Setting up / { print "  " $0; fflush() }'
+  echo "Installed."
 fi

@@ -1,6 +1,7 @@
 // KVSTOTL stand-in, the suite's summary program: the New Jersey results, then the main
 // menu.
 #include "colours.h"
+#include "kvscalcs.h"
 #include "masks.h"
 #include "standins.h"
 #include "suite_program.h"
@@ -8,26 +9,21 @@
 namespace kvs::suite {
 
 void show_results(Platform& p, Record& r) {
-  struct Line {
-    const char* label;
-    int index;
-  };
-  const Line lines[] = {
-      {"NJ gross income", 0},      {"Deductible exemptions and deductions", 1},
-      {"Taxable income", 3},       {"NJ tax", 4},
-      {"Credit for tax paid to another state", 6},
-      {"Use tax", 7},              {"Total payments", 8},
-      {"Overpayment", 9},          {"Balance due", 10},
-  };
+  // The same lines as the calculation program's summary screen, taken from the same
+  // place, so that the two never disagree (a nonresident's NJ-source gross income, the
+  // refund). Taken before the screen is drawn: an amount that cannot be shown fails
+  // with the previous screen left as it was.
+  const std::vector<calc::SummaryLine> lines = calc::summary_lines(r);
   Console& console = p.console;
   // The frame every program of the suite draws: the title, the rule, the client.
   suite_frame(console, r, "KVS TAX SUITE - NEW JERSEY RESULTS");
-  int row = 5;
+  write_row(console, 5, "     NJ forms required: " + calc::forms_required(r));
+  int row = 7;
   for (const auto& line : lines)
     write_row(console, row++,
               format("     \\                                        \\############,",
-                     {std::string(line.label), double(r.state_summary[line.index])}));
-  write_row(console, 20, "     Press any key for the main menu");
+                     {line.label, double(line.amount)}));
+  write_row(console, 23, "     Press any key for the main menu");
   p.keyboard.read_key();
 }
 

@@ -10,8 +10,9 @@
 
 namespace kvs::suite {
 
-// KVSTOTL's screen: shows the New Jersey results that state_summary holds and waits for
-// a key (a key that cannot be read is a failure for the caller's handler).
+// KVSTOTL's screen: shows the New Jersey results of the computed record, the same
+// figures as the calculation program's summary screen, and waits for a key (a key that
+// cannot be read is a failure for the caller's handler).
 void show_results(Platform& platform, Record& record);
 
 // KVSSTOR: saves the record to the client's file in `directory`, atomically, says so

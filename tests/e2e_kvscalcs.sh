@@ -55,7 +55,8 @@ cp "$recorder" "$programs/KVSMAIN"
 start ""
 if wait_for "Press any key for the main menu"; then
   check "results title" "                      KVS TAX SUITE - NEW JERSEY RESULTS" "$(row 1)"
-  check "results tax" "     NJ tax                                            1,487" "$(row 8)"
+  check "results tax" "     REGULAR NEW JERSEY TAX                            1,487" "$(row 13)"
+  check "results refund" "     REFUND                                               31" "$(row 21)"
   tmux_ send-keys -t "$session" Enter
   wait_file "$work/done"
   check "KVSTOTL exit status" "0" "$(cat "$work/status")"

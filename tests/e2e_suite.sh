@@ -88,8 +88,9 @@ keys en
 wait_for "Press any key for the main menu" || give_up
 check "results title" "                      KVS TAX SUITE - NEW JERSEY RESULTS" "$(row 1)"
 check "results client" "DOE, JANE" "$(row 3)"
-check "results tax" "     NJ tax                                            1,530" "$(row 8)"
-check "results overpayment" "     Overpayment                                         470" "$(row 12)"
+check "results tax" "     REGULAR NEW JERSEY TAX                            1,530" "$(row 13)"
+check "results overpayment" "     OVERPAYMENT                                         470" "$(row 18)"
+check "results refund" "     REFUND                                              470" "$(row 21)"
 keys x
 wait_for "Selection (1-5):" || give_up
 
@@ -139,7 +140,7 @@ wait_for "INCOME AMOUNTS - MENU 2" || give_up
 check "wages kept" "Wages, salaries, tips, and other employee compensation *........|11|     50,000" "$(row 3)"
 keys en
 wait_for "Press any key for the main menu" || give_up
-check "results again" "     NJ tax                                            1,530" "$(row 8)"
+check "results again" "     REGULAR NEW JERSEY TAX                            1,530" "$(row 13)"
 keys x
 wait_for "Selection (1-5):" || give_up
 keys 3
