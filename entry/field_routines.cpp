@@ -72,7 +72,8 @@ void protected_entry(Entry& e, int place, Body body) {
 
 // The one-line text field. `line` is left holding what was typed (cut to the field), or
 // "" when nothing was read: the date field tells Enter alone and a lone space from a
-// date by it. A field given up keeps `current`.
+// date by it. The new value is taken only once the prompt rows are wiped, so that a
+// field given up at any point keeps `current`.
 std::string text_field(Entry& e, std::string_view label, int width, std::string current,
                        std::string& line) {
   line.clear();
