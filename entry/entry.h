@@ -34,9 +34,10 @@ inline constexpr std::string_view amount_line_mask =
     "\\                                                              \\|\\\\|##########,";
 
 // The program's working values, on the program's context (the platform, the record, the
-// error handler). One Entry lives for the whole run; the routines below exchange their
-// arguments and results through it. run() installs handle_failure as the handler first
-// thing; every routine that may be abandoned runs through it (step, attempt).
+// error handler). One Entry lives for the whole run and holds the program's state only:
+// the field routines take their label and the field's value as arguments and return the
+// new value. run() installs handle_failure as the handler first thing; every routine
+// that may be abandoned runs through it (step, attempt).
 struct Entry : Program {
   Entry(Platform& platform, Record& record) : Program(platform, record, "KVSENTRY") {}
 
@@ -44,13 +45,7 @@ struct Entry : Program {
   std::string next_program;
   std::string help_file_name;
 
-  // Arguments and results of the field routines.
-  std::string field_label;
-  int field_width = 0;
-  std::string field_text;
-  std::string date_label;
-  double field_amount = 0;
-  std::string typed_text;
+  // Where position_cursor puts the cursor.
   int cursor_row = 0;
   int cursor_column = 0;  // counted from 0: screen column cursor_column + 1
 
@@ -77,13 +72,28 @@ void write_at_row(Entry& e, int row, std::string_view text);
 std::string key_text(int key);
 
 // ---- Field routines (prompt on row 21) ----
-void enter_text(Entry& e);
-void enter_long_text(Entry& e);
-void enter_key_answer(Entry& e);
-void enter_date(Entry& e);
-void enter_amount(Entry& e);
-void enter_decimal(Entry& e);
-void round_to_dollars(Entry& e);  // field_amount to whole dollars
+// Each shows `label` and its field, takes the typing, wipes the prompt rows and returns
+// the field's new value. `current` is what the field holds: Enter alone (or Escape,
+// which drops the typed line) keeps it. A failure inside a text, key or amount field goes
+// to the error handler, which gives up a field that cannot be drawn: `current` is then
+// returned too. The decimal field is not protected: its failures reach the caller.
+
+// A text of `width` characters (0: to column 78) after "Type label: "; the last `width`
+// characters typed count, and a line of spaces clears the text.
+std::string enter_text(Entry& e, std::string_view label, int width, std::string current);
+// The same with the label on row 21 and the field on row 22 (width 0: 78 characters).
+std::string enter_long_text(Entry& e, std::string_view label, int width, std::string current);
+// One key: y or + gives "Y", n or - gives "N", a space "", Enter `current`, any other
+// key its own text.
+std::string enter_key_answer(Entry& e, std::string_view label, std::string current);
+// A date typed as MMDDYY, returned as "MM-DD-YY"; a date refused is asked for again and
+// is gone (Enter alone then leaves the field empty).
+std::string enter_date(Entry& e, std::string_view label, std::string current);
+// An amount: numbers joined by + - * / worked left to right, rounded to whole dollars
+// (a small positive result is kept as it is).
+double enter_amount(Entry& e, std::string_view label, double current);
+// A decimal: the numeric value of the line, unrounded.
+double enter_decimal(Entry& e, std::string_view label, double current);
 
 // ---- Selection line (row 20) ----
 void read_selection(Entry& e);

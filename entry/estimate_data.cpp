@@ -124,9 +124,9 @@ void typed_amount(Entry& e, int row, std::string_view prompt, float& slot) {
     const std::string question = std::string(prompt) + "? ";
     c.locate(row, 1);
     c.write(question);
-    e.typed_text = read_line(e.keyboard(), c, Console::columns - 1 - question.size());
+    const std::string typed = read_line(e.keyboard(), c, Console::columns - 1 - question.size());
     c.line_end();  // Enter ends the line on the screen too
-    slot = to_single(numeric_value(e.typed_text));
+    slot = to_single(numeric_value(typed));
   });
 }
 

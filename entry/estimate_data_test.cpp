@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "menus.h"
 #include "menus_test_fixture.h"
@@ -19,29 +20,47 @@ const std::string option_3 =
 const std::string option_4 =
     "(04) Calculate Federal estimate only (No print) ............................[";
 
+// The rows of the screen for `option_rows` (rows 6 to 9), as it stands before a choice.
+std::vector<std::string> screen_rows(const std::vector<std::string>& option_rows, char flag) {
+  std::vector<std::string> rows = {"", "", "", std::string(30, ' ') + "ESTIMATE DATA", rule};
+  rows.insert(rows.end(), option_rows.begin(), option_rows.end());
+  rows.insert(rows.end(), {option_3 + "4]", "", option_4 + std::string(1, flag) + "]",
+                           "    (EN)d or (99) When thru", rule});
+  return rows;
+}
+
+// The screen whole, row by row, with its colours: a record with nothing chosen, and one
+// with both amounts entered.
 TEST(EstimateData, ScreenRows) {
-  Session s(3);
-  s.run_keys(open_screen);
-  EXPECT_EQ(s.row(1), "");
-  EXPECT_EQ(s.row(3), "");
-  EXPECT_EQ(s.row(4), std::string(30, ' ') + "ESTIMATE DATA");
-  EXPECT_EQ(s.fake.console.cell(4, 31).foreground, 15);
-  EXPECT_EQ(s.fake.console.cell(4, 31).background, 1);
-  EXPECT_EQ(s.fake.console.cell(6, 1).foreground, 7);
-  EXPECT_EQ(s.row(5), rule);
-  EXPECT_EQ(s.row(6), option_1 + "No estimate produced]");
-  EXPECT_EQ(s.row(7), "");
-  EXPECT_EQ(s.row(8), option_2 + "Apply all]");
-  EXPECT_EQ(s.row(9), "");
-  EXPECT_EQ(s.row(10), option_3 + "4]");
-  EXPECT_EQ(s.row(11), "");
-  EXPECT_EQ(s.row(12), option_4 + "N]");
-  EXPECT_EQ(s.row(13), "    (EN)d or (99) When thru");
-  EXPECT_EQ(s.row(14), rule);
-  // An unset number of installments shows as 4 and is stored as 4; an empty Federal
-  // flag as "N".
-  EXPECT_EQ(s.record.estimate_figures[43], 4);
-  EXPECT_EQ(s.record.federal_estimate_only, "N");
+  struct Case {
+    float estimate_option, estimate_amount, overpayment_option, overpayment_amount;
+    std::vector<std::string> option_rows;
+  };
+  const Case cases[] = {
+      {0, 0, 0, 0, {option_1 + "No estimate produced]", "", option_2 + "Apply all]", ""}},
+      {2, 1234, 3, 55,
+       {option_1 + "Estimate amt entered]", std::string(30, ' ') + "[   1,234]",
+        option_2 + "Amount to apply entered]", std::string(30, ' ') + "[      55]"}},
+  };
+  for (const Case& c : cases) {
+    Session s(3);
+    auto& est = s.record.estimate_figures;
+    est[22] = c.estimate_option;
+    est[23] = c.estimate_amount;
+    est[24] = c.overpayment_option;
+    est[47] = c.overpayment_amount;
+    s.run_keys(open_screen);
+    std::vector<std::string> rows = screen_rows(c.option_rows, 'N');
+    rows.resize(19);
+    rows.push_back(selection_row);
+    const std::string what = "estimate data, option " + std::to_string(int(c.estimate_option));
+    expect_screen(s, rows, what);
+    expect_highlights(s, {{4, "31-43"}, {20, "1-79"}}, what);
+    // An unset number of installments shows as 4 and is stored as 4; an empty Federal
+    // flag as "N".
+    EXPECT_EQ(s.record.estimate_figures[43], 4);
+    EXPECT_EQ(s.record.federal_estimate_only, "N");
+  }
 }
 
 TEST(EstimateData, OptionTextsAndAmounts) {
@@ -92,15 +111,18 @@ TEST(EstimateData, NumberOfInstallments) {
 }
 
 TEST(EstimateData, EstimateOptionChoices) {
+  // The choices from row 15, the selection line and row 21 wiped, no key echoed.
   Session s(3);
   s.run_keys(std::string(open_screen) + "01");
-  EXPECT_EQ(s.row(15), "Choose one of the following: (0) No estimate produced");
-  EXPECT_EQ(s.row(16), std::string(29, ' ') + "(1) Estimate=Last year's tax");
-  EXPECT_EQ(s.row(17), std::string(29, ' ') + "(2) Estimate amt entered");
-  EXPECT_EQ(s.row(18), std::string(29, ' ') + "(3) Blank estimates");
-  EXPECT_EQ(s.row(19), std::string(29, ' ') + "(4) Est=Last yr tax & round up to amt");
-  EXPECT_EQ(s.row(20), "");  // the selection line is wiped while a choice is made
-  EXPECT_EQ(s.row(21), "");
+  std::vector<std::string> rows =
+      screen_rows({option_1 + "No estimate produced]", "", option_2 + "Apply all]", ""}, 'N');
+  rows.push_back("Choose one of the following: (0) No estimate produced");
+  for (const char* choice : {"(1) Estimate=Last year's tax", "(2) Estimate amt entered",
+                             "(3) Blank estimates", "(4) Est=Last yr tax & round up to amt"}) {
+    rows.push_back(std::string(29, ' ') + choice);
+  }
+  expect_screen(s, rows, "estimate option choices");
+  expect_highlights(s, {{4, "31-43"}}, "estimate option choices");
 
   struct Case {
     std::string keys;
@@ -157,7 +179,10 @@ TEST(EstimateData, OverpaymentOptionChoices) {
   EXPECT_EQ(s.row(16), std::string(29, ' ') + "(1) Don't apply");
   EXPECT_EQ(s.row(17), std::string(29, ' ') + "(2) Apply to 1st & refund balance");
   EXPECT_EQ(s.row(18), std::string(29, ' ') + "(3) Amount to apply entered");
-  EXPECT_EQ(s.fake.console.row(), 18);  // the last choice's line is not ended
+  EXPECT_EQ(s.row(19), "");
+  // The last choice's line is not ended: the cursor waits at its end.
+  EXPECT_EQ(s.fake.console.row(), 18);
+  EXPECT_EQ(s.fake.console.column(), 57);
 
   struct Case {
     std::string keys;

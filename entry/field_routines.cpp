@@ -3,6 +3,8 @@
 // Row 20 is the selection line, rows 21 to 23 take one field at a time.
 #include <cstddef>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "colours.h"
 #include "entry.h"
@@ -48,15 +50,14 @@ bool only_spaces(const std::string& text) {
   return text.find_first_not_of(' ') == std::string::npos;
 }
 
-// The typing of a text entry: the line read at the cursor, its last W characters
-// taken. The value is handed back rather than stored, so that a failure later in the
-// routine leaves field_text as it was.
-std::string take_text_line(Entry& e, int width) {
-  e.typed_text = read_line(e.keyboard(), e.console());
-  e.typed_text = last_characters(e.typed_text, width);
-  if (e.typed_text.empty()) return e.field_text;
-  if (only_spaces(e.typed_text)) return "";
-  return e.typed_text;
+// The typing of a text entry: the line read at the cursor, its last W characters kept
+// in `line`, and the value they give: `current` for Enter alone, "" for spaces only.
+std::string take_text_line(Entry& e, int width, const std::string& current, std::string& line) {
+  line = read_line(e.keyboard(), e.console());
+  line = last_characters(line, width);
+  if (line.empty()) return current;
+  if (only_spaces(line)) return "";
+  return line;
 }
 
 // A protected entry step: the body runs under its place number, and the program's
@@ -67,6 +68,29 @@ void protected_entry(Entry& e, int place, Body body) {
     Place here(place);
     body();
   });
+}
+
+// The one-line text field. `line` is left holding what was typed (cut to the field), or
+// "" when nothing was read: the date field tells Enter alone and a lone space from a
+// date by it. The new value is taken only once the prompt rows are wiped, so that a
+// field given up at any point keeps `current`.
+std::string text_field(Entry& e, std::string_view label, int width, std::string current,
+                       std::string& line) {
+  line.clear();
+  protected_entry(e, enter_text_place, [&] {
+    cursor_to(e, 21, 1);
+    const int l = static_cast<int>(label.size()) + 7;
+    const int w = width == 0 ? 78 - l : width;
+    e.console().write("Type " + std::string(label) + ": ");
+    use_highlight_colours(e);
+    e.console().write(spaces(w));
+    use_normal_colours(e);
+    cursor_to(e, 21, l + 1);
+    std::string value = take_text_line(e, w, current, line);
+    wipe_prompt_rows(e, 2);
+    current = std::move(value);
+  });
+  return current;
 }
 
 }  // namespace
@@ -97,53 +121,41 @@ void write_at_row(Entry& e, int row, std::string_view text) {
 
 // ---- Field routines ----
 
-void enter_text(Entry& e) {
-  e.typed_text.clear();
-  protected_entry(e, enter_text_place, [&] {
-    cursor_to(e, 21, 1);
-    const int l = static_cast<int>(e.field_label.size()) + 7;
-    const int w = e.field_width == 0 ? 78 - l : e.field_width;
-    e.console().write("Type " + e.field_label + ": ");
-    use_highlight_colours(e);
-    e.console().write(spaces(w));
-    use_normal_colours(e);
-    cursor_to(e, 21, l + 1);
-    const std::string value = take_text_line(e, w);
-    wipe_prompt_rows(e, 2);
-    e.field_text = value;
-  });
+std::string enter_text(Entry& e, std::string_view label, int width, std::string current) {
+  std::string line;
+  return text_field(e, label, width, std::move(current), line);
 }
 
-void enter_long_text(Entry& e) {
-  e.typed_text.clear();
+std::string enter_long_text(Entry& e, std::string_view label, int width, std::string current) {
   protected_entry(e, enter_long_text_place, [&] {
     cursor_to(e, 21, 1);
-    const int w = e.field_width == 0 ? 78 : e.field_width;
-    e.console().write_line("Type " + e.field_label + ":");
+    const int w = width == 0 ? 78 : width;
+    e.console().write_line("Type " + std::string(label) + ":");
     use_highlight_colours(e);
     e.console().write(spaces(w));
     use_normal_colours(e);
     cursor_to(e, 21, 1);
     e.console().line_end();
-    const std::string value = take_text_line(e, w);
+    std::string line;
+    std::string value = take_text_line(e, w, current, line);
     wipe_prompt_rows(e, 3);
-    e.field_text = value;
+    current = std::move(value);
   });
+  return current;
 }
 
-void enter_key_answer(Entry& e) {
-  e.typed_text.clear();
+std::string enter_key_answer(Entry& e, std::string_view label, std::string current) {
   protected_entry(e, enter_key_answer_place, [&] {
     cursor_to(e, 21, 1);
-    e.console().write(e.field_label + " ");
+    e.console().write(std::string(label) + " ");
     use_highlight_colours(e);
     e.console().write(" ");
     use_normal_colours(e);
-    cursor_to(e, 21, static_cast<int>(e.field_label.size()) + 2);
+    cursor_to(e, 21, static_cast<int>(label.size()) + 2);
     const int key = e.keyboard().read_key();
-    e.typed_text = key_text(key);
-    e.console().write_line(e.typed_text);
-    std::string value = e.field_text;
+    const std::string typed = key_text(key);
+    e.console().write_line(typed);
+    std::string value = current;
     if (key == key_enter) {
       // unchanged
     } else if (key == ' ') {
@@ -153,53 +165,53 @@ void enter_key_answer(Entry& e) {
     } else if (key == '-' || key == 'n') {
       value = "N";
     } else {
-      value = e.typed_text;
+      value = typed;
     }
     wipe_prompt_rows(e, 2);
-    e.field_text = value;
+    current = std::move(value);
   });
+  return current;
 }
 
-void enter_date(Entry& e) {
+std::string enter_date(Entry& e, std::string_view label, std::string current) {
+  const std::string prompt = std::string(label) + " (e.g. MMDDYY)";
   for (;;) {
-    e.field_width = 6;
-    e.field_label = e.date_label + " (e.g. MMDDYY)";
-    enter_text(e);
-    if (e.typed_text.empty() || e.typed_text == " ") return;
+    std::string line;
+    current = text_field(e, prompt, 6, std::move(current), line);
+    if (line.empty() || line == " ") return current;
     Place here(date_check_place);
-    const std::string& t = e.field_text;
+    const std::string& t = current;
     const std::string m = t.substr(0, 2);
     const std::string d = t.size() > 2 ? t.substr(2, 2) : "";
     const std::string y = t.size() > 4 ? t.substr(4, 2) : "";
     const double month = numeric_value(m);
     const double day = numeric_value(d);
     const double year = numeric_value(y);
-    if (t.size() == 6 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 1) {
-      e.field_text = m + "-" + d + "-" + y;
-      return;
-    }
-    e.field_text = "";
+    if (t.size() == 6 && month >= 1 && month <= 12 && day >= 1 && day <= 31 && year >= 1)
+      return m + "-" + d + "-" + y;
+    // A refused date is gone: Enter alone at the next asking leaves the field empty.
+    current = "";
     cursor_to(e, 22, 1);
     e.console().write_line("INVALID DATE-PLEASE TRY AGAIN");
   }
 }
 
-void enter_amount(Entry& e) {
-  e.typed_text.clear();
+double enter_amount(Entry& e, std::string_view label, double current) {
   attempt(e.handler, [&] {
+    std::string line;
     {
       Place here(enter_amount_place);
-      const int label_length = static_cast<int>(e.field_label.size());
+      const int label_length = static_cast<int>(label.size());
       cursor_to(e, 21, 1);
       const int w = 78 - (label_length + 8);
-      e.console().write("Enter " + e.field_label + ": ");
+      e.console().write("Enter " + std::string(label) + ": ");
       use_highlight_colours(e);
       e.console().write(spaces(w));
       use_normal_colours(e);
       cursor_to(e, 21, label_length + 9);
-      e.typed_text = read_line(e.keyboard(), e.console());
+      line = read_line(e.keyboard(), e.console());
       wipe_prompt_rows(e, 2);
-      if (e.typed_text.empty()) return;
+      if (line.empty()) return;
     }
     Place here(amount_value_place);
     // Left to right, no precedence; a multiplication or division by 0 (or by nothing)
@@ -217,7 +229,7 @@ void enter_amount(Entry& e) {
       }
       result = checked(result);
     };
-    for (char c : e.typed_text) {
+    for (char c : line) {
       if (c == '+' || c == '-' || c == '*' || c == '/') {
         apply();
         operation = c;
@@ -228,30 +240,24 @@ void enter_amount(Entry& e) {
     }
     apply();
     // A small positive amount is kept as computed rather than rounded away.
-    if (result > 0 && result < static_cast<double>(0.01f)) {
-      e.field_amount = result;
-      return;
-    }
-    e.field_amount = result;
-    round_to_dollars(e);
+    current = result > 0 && result < static_cast<double>(0.01f) ? result : round_to_dollars(result);
   });
+  return current;
 }
 
-void enter_decimal(Entry& e) {
+double enter_decimal(Entry& e, std::string_view label, double current) {
   Place here(decimal_entry_place);
   cursor_to(e, 21, 1);
-  e.console().write("Enter " + e.field_label + ": ");
+  e.console().write("Enter " + std::string(label) + ": ");
   use_highlight_colours(e);
   e.console().write("        ");
   use_normal_colours(e);
-  cursor_to(e, 21, static_cast<int>(e.field_label.size()) + 9);
-  e.typed_text = read_line(e.keyboard(), e.console());
+  cursor_to(e, 21, static_cast<int>(label.size()) + 9);
+  const std::string line = read_line(e.keyboard(), e.console());
   wipe_prompt_rows(e, 2);
-  if (e.typed_text.empty()) return;
-  e.field_amount = numeric_value(e.typed_text);
+  if (line.empty()) return current;
+  return numeric_value(line);
 }
-
-void round_to_dollars(Entry& e) { e.field_amount = kvs::round_to_dollars(e.field_amount); }
 
 // ---- Selection line ----
 

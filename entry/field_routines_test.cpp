@@ -2,6 +2,7 @@
 // the typing, what it shows where, and what happens when a field cannot be had.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -24,30 +25,31 @@ TEST_F(Fields, TextTakesTheLastCharactersOfTheWidthAndKeepsOrClears) {
   };
   const Case cases[] = {
       {"ABC", 19, "\r", "ABC"},                                           // Enter alone
+      {"ABC", 0, "\r", "ABC"},
       {"ABC", 19, " \r", ""},                                             // a space clears
+      {"ABC", 0, " \r", ""},
       {"ABC", 19, "    \r", ""},                                          // so do several
+      {"ABC", 0, "    \r", ""},
       {"ABC", 19, "XY Z\r", "XY Z"},
       {"", 19, "ABCDEFGHIJKLMNOPQRSTUVWXY\r", "GHIJKLMNOPQRSTUVWXY"},  // last 19 of 25
       {"", 5, "ab\bcd\r", "acd"},                                         // Backspace edits
+      {"ABC", 0, "AB\bC\r", "AC"},
       {"OLD", 3, "xy   \r", ""},  // the last 3 are spaces: the value is cleared
+      {"ABC", 3, "XY   \r", ""},
   };
   for (const Case& c : cases) {
     EntryTest t;
-    t.e.field_label = "Name";
-    t.e.field_width = c.width;
-    t.e.field_text = c.stored;
+    std::string value = "unset";
     t.keys.type(c.typed);
-    t.call([&] { enter_text(t.e); });
-    EXPECT_EQ(t.e.field_text, c.expected) << c.typed;
+    t.call([&] { value = enter_text(t.e, "Name", c.width, c.stored); });
+    EXPECT_EQ(value, c.expected) << c.typed;
     EXPECT_EQ(t.keys.remaining(), 0u);
   }
 }
 
 TEST_F(Fields, TextPromptFieldAndWipe) {
-  e.field_label = "County";
-  e.field_width = 19;
   keys.type("ab");
-  call([&] { enter_text(e); });  // stops while the line is being typed
+  call([&] { enter_text(e, "County", 19, ""); });  // stops while the line is being typed
   EXPECT_EQ(row(21), "Type County: ab");
   // The field: 19 highlighted cells from column 14 (L = 6 + 7); the echo is normal.
   EXPECT_FALSE(highlighted(21, 13));
@@ -59,23 +61,19 @@ TEST_F(Fields, TextPromptFieldAndWipe) {
   EXPECT_EQ(fake.console.column(), 16);
 
   EntryTest done;
-  done.e.field_label = "County";
-  done.e.field_width = 0;  // up to column 78
   done.fake.console.locate(22, 1);
   done.fake.console.write("old message");
   done.keys.type("x\r");
-  done.call([&] { enter_text(done.e); });
+  std::string value;
+  done.call([&] { value = enter_text(done.e, "County", 0, "OLD"); });  // up to column 78
   EXPECT_EQ(done.row(21), "");
   EXPECT_EQ(done.row(22), "");
   EXPECT_FALSE(done.highlighted(21, 40));
-  EXPECT_EQ(done.e.field_text, "x");
-  EXPECT_EQ(done.e.typed_text, "x");
+  EXPECT_EQ(value, "x");
 }
 
 TEST_F(Fields, TextWithWidthZeroEndsAtColumn78) {
-  e.field_label = "Name";  // L = 11: W = 67, columns 12 to 78
-  e.field_width = 0;
-  call([&] { enter_text(e); });
+  call([&] { enter_text(e, "Name", 0, ""); });  // L = 11: W = 67, columns 12 to 78
   EXPECT_TRUE(highlighted(21, 12));
   EXPECT_TRUE(highlighted(21, 78));
   EXPECT_FALSE(highlighted(21, 79));
@@ -94,23 +92,20 @@ TEST_F(Fields, FieldThatCannotBeDrawnIsAbandoned) {
   };
   for (const Case& c : cases) {
     EntryTest t;
-    t.e.field_label = c.label;
-    t.e.field_width = c.width;
-    t.e.field_text = "KEEP";
+    std::string value = "unset";
     t.keys.type("new\r");
-    t.call([&] { enter_text(t.e); });
-    EXPECT_EQ(t.e.field_text, "KEEP");
+    t.call([&] { value = enter_text(t.e, c.label, c.width, "KEEP"); });
+    EXPECT_EQ(value, "KEEP");
     EXPECT_EQ(t.keys.remaining(), 4u);
     EXPECT_EQ(t.row(21).substr(0, 6), "Type L");
     EXPECT_FALSE(t.fake.programs.started);
   }
   // The same for an amount: nothing is rounded or changed.
   EntryTest t;
-  t.e.field_label = std::string(71, 'L');
-  t.e.field_amount = 12.25;
+  double amount = 0;
   t.keys.type("5\r");
-  t.call([&] { enter_amount(t.e); });
-  EXPECT_EQ(t.e.field_amount, 12.25);
+  t.call([&] { amount = enter_amount(t.e, std::string(71, 'L'), 12.25); });
+  EXPECT_EQ(amount, 12.25);
   EXPECT_EQ(t.keys.remaining(), 2u);
 }
 
@@ -118,8 +113,6 @@ TEST_F(Fields, FieldThatCannotBeDrawnIsAbandoned) {
 // prompt rows reaches (no wrap, no scroll, nothing left behind), the line takes 255
 // characters and rings the bell for more, and the last W characters count.
 TEST_F(Fields, TypingPastTheFieldNeverWrapsOrScrolls) {
-  e.field_label = "Name";
-  e.field_width = 19;
   fake.console.locate(1, 1);
   fake.console.write("top row");
   fake.console.locate(22, 1);
@@ -127,28 +120,25 @@ TEST_F(Fields, TypingPastTheFieldNeverWrapsOrScrolls) {
   std::string typed;
   for (int i = 0; i < 260; ++i) typed += static_cast<char>('a' + i % 26);
   keys.type(typed + "\r");
-  call([&] { enter_text(e); });
+  std::string value;
+  call([&] { value = enter_text(e, "Name", 19, ""); });
   EXPECT_EQ(fake.console.bells(), 5);
-  EXPECT_EQ(e.field_text, typed.substr(255 - 19, 19));
+  EXPECT_EQ(value, typed.substr(255 - 19, 19));
   EXPECT_EQ(row(1), "top row");  // nothing scrolled
 
   EntryTest t;
-  t.e.field_label = "Name";
-  t.e.field_width = 19;
   t.fake.console.locate(22, 1);
   t.fake.console.write("row 22");
   t.keys.type(typed.substr(0, 80));
-  t.call([&] { enter_text(t.e); });
+  t.call([&] { enter_text(t.e, "Name", 19, ""); });
   EXPECT_EQ(t.row(21), "Type Name: " + typed.substr(0, 68));  // columns 12 to 79
   EXPECT_EQ(t.row(22), "row 22");
   EXPECT_EQ(t.fake.console.row(), 21);
 
   // After Enter the prompt rows are blank to their last column.
   EntryTest w;
-  w.e.field_label = "Name";
-  w.e.field_width = 19;
   w.keys.type(typed.substr(0, 100) + "\r");
-  w.call([&] { enter_text(w.e); });
+  w.call([&] { enter_text(w.e, "Name", 19, ""); });
   EXPECT_EQ(w.fake.console.full_line(21), std::string(80, ' '));
   EXPECT_EQ(w.fake.console.full_line(22), std::string(80, ' '));
 }
@@ -170,14 +160,12 @@ TEST_F(Fields, BackspacePastTheEchoTakesBackWhatWasShown) {
 // A name never holds an invisible byte: control keys and special keys ring the bell and
 // are neither stored nor shown.
 TEST_F(Fields, ControlAndSpecialKeysInATextRingTheBellAndAreNotStored) {
-  e.field_label = "Name";
-  e.field_width = 10;
-  e.field_text = "OLD";
   keys.type("\x01" "A\x07");
   keys.press(key_up);
   keys.type("NN\r");
-  call([&] { enter_text(e); });
-  EXPECT_EQ(e.field_text, "ANN");
+  std::string value;
+  call([&] { value = enter_text(e, "Name", 10, "OLD"); });
+  EXPECT_EQ(value, "ANN");
   EXPECT_EQ(fake.console.bells(), 3);
 }
 
@@ -205,29 +193,25 @@ TEST_F(Fields, EscapeKeepsTheStoredValue) {
   };
   for (const Case& c : cases) {
     EntryTest t;
-    t.e.field_label = "Name";
-    t.e.date_label = "Date";
-    t.e.field_width = 10;
-    t.e.field_text = c.kind == date ? "12-25-92" : "ABC";
-    t.e.field_amount = c.kind == decimal ? 0.25 : 1200;
     t.keys.type(c.typed);
     t.keys.stop_at_end = false;  // a routine that read on would meet the end of input
+    std::string text_value = "unset";
+    double amount_value = -1;
     t.call([&] {
       switch (c.kind) {
-        case text: enter_text(t.e); break;
-        case long_text: enter_long_text(t.e); break;
-        case date: enter_date(t.e); break;
-        case amount: enter_amount(t.e); break;
-        case decimal: enter_decimal(t.e); break;
+        case text: text_value = enter_text(t.e, "Name", 10, "ABC"); break;
+        case long_text: text_value = enter_long_text(t.e, "Name", 10, "ABC"); break;
+        case date: text_value = enter_date(t.e, "Date", "12-25-92"); break;
+        case amount: amount_value = enter_amount(t.e, "Name", 1200); break;
+        case decimal: amount_value = enter_decimal(t.e, "Name", 0.25); break;
       }
     });
     EXPECT_FALSE(t.fake.programs.started) << c.what;
     if (c.kind == amount || c.kind == decimal) {
-      EXPECT_EQ(t.e.field_amount, c.amount_after) << c.what;
+      EXPECT_EQ(amount_value, c.amount_after) << c.what;
     } else {
-      EXPECT_EQ(t.e.field_text, c.text_after) << c.what;
+      EXPECT_EQ(text_value, c.text_after) << c.what;
     }
-    EXPECT_EQ(t.e.typed_text, "") << c.what;
     for (int r = 21; r <= 23; ++r) EXPECT_EQ(t.row(r), "") << c.what << " row " << r;
   }
 }
@@ -257,25 +241,20 @@ TEST(FieldsInTheProgram, EscapeAtAnItemKeepsItsAmount) {
 }
 
 TEST_F(Fields, LongTextPromptsOnRow21AndTakesRow22) {
-  e.field_label = "NJ Addr. (if diff)";
-  e.field_width = 0;
-  e.field_text = "OLD";
   keys.type("12 MAIN");
-  call([&] { enter_long_text(e); });
+  call([&] { enter_long_text(e, "NJ Addr. (if diff)", 0, "OLD"); });
   EXPECT_EQ(row(21), "Type NJ Addr. (if diff):");
   EXPECT_EQ(row(22), "12 MAIN");
   EXPECT_TRUE(highlighted(22, 78));
   EXPECT_FALSE(highlighted(22, 79));
 
   EntryTest t;
-  t.e.field_label = "Address";
-  t.e.field_width = 0;
-  t.e.field_text = "OLD";
   t.fake.console.locate(23, 1);
   t.fake.console.write("row 23");
   t.keys.type("12 MAIN ST\r");
-  t.call([&] { enter_long_text(t.e); });
-  EXPECT_EQ(t.e.field_text, "12 MAIN ST");
+  std::string value;
+  t.call([&] { value = enter_long_text(t.e, "Address", 0, "OLD"); });
+  EXPECT_EQ(value, "12 MAIN ST");
   for (int r = 21; r <= 23; ++r) EXPECT_EQ(t.row(r), "") << r;
 }
 
@@ -293,19 +272,17 @@ TEST_F(Fields, KeyAnswerMapping) {
   };
   for (const Case& c : cases) {
     EntryTest t;
-    t.e.field_label = "Designation";
-    t.e.field_text = "OLD";
+    std::string value = "unset";
     t.keys.press(c.key);
-    t.call([&] { enter_key_answer(t.e); });
-    EXPECT_EQ(t.e.field_text, c.expected) << c.key;
+    t.call([&] { value = enter_key_answer(t.e, "Designation", "OLD"); });
+    EXPECT_EQ(value, c.expected) << c.key;
     EXPECT_EQ(t.row(21), "");
     EXPECT_EQ(t.row(22), "");
   }
 }
 
 TEST_F(Fields, KeyAnswerFieldStandsAfterTheLabel) {
-  e.field_label = "Do you want to use NJ Schedule B? (Y/N)";
-  call([&] { enter_key_answer(e); });
+  call([&] { enter_key_answer(e, "Do you want to use NJ Schedule B? (Y/N)", "Y"); });
   EXPECT_EQ(row(21), "Do you want to use NJ Schedule B? (Y/N)");
   EXPECT_FALSE(highlighted(21, 40));
   EXPECT_TRUE(highlighted(21, 41));
@@ -315,6 +292,8 @@ TEST_F(Fields, KeyAnswerFieldStandsAfterTheLabel) {
 
 // ---- enter_date ----
 
+// Each case is typed whole (the date taken in the end), and its first line alone: a
+// refused first line leaves the message on row 22 and reads on for the next asking.
 TEST_F(Fields, DateTyping) {
   struct Case {
     std::string typed;
@@ -323,45 +302,52 @@ TEST_F(Fields, DateTyping) {
   };
   const Case cases[] = {
       {"013193\r", "01-31-93", false},
-      {"023193\r", "02-31-93", false},  // no day-of-month check
-      {"1/1/93\r", "1/-1/-93", false},  // the pairs as typed
+      {"023193\r", "02-31-93", false},    // no day-of-month check
+      {"1/1/93\r", "1/-1/-93", false},    // the pairs as typed
       {"99013193\r", "01-31-93", false},  // only the last six count
-      {"\r", "12-25-92", false},        // Enter alone: unchanged
-      {" \r", "", false},               // one space clears
-      {"133193\r\r", "", true},         // month 13; then Enter: the old date is gone
-      {"010093\r\r", "", true},         // day 00
-      {"013100\r\r", "", true},         // year 00
-      {"01319\r\r", "", true},          // five characters
-      {"  \r\r", "", true},             // two spaces
+      {"\r", "12-25-92", false},          // Enter alone: unchanged
+      {" \r", "", false},                 // one space clears
+      {"133193\r\r", "", true},           // month 13; then Enter: the old date is gone
+      {"010093\r\r", "", true},           // day 00
+      {"013100\r\r", "", true},           // year 00
+      {"01319\r\r", "", true},            // five characters
+      {"  \r\r", "", true},               // two spaces
       {"133193\r063093\r", "06-30-93", true},
+      {"133193\r013193\r", "01-31-93", true},
   };
   for (const Case& c : cases) {
     EntryTest t;
-    t.e.date_label = "Part-year NJ resident-From";
-    t.e.field_text = "12-25-92";
+    std::string value = "unset";
     t.keys.type(c.typed);
     t.keys.stop_at_end = false;
-    t.call([&] { enter_date(t.e); });
-    EXPECT_EQ(t.e.field_text, c.expected) << c.typed;
+    t.call([&] { value = enter_date(t.e, "Part-year NJ resident-From", "12-25-92"); });
+    EXPECT_EQ(value, c.expected) << c.typed;
     EXPECT_EQ(t.keys.remaining(), 0u) << c.typed;
     EXPECT_FALSE(t.fake.programs.started) << c.typed;
-    EXPECT_EQ(t.e.field_width, 6);
-    EXPECT_EQ(t.e.field_label, "Part-year NJ resident-From (e.g. MMDDYY)");
+    EXPECT_EQ(t.row(22), "") << c.typed;  // the next entry wipes a refusal's message
+
+    const std::string first = c.typed.substr(0, c.typed.find('\r') + 1);
+    EntryTest once;
+    once.keys.type(first);
+    once.call([&] { enter_date(once.e, "Date", "12-01-90"); });
+    EXPECT_EQ(once.row(22) == "INVALID DATE-PLEASE TRY AGAIN", c.refused) << c.typed;
+    EXPECT_EQ(once.keys.reads, static_cast<int>(first.size()) + (c.refused ? 1 : 0)) << c.typed;
   }
 }
 
 TEST_F(Fields, RefusedDateShowsTheMessageWhileTheDateIsAskedAgain) {
-  e.date_label = "Part-year NJ resident-To";
   keys.type("1393\r");
-  call([&] { enter_date(e); });
+  std::string value;
+  const auto date = [&] { value = enter_date(e, "Part-year NJ resident-To", "12-25-92"); };
+  call(date);
   EXPECT_EQ(row(21), "Type Part-year NJ resident-To (e.g. MMDDYY):");
   EXPECT_EQ(row(22), "INVALID DATE-PLEASE TRY AGAIN");
   EXPECT_TRUE(highlighted(21, 46));
   EXPECT_TRUE(highlighted(21, 51));
   EXPECT_FALSE(highlighted(21, 52));
   keys.type("123193\r");
-  call([&] { enter_date(e); });
-  EXPECT_EQ(e.field_text, "12-31-93");
+  call(date);
+  EXPECT_EQ(value, "12-31-93");
   EXPECT_EQ(row(22), "");
 }
 
@@ -373,31 +359,26 @@ TEST_F(Fields, AmountExpressions) {
     double expected;
   };
   const Case cases[] = {
-      {"100+25-5", 120}, {"2+3*4", 20}, {"-500", -500}, {"100/0", 100}, {"100*0", 100},
-      {"10/3", 3},       {"12.50", 13}, {"12.49", 12},  {".005", 0.005}, {".01", 0},
-      {" ", 0},          {"1,234", 1},  {"100+", 100},  {"100*", 100},   {"100/", 100},
-      {"1 000", 1000},   {"2.6", 3},    {"12AB", 12},   {"-2.7", -3},    {"0.0099", 0.0099},
+      {"100+25-5", 120}, {"2+3*4", 20},   {"-500", -500},  {"100/0", 100},  {"100*0", 100},
+      {"10/3", 3},       {"12.50", 13},   {"12.49", 12},   {".005", 0.005}, {".01", 0},
+      {" ", 0},          {"1,234", 1},    {"100+", 100},   {"100*", 100},   {"100/", 100},
+      {"1 000", 1000},   {"2.6", 3},      {"12AB", 12},    {"-2.7", -3},    {"0.0099", 0.0099},
+      {"2*-3", -1},      {"12.496", 13},  {".004", 0.004},
+      {"", 777},  // Enter alone
   };
   for (const Case& c : cases) {
     EntryTest t;
-    t.e.field_label = "Taxable interest *";
-    t.e.field_amount = 777;
+    double amount = -1;
     t.keys.type(c.typed + "\r");
-    t.call([&] { enter_amount(t.e); });
-    EXPECT_EQ(t.e.field_amount, c.expected) << c.typed;
+    t.call([&] { amount = enter_amount(t.e, "Taxable interest *", 777); });
+    EXPECT_EQ(amount, c.expected) << c.typed;
   }
-  EntryTest t;
-  t.e.field_amount = 777;
-  t.e.field_label = "Taxable interest *";
-  t.keys.type("\r");
-  t.call([&] { enter_amount(t.e); });
-  EXPECT_EQ(t.e.field_amount, 777);  // Enter alone
 }
 
 TEST_F(Fields, AmountPromptAndField) {
-  e.field_label = "Dependents attending colleges";  // 29: the field from column 38
   keys.type("2");
-  call([&] { enter_amount(e); });
+  // 29 characters: the field from column 38
+  call([&] { enter_amount(e, "Dependents attending colleges", 0); });
   EXPECT_EQ(row(21), "Enter Dependents attending colleges: 2");
   EXPECT_FALSE(highlighted(21, 37));
   EXPECT_TRUE(highlighted(21, 39));
@@ -406,10 +387,8 @@ TEST_F(Fields, AmountPromptAndField) {
 }
 
 TEST_F(Fields, AmountTooLargeForADoubleIsAnOverflow) {
-  e.field_label = "Wages";
-  e.field_amount = 5;
   keys.type("1E300*1E300\rx");
-  call([&] { enter_amount(e); });
+  call([&] { enter_amount(e, "Wages", 5); });
   EXPECT_TRUE(saved_before_exit());
   EXPECT_TRUE(shows("An unrecoverable error < 6 > on line < 6110 >"));
 }
@@ -419,17 +398,16 @@ TEST_F(Fields, DecimalTakesTheNumericValue) {
     std::string typed;
     double expected;
   };
-  const Case cases[] = {{".5\r", 0.5}, {"50%\r", 50}, {"\r", 0.25}, {"1+1\r", 1}};
+  const Case cases[] = {
+      {".5\r", 0.5}, {"50%\r", 50}, {"\r", 0.25}, {"1+1\r", 1}, {"1.2345\r", 1.2345}};
   for (const Case& c : cases) {
     EntryTest t;
-    t.e.field_label = "Decimal";
-    t.e.field_amount = 0.25;
+    double value = -1;
     t.keys.type(c.typed);
-    t.call([&] { enter_decimal(t.e); });
-    EXPECT_EQ(t.e.field_amount, c.expected) << c.typed;
+    t.call([&] { value = enter_decimal(t.e, "Decimal", 0.25); });
+    EXPECT_EQ(value, c.expected) << c.typed;
   }
-  e.field_label = "Decimal";
-  call([&] { enter_decimal(e); });
+  call([&] { enter_decimal(e, "Decimal", 0.25); });
   EXPECT_EQ(row(21), "Enter Decimal:");
   EXPECT_TRUE(highlighted(21, 16));
   EXPECT_TRUE(highlighted(21, 23));
@@ -441,13 +419,16 @@ TEST_F(Fields, DecimalTakesTheNumericValue) {
 // Nobody is there to type: the field is not abandoned (so the date cannot ask again and
 // again); the report and the save before exit follow at once.
 TEST_F(Fields, EndOfInputInAFieldGoesToTheSave) {
-  const auto routines = {enter_text, enter_long_text, enter_key_answer, enter_date,
-                         enter_amount, enter_decimal};
-  for (auto routine : routines) {
+  const std::function<void(Entry&)> routines[] = {
+      [](Entry& f) { enter_text(f, "Name", 10, ""); },
+      [](Entry& f) { enter_long_text(f, "Name", 10, ""); },
+      [](Entry& f) { enter_key_answer(f, "Name", ""); },
+      [](Entry& f) { enter_date(f, "Date", ""); },
+      [](Entry& f) { enter_amount(f, "Name", 0); },
+      [](Entry& f) { enter_decimal(f, "Name", 0); },
+  };
+  for (const auto& routine : routines) {
     EntryTest t;
-    t.e.field_label = "Name";
-    t.e.date_label = "Date";
-    t.e.field_width = 10;
     t.keys.stop_at_end = false;
     t.record.answers[6] = "kept";
     t.call([&] { attempt(t.e.handler, [&] { routine(t.e); }); });
@@ -472,8 +453,7 @@ TEST_F(Fields, ProgrammingErrorInAFieldIsReported) {
   Platform p{fake.console, broken, fake.files, fake.programs, fake.printer};
   Entry b(p, record);
   b.handler = [&](const Failure& f) { return handle_failure(b, f); };
-  b.field_label = "Name";
-  call([&] { enter_text(b); });
+  call([&] { enter_text(b, "Name", 0, ""); });
   EXPECT_TRUE(saved_before_exit());
   EXPECT_TRUE(shows("An unrecoverable error < 51 > on line < 9022 >"));
 }
@@ -491,7 +471,7 @@ TEST_F(Fields, SelectionKeystrokes) {
       {"05", "05", 5, 0},   {"+", "NE", 0, 0},  {"-", "PR", 0, 0},    {"ca", "CA", 0, 0},
       {"1\b23", "23", 23, 0}, {"\r0\r5", "05", 5, 2}, {"\b12", "12", 12, 1}, {"1+", "NE", 0, 0},
       {"1-", "PR", 0, 0},   {"99", "99", 99, 0}, {"en", "EN", 0, 0},   {"x1", "X1", 0, 0},
-      {".5", ".5", 0.5, 0}, {"5a", "5A", 5, 0},
+      {".5", ".5", 0.5, 0}, {"5a", "5A", 5, 0},  {"\b\b\r34", "34", 34, 3},
   };
   for (const Case& c : cases) {
     EntryTest t;
@@ -501,6 +481,7 @@ TEST_F(Fields, SelectionKeystrokes) {
     EXPECT_EQ(t.e.selected_number, c.number) << c.typed;
     EXPECT_EQ(t.fake.console.bells(), c.bells) << c.typed;
     EXPECT_EQ(t.keys.remaining(), 0u) << c.typed;
+    EXPECT_EQ(t.row(20), "Make a selection, Please: " + c.command) << c.typed;
   }
 }
 

@@ -120,32 +120,20 @@ float single_sum(float a, float b) {
 }
 
 void enter_amount_into(Entry& e, std::string_view label, double& slot, int store_place) {
-  e.field_label = std::string(label);
-  e.field_amount = slot;
-  enter_amount(e);
+  const double amount = enter_amount(e, label, slot);
   Place here(store_place);
-  slot = checked(e.field_amount);
+  slot = checked(amount);
 }
 
 void enter_amount_into(Entry& e, std::string_view label, float& slot) {
-  e.field_label = std::string(label);
-  e.field_amount = slot;
-  enter_amount(e);
+  const double amount = enter_amount(e, label, slot);
   Place here(amount_store_place);
-  slot = to_single(e.field_amount);
+  slot = to_single(amount);
 }
 
 void enter_text_into(Entry& e, std::string_view label, int width, std::string& slot,
                      bool long_text) {
-  e.field_label = std::string(label);
-  e.field_width = width;
-  e.field_text = slot;
-  if (long_text) {
-    enter_long_text(e);
-  } else {
-    enter_text(e);
-  }
-  slot = e.field_text;
+  slot = long_text ? enter_long_text(e, label, width, slot) : enter_text(e, label, width, slot);
 }
 
 // ---- The menus ----

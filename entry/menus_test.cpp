@@ -1,6 +1,6 @@
 // Menus 2 to 4 of the entry program: how they are drawn, where each item is stored,
-// and the items that do more than take an amount; then every screen of menus 2 to 4
-// and their detail screens whole, row by row, with its colours and where the cursor waits.
+// and the items that do more than take an amount. Menus 2 to 4 are checked whole, row
+// by row; each detail screen is checked whole in its own file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -84,27 +84,28 @@ std::string answer_row(std::string_view label, std::string_view number, std::str
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
+// Each menu whole, row by row, with its colours and where the cursor waits: every item
+// line shows its own slot (the blank items 24, 25 and 31 too).
 TEST(MenuTwo, DrawnWithEveryItemLine) {
   Session s(2);
   for (int n = 1; n <= 17; ++n) s.record.item_amounts[n] = 1000 * n;
   s.record.item_amounts[6] = -250;
   s.record.answers[11] = "Consulting";
   s.run_keys("");
-  EXPECT_NE(s.row(2).find("NEW JERSEY TAX: INCOME AMOUNTS - MENU 2"), std::string::npos);
-  EXPECT_EQ(s.row(3), amount_row(menu_2_labels[0], "11", "1,000"));
-  EXPECT_EQ(s.row(8), amount_row(menu_2_labels[5], "16", "-250"));
-  EXPECT_EQ(s.row(16), amount_row("", "24", "14,000"));
-  EXPECT_EQ(s.row(17), amount_row("", "25", "15,000"));
-  EXPECT_EQ(s.row(18), amount_row("Other income: Consulting", "26", "16,000"));
-  EXPECT_EQ(s.row(19), amount_row(menu_2_labels[16], "27", "17,000"));
-  for (int n = 11; n <= 25; ++n) {
-    if (n == 16) continue;
-    EXPECT_EQ(s.row(n - 8),
-              amount_row(menu_2_labels[n - 11], number_text(n), std::to_string(n - 10) + ",000"))
-        << "item " << n;
+  std::vector<std::string> rows = {command_row,
+                                   std::string(19, '\xCD') +
+                                       " NEW JERSEY TAX: INCOME AMOUNTS - MENU 2 " +
+                                       std::string(19, '\xCD')};
+  for (int n = 11; n <= 27; ++n) {
+    const std::string value = n == 16 ? "-250" : std::to_string(n - 10) + ",000";
+    const std::string label = n == 26 ? "Other income: Consulting" : menu_2_labels[n - 11];
+    rows.push_back(amount_row(label, number_text(n), value));
   }
-  // The rule line stands on row 20 until the selection line takes the row.
-  EXPECT_EQ(s.full_row(20).substr(0, 26), "Make a selection, Please: ");
+  rows.push_back(selection_row);  // the selection line takes the rule's row
+  expect_screen(s, rows, "menu 2");
+  expect_highlights(s, {{1, "1-79"}, {20, "1-79"}}, "menu 2");
+  EXPECT_EQ(s.fake.console.row(), 20);
+  EXPECT_EQ(s.fake.console.column(), 27);
 }
 
 TEST(MenuThree, DrawnWithEveryItemLine) {
@@ -112,16 +113,23 @@ TEST(MenuThree, DrawnWithEveryItemLine) {
   for (int n = 31; n <= 43; ++n) s.record.item_amounts[n] = n;
   s.record.answers[12] = "NEW YORK";
   s.run_keys("");
-  EXPECT_NE(s.row(2).find("NEW JERSEY TAX: PAYMENTS, CREDITS, & OTHER DATA - MENU 3"),
-            std::string::npos);
+  std::vector<std::string> rows = {
+      command_row, std::string(10, '\xCD') +
+                       " NEW JERSEY TAX: PAYMENTS, CREDITS, & OTHER DATA - MENU 3 " +
+                       std::string(11, '\xCD')};
   for (int n = 31; n <= 43; ++n) {
-    std::string label = menu_3_labels[n - 31];
-    if (n == 34) label += ": NEW YORK";
-    EXPECT_EQ(s.row(n - 28), amount_row(label, number_text(n), std::to_string(n))) << "item " << n;
+    const std::string label = menu_3_labels[n - 31] + (n == 34 ? ": NEW YORK" : "");
+    rows.push_back(amount_row(label, number_text(n), std::to_string(n)));
   }
-  EXPECT_EQ(s.row(16), answer_row(menu_3_labels[13], "44", ""));
-  EXPECT_EQ(s.row(17), answer_row(menu_3_labels[14], "45", ""));
-  EXPECT_EQ(s.row(18), std::string(79, '\xCD'));
+  rows.push_back(answer_row(menu_3_labels[13], "44", ""));
+  rows.push_back(answer_row(menu_3_labels[14], "45", ""));
+  rows.push_back(rule_79);
+  rows.push_back("");
+  rows.push_back(selection_row);
+  expect_screen(s, rows, "menu 3");
+  expect_highlights(s, {{1, "1-79"}, {20, "1-79"}}, "menu 3");
+  EXPECT_EQ(s.fake.console.row(), 20);
+  EXPECT_EQ(s.fake.console.column(), 27);
 }
 
 TEST(MenuFour, DrawnWithEveryItemLine) {
@@ -134,18 +142,26 @@ TEST(MenuFour, DrawnWithEveryItemLine) {
   s.record.answers[22] = "N";
   for (int n = 54; n <= 60; ++n) s.record.item_amounts[n - 1] = 100 * n;
   s.run_keys("");
-  EXPECT_NE(s.row(2).find("NEW JERSEY TAX: HOMESTEAD PROPERTY TAX REBATE - MENU 4"),
-            std::string::npos);
-  EXPECT_EQ(s.row(3), location_row("Homeowner res.", "46", s.record.answers[15]));
-  EXPECT_EQ(s.row(4), location_row("NJ Addr. (if diff)", "47", std::string(50, 'A')));
-  EXPECT_EQ(s.row(5), location_row("NJ muni. (if diff)", "48", "TRENTON"));
-  EXPECT_EQ(s.row(6), answer_row(menu_4_labels[3], "49", "H"));
-  EXPECT_EQ(s.row(7), answer_row(menu_4_labels[4], "50", "Y"));
-  EXPECT_EQ(s.row(8), answer_row(menu_4_labels[5], "51", ""));
-  EXPECT_EQ(s.row(10), answer_row(menu_4_labels[7], "53", "N"));
-  EXPECT_EQ(s.row(11), amount_row(menu_4_labels[8], "54", "5,400"));
-  EXPECT_EQ(s.row(17), amount_row(menu_4_labels[14], "60", "6,000"));
-  EXPECT_EQ(s.row(18), std::string(79, '\xCD'));
+  std::vector<std::string> rows = {
+      command_row,
+      std::string(11, '\xCD') + " NEW JERSEY TAX: HOMESTEAD PROPERTY TAX REBATE - MENU 4 " +
+          std::string(12, '\xCD'),
+      location_row("Homeowner res.", "46", s.record.answers[15]),
+      location_row("NJ Addr. (if diff)", "47", std::string(50, 'A')),
+      location_row("NJ muni. (if diff)", "48", "TRENTON")};
+  const char* answers[] = {"H", "Y", "", "", "N"};
+  for (int n = 49; n <= 53; ++n) {
+    rows.push_back(answer_row(menu_4_labels[n - 46], number_text(n), answers[n - 49]));
+  }
+  for (int n = 54; n <= 60; ++n) {
+    const std::string value = std::to_string(n / 10) + "," + std::to_string(n % 10) + "00";
+    rows.push_back(amount_row(menu_4_labels[n - 46], number_text(n), value));
+  }
+  rows.push_back(rule_79);
+  rows.push_back("");
+  rows.push_back(selection_row);
+  expect_screen(s, rows, "menu 4");
+  expect_highlights(s, {{1, "1-79"}, {20, "1-79"}}, "menu 4");
 }
 
 // Every amount item: typed 100.4, stored as 100 in its own slot and nowhere else, and
@@ -361,255 +377,6 @@ TEST(MenuItems, OverflowingAmountIsNeverStored) {
   }
 }
 
-
-// ---- Each screen whole, as the operator sees it: every row, its colours and the cursor ----
-
-const std::string rule_79(79, '\xCD');
-
-// Rows 1 to 25 of the screen against `expected` (trailing blanks dropped; rows beyond
-// the list are empty).
-void expect_screen(const Session& s, const std::vector<std::string>& expected,
-                   const std::string& what) {
-  for (int r = 1; r <= Console::rows; ++r) {
-    const std::string want = r <= int(expected.size()) ? expected[r - 1] : "";
-    EXPECT_EQ(s.row(r), want) << what << ", row " << r;
-  }
-}
-
-// The columns of `row` in the highlight pair (15 on 1), as "first-last" runs; every other
-// cell must be in the normal pair (7 on 0).
-std::string highlight_runs(const Session& s, int row) {
-  std::string runs;
-  int first = 0;
-  for (int c = 1; c <= Console::columns + 1; ++c) {
-    const bool lit = c <= Console::columns && s.fake.console.cell(row, c).foreground == 15 &&
-                     s.fake.console.cell(row, c).background == 1;
-    if (c <= Console::columns && !lit) {
-      const auto& cell = s.fake.console.cell(row, c);
-      EXPECT_TRUE(cell.foreground == 7 && cell.background == 0) << "row " << row << " col " << c;
-    }
-    if (lit && first == 0) first = c;
-    if (!lit && first != 0) {
-      runs += (runs.empty() ? "" : " ") + std::to_string(first) + "-" + std::to_string(c - 1);
-      first = 0;
-    }
-  }
-  return runs;
-}
-
-void expect_highlights(const Session& s, const std::vector<std::pair<int, std::string>>& lit,
-                       const std::string& what) {
-  for (int r = 1; r <= Console::rows; ++r) {
-    std::string want;
-    for (const auto& [row, runs] : lit) {
-      if (row == r) want = runs;
-    }
-    EXPECT_EQ(highlight_runs(s, r), want) << what << ", row " << r;
-  }
-}
-
-const std::string command_row =
-    "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp";
-const std::string selection_row = "Make a selection, Please:";
-
-TEST(WholeScreens, MenusTwoToFour) {
-  Session two(2);
-  two.record.item_amounts[1] = 52000;
-  two.record.item_amounts[14] = 7;  // blank item 24 still shows its slot
-  two.record.answers[11] = "Lottery";
-  two.record.item_amounts[16] = -250;
-  two.run_keys("");
-  std::vector<std::string> rows = {command_row,
-                                   std::string(19, '\xCD') +
-                                       " NEW JERSEY TAX: INCOME AMOUNTS - MENU 2 " +
-                                       std::string(19, '\xCD')};
-  for (int n = 11; n <= 27; ++n) {
-    std::string value = n == 11 ? "52,000" : n == 24 ? "7" : n == 26 ? "-250" : "0";
-    std::string label = n == 26 ? "Other income: Lottery" : menu_2_labels[n - 11];
-    rows.push_back(amount_row(label, number_text(n), value));
-  }
-  rows.push_back(selection_row);
-  expect_screen(two, rows, "menu 2");
-  expect_highlights(two, {{1, "1-79"}, {20, "1-79"}}, "menu 2");
-  EXPECT_EQ(two.fake.console.row(), 20);
-  EXPECT_EQ(two.fake.console.column(), 27);
-
-  Session three(3);
-  three.run_keys("");
-  rows = {command_row, std::string(10, '\xCD') +
-                           " NEW JERSEY TAX: PAYMENTS, CREDITS, & OTHER DATA - MENU 3 " +
-                           std::string(11, '\xCD')};
-  for (int n = 31; n <= 43; ++n) {
-    rows.push_back(amount_row(menu_3_labels[n - 31] + (n == 34 ? ": " : ""), number_text(n), "0"));
-  }
-  rows.push_back(dots(menu_3_labels[13], 64) + "|44|");
-  rows.push_back(dots(menu_3_labels[14], 64) + "|45|");
-  rows.push_back(rule_79);
-  rows.push_back("");
-  rows.push_back(selection_row);
-  expect_screen(three, rows, "menu 3");
-  expect_highlights(three, {{1, "1-79"}, {20, "1-79"}}, "menu 3");
-
-  Session four(4);
-  four.run_keys("");
-  rows = {command_row, std::string(11, '\xCD') +
-                           " NEW JERSEY TAX: HOMESTEAD PROPERTY TAX REBATE - MENU 4 " +
-                           std::string(12, '\xCD'),
-          "Homeowner res.....|46|", "NJ Addr. (if diff)|47|", "NJ muni. (if diff)|48|"};
-  for (int n = 49; n <= 53; ++n) {
-    rows.push_back(dots(menu_4_labels[n - 46], 64) + "|" + number_text(n) + "|");
-  }
-  for (int n = 54; n <= 60; ++n) {
-    rows.push_back(amount_row(menu_4_labels[n - 46], number_text(n), "0"));
-  }
-  rows.push_back(rule_79);
-  rows.push_back("");
-  rows.push_back(selection_row);
-  expect_screen(four, rows, "menu 4");
-}
-
-TEST(WholeScreens, ScheduleB) {
-  Session s(2);
-  auto& r = s.record;
-  r.answers[31] = "House                01-31-93 02-28-94";
-  r.figures[51] = 1000;
-  r.figures[56] = 1500;
-  r.figures[41] = -500;
-  r.answers[33] = std::string(38, ' ');
-  r.figures[46] = 12;
-  r.figures[47] = 3;
-  s.run_keys("16\r");
-  const std::string zeros = "|          0|          0|          0";
-  expect_screen(s,
-                {std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)",
-                 rule_79,
-                 "01|House                01-31-93 02-28-94  |      1,000|      1,500|       -500",
-                 "02|" + std::string(40, ' ') + zeros, "03|" + std::string(40, ' ') + zeros,
-                 "04|" + std::string(40, ' ') + zeros, "05|" + std::string(40, ' ') + zeros,
-                 "Capital gain distributions" + std::string(38, '.') + "|06|         12",
-                 "Other net gains" + std::string(49, '.') + "|07|          3",
-                 std::string(55, '\xCD') + " (EN)d or (99) When thru", "", "", "", "", "", "", "",
-                 "", "", selection_row},
-                "schedule B");
-  expect_highlights(s, {{1, "16-63"}, {20, "1-79"}}, "schedule B");
-}
-
-TEST(WholeScreens, ScheduleC) {
-  Session s(2);
-  s.record.answers[26] = "Flat";
-  s.record.figures[61] = 1200;
-  s.record.figures[66] = -5;
-  s.record.figures[75] = 7;
-  s.record.figures[80] = 1234567;
-  s.run_keys("20\r");
-  const std::string zeros = "|          0|          0|          0|          0";
-  expect_screen(s,
-                {std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)", rule_79,
-                 "01|Flat                        |      1,200|         -5|          0|          0",
-                 "02|" + std::string(28, ' ') + zeros, "03|" + std::string(28, ' ') + zeros,
-                 "04|" + std::string(28, ' ') + zeros,
-                 "05|                            |          0|          0|          7|  1,234,567",
-                 std::string(55, '\xCD') + " (EN)d or (99) When thru", "", "", "", "", "", "", "",
-                 "", "", "", "", selection_row},
-                "schedule C");
-  expect_highlights(s, {{1, "17-63"}, {20, "1-79"}}, "schedule C");
-}
-
-TEST(WholeScreens, NonresidentDataAndSourceIncome) {
-  Session s(3);
-  auto& f = s.record.figures;
-  f[21] = 522;
-  f[22] = 365;
-  f[23] = 104;
-  f[24] = 61;
-  s.record.answers[13] = "12a";
-  f[31] = 10000;
-  f[33] = 0.5f;
-  f[35] = 5000;
-  s.run_keys("45");
-  expect_screen(
-      s,
-      {std::string(21, ' ') + "NONRESIDENT DATA (FOR FORM NJ-1040NR)", rule_79,
-       "New Jersey source income amounts" + std::string(32, '.') + "|01|",
-       "     ALLOCATION OF WAGE & SALARY INCOME:" + std::string(24, ' ') + "|  |",
-       "Wages, salaries, tips, etc. required to be allocated" + std::string(12, '.') +
-           "|02|        522",
-       "Total days in taxable year" + std::string(38, '.') + "|03|        365",
-       "Non-working days" + std::string(48, '.') + "|04|        104",
-       "Days worked outside New Jersey" + std::string(34, '.') + "|05|         61",
-       "          ALLOCATED SALARY EARNED IN NJ" + std::string(25, '.') + "|  |        400",
-       "     ALLOCATION OF BUSINESS INCOME:" + std::string(29, ' ') + "|  |",
-       "Business allocation...|06|Line no.-12a   Amt-    10,000 x   50.00% =      5,000",
-       "Business allocation...|07|Line no.-      Amt-         0 x    0.00% =          0",
-       std::string(55, '\xCD') + " (EN)d or (99) When thru", "", "", "", "", "", "", selection_row},
-      "nonresident data");
-  expect_highlights(s, {{1, "22-58"}, {20, "1-79"}}, "nonresident data");
-  EXPECT_EQ(f[25], 261);
-  EXPECT_EQ(f[26], 200);
-  EXPECT_EQ(f[27], 400);
-
-  // Each run starts the program afresh, so the source income screen is opened anew.
-  f[1] = 100;
-  f[16] = 9;
-  f[14] = 4;  // the blank lines show their slots
-  s.run_keys("4501");
-  std::vector<std::string> rows = {
-      std::string(23, ' ') + "NEW JERSEY SOURCE INCOME AMOUNTS" + std::string(10, ' ') +
-          "(99) When thru",
-      rule_79};
-  for (int n = 1; n <= 17; ++n) {
-    const std::string value = n == 1 ? "100" : n == 16 ? "9" : n == 14 ? "4" : "0";
-    rows.push_back(amount_row(menu_2_labels[n - 1], number_text(n), value));
-  }
-  rows.push_back(selection_row);
-  expect_screen(s, rows, "source income");
-  expect_highlights(s, {{1, "24-55"}, {20, "1-79"}}, "source income");
-}
-
-TEST(WholeScreens, EstimateData) {
-  Session s(3);
-  auto& est = s.record.estimate_figures;
-  est[22] = 2;
-  est[23] = 1234;
-  est[24] = 3;
-  est[47] = 55;
-  s.run_keys("44");
-  const std::vector<std::string> screen = {
-      "", "", "", std::string(30, ' ') + "ESTIMATE DATA", rule_79,
-      "(01) Estimate option         -[Estimate amt entered]",
-      std::string(30, ' ') + "[   1,234]",
-      "(02) Apply overpayment option-[Amount to apply entered]",
-      std::string(30, ' ') + "[      55]",
-      "(03) Number of installments (default=4) ....................................[4]", "",
-      "(04) Calculate Federal estimate only (No print) ............................[N]",
-      "    (EN)d or (99) When thru", rule_79};
-  std::vector<std::string> rows = screen;
-  rows.resize(19);
-  rows.push_back(selection_row);
-  expect_screen(s, rows, "estimate data");
-  expect_highlights(s, {{4, "31-43"}, {20, "1-79"}}, "estimate data");
-  EXPECT_EQ(est[43], 4);
-  EXPECT_EQ(s.record.federal_estimate_only, "N");
-
-  // Option 01: the choices from row 15, rows 20 and 21 wiped, no key echoed.
-  s.run_keys("4401");
-  rows = screen;
-  rows.push_back("Choose one of the following: (0) No estimate produced");
-  for (const char* choice : {"(1) Estimate=Last year's tax", "(2) Estimate amt entered",
-                             "(3) Blank estimates", "(4) Est=Last yr tax & round up to amt"}) {
-    rows.push_back(std::string(29, ' ') + choice);
-  }
-  expect_screen(s, rows, "estimate option choices");
-  expect_highlights(s, {{4, "31-43"}}, "estimate option choices");
-
-  // Option 02: the last choice is not ended; the cursor waits at its end.
-  Session t(3);
-  t.run_keys("4402");
-  EXPECT_EQ(t.row(18), std::string(29, ' ') + "(3) Amount to apply entered");
-  EXPECT_EQ(t.fake.console.row(), 18);
-  EXPECT_EQ(t.fake.console.column(), 57);
-  EXPECT_EQ(t.row(19), "");
-}
 
 }  // namespace
 }  // namespace kvs::entry::testing

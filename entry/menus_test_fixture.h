@@ -4,8 +4,12 @@
 // it) or when the program hands the record to another program.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "entry_test_fixture.h"
 
@@ -62,5 +66,55 @@ inline std::string amount_row(std::string_view label, std::string_view number,
 }
 
 inline const std::string invalid_selection = "INVALID SELECTION, TRY AGAIN PLEASE";
+
+// ---- Whole screens: every row, its colours, and where the cursor waits ----
+
+inline const std::string rule_79(79, '\xCD');
+inline const std::string command_row =
+    "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp";
+inline const std::string selection_row = "Make a selection, Please:";
+
+// Rows 1 to 25 of the screen against `expected` (trailing blanks dropped; rows beyond
+// the list are empty).
+inline void expect_screen(const Session& s, const std::vector<std::string>& expected,
+                          const std::string& what) {
+  for (int r = 1; r <= Console::rows; ++r) {
+    const std::string want = r <= int(expected.size()) ? expected[r - 1] : "";
+    EXPECT_EQ(s.row(r), want) << what << ", row " << r;
+  }
+}
+
+// The columns of `row` in the highlight pair (15 on 1), as "first-last" runs; every other
+// cell must be in the normal pair (7 on 0).
+inline std::string highlight_runs(const Session& s, int row) {
+  std::string runs;
+  int first = 0;
+  for (int c = 1; c <= Console::columns + 1; ++c) {
+    const bool lit = c <= Console::columns && s.fake.console.cell(row, c).foreground == 15 &&
+                     s.fake.console.cell(row, c).background == 1;
+    if (c <= Console::columns && !lit) {
+      const auto& cell = s.fake.console.cell(row, c);
+      EXPECT_TRUE(cell.foreground == 7 && cell.background == 0) << "row " << row << " col " << c;
+    }
+    if (lit && first == 0) first = c;
+    if (!lit && first != 0) {
+      runs += (runs.empty() ? "" : " ") + std::to_string(first) + "-" + std::to_string(c - 1);
+      first = 0;
+    }
+  }
+  return runs;
+}
+
+// The highlighted runs of every row: `lit` lists the rows that have any.
+inline void expect_highlights(const Session& s, const std::vector<std::pair<int, std::string>>& lit,
+                              const std::string& what) {
+  for (int r = 1; r <= Console::rows; ++r) {
+    std::string want;
+    for (const auto& [row, runs] : lit) {
+      if (row == r) want = runs;
+    }
+    EXPECT_EQ(highlight_runs(s, r), want) << what << ", row " << r;
+  }
+}
 
 }  // namespace kvs::entry::testing

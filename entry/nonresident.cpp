@@ -80,9 +80,7 @@ void allocate_wages(Entry& e) {
   if (f[26] != 0 && f[25] != 0) ratio = double(f[26]) / double(f[25]);
   if (ratio < 0) ratio = 0;
   if (ratio > 1) ratio = 1;
-  e.field_amount = double(f[21]) * ratio;
-  round_to_dollars(e);
-  f[27] = to_single(e.field_amount);
+  f[27] = to_single(round_to_dollars(double(f[21]) * ratio));
 }
 
 void show_wage_allocation(Entry& e) {
@@ -120,15 +118,13 @@ void edit_business_line(Entry& e, int n) {
   run_step(e, business_line_place, [&] {
     enter_text_into(e, "Line number", 5, business_line_number(e, n));
     enter_amount_into(e, "amount to be allocated", business_amount(e, n));
-    e.field_label = "allocation percentage as decimal (e.g. 50%=.50)";
-    e.field_amount = business_decimal(e, n);
-    enter_decimal(e);
-    business_decimal(e, n) = to_single(e.field_amount);
+    float& decimal = business_decimal(e, n);
+    decimal = to_single(
+        enter_decimal(e, "allocation percentage as decimal (e.g. 50%=.50)", decimal));
   });
   run_step(e, business_result_place, [&] {
-    e.field_amount = double(business_amount(e, n)) * double(business_decimal(e, n));
-    round_to_dollars(e);
-    business_result(e, n) = to_single(e.field_amount);
+    business_result(e, n) =
+        to_single(round_to_dollars(double(business_amount(e, n)) * double(business_decimal(e, n))));
     write_at_row(e, n + 5, business_line(e, n));
   });
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "menus.h"
 #include "menus_test_fixture.h"
@@ -27,6 +28,7 @@ std::string business_row(int n, std::string line_number, const char* amount,
          " Amt-" + right(amount, 10) + " x " + right(percentage, 7) + "% = " + right(result, 10);
 }
 
+// The screen whole, row by row, with its colours.
 TEST(Nonresident, ScreenLines) {
   Session s(3);
   auto& f = s.record.figures;
@@ -34,26 +36,29 @@ TEST(Nonresident, ScreenLines) {
   f[22] = 365;
   f[23] = 104;
   f[24] = 61;
-  s.record.answers[13] = "15";
+  s.record.answers[13] = "12a";
   f[31] = 10000;
   f[33] = 0.5f;
   f[35] = 5000;
   s.run_keys(open_screen);
-  EXPECT_EQ(s.row(1), title);
-  EXPECT_EQ(s.row(2), std::string(79, '\xCD'));
-  EXPECT_EQ(s.row(3), dots("New Jersey source income amounts", 64) + "|01|");
-  EXPECT_EQ(s.row(4), heading_row("     ALLOCATION OF WAGE & SALARY INCOME:"));
-  EXPECT_EQ(s.row(5),
-            amount_row("Wages, salaries, tips, etc. required to be allocated", "02", "52,200"));
-  EXPECT_EQ(s.row(6), amount_row("Total days in taxable year", "03", "365"));
-  EXPECT_EQ(s.row(7), amount_row("Non-working days", "04", "104"));
-  EXPECT_EQ(s.row(8), amount_row("Days worked outside New Jersey", "05", "61"));
-  EXPECT_EQ(s.row(9), amount_row(salary_label, "  ", "40,000"));
-  EXPECT_EQ(s.row(10), heading_row("     ALLOCATION OF BUSINESS INCOME:"));
-  EXPECT_EQ(s.row(11), business_row(6, "15", "10,000", "50.00", "5,000"));
-  EXPECT_EQ(s.row(12), business_row(7, "", "0", "0.00", "0"));
-  EXPECT_EQ(s.row(13), footer);
-  EXPECT_EQ(s.row(14), "");
+  std::vector<std::string> rows = {
+      title,
+      rule_79,
+      dots("New Jersey source income amounts", 64) + "|01|",
+      heading_row("     ALLOCATION OF WAGE & SALARY INCOME:"),
+      amount_row("Wages, salaries, tips, etc. required to be allocated", "02", "52,200"),
+      amount_row("Total days in taxable year", "03", "365"),
+      amount_row("Non-working days", "04", "104"),
+      amount_row("Days worked outside New Jersey", "05", "61"),
+      amount_row(salary_label, "  ", "40,000"),
+      heading_row("     ALLOCATION OF BUSINESS INCOME:"),
+      business_row(6, "12a", "10,000", "50.00", "5,000"),
+      business_row(7, "", "0", "0.00", "0"),
+      footer};
+  rows.resize(19);
+  rows.push_back(selection_row);
+  expect_screen(s, rows, "nonresident data");
+  expect_highlights(s, {{1, "22-58"}, {20, "1-79"}}, "nonresident data");
   // Drawing the screen works the allocation out into the record.
   EXPECT_EQ(f[25], 261);
   EXPECT_EQ(f[26], 200);
@@ -217,23 +222,41 @@ TEST(Nonresident, RefusedSelectionsAndTheEnd) {
   }
 }
 
+// The screen whole, row by row, with its colours: each line shows its own slot (the
+// blank lines 14 and 15 too).
 TEST(NonresidentSourceIncome, ScreenLines) {
+  const char* labels[] = {
+      "Wages, salaries, tips, and other employee compensation *",
+      "Taxable interest *",
+      "Tax-exempt interest *",
+      "Dividends *",
+      "Net profits from business *",
+      "Net gains or income from disposition of property (NJ Sch-B) *",
+      "Pensions, annuities, IRA's-taxable amount received *",
+      "NJ pension exclusion",
+      "Partnership income *",
+      "Rent, royalty, patents, copyright income (NJ Sch-C) *",
+      "Net gambling winnings *",
+      "Alimony & separate maintenance payments received *",
+      "S Corporation income *",
+      "",
+      "",
+      "Other income *",
+      "Other retirement income exclusion",
+  };
   Session s(3);
   for (int n = 1; n <= 17; ++n) s.record.figures[n] = 10.0f * n;
   s.run_keys(std::string(open_screen) + "01");
-  const std::string source_title = "NEW JERSEY SOURCE INCOME AMOUNTS";
-  EXPECT_EQ(s.row(1),
-            std::string(23, ' ') + source_title + std::string(10, ' ') + "(99) When thru");
-  EXPECT_EQ(s.row(2), std::string(79, '\xCD'));
-  EXPECT_EQ(s.row(3), amount_row("Wages, salaries, tips, and other employee compensation *", "01",
-                                 "10"));
-  EXPECT_EQ(s.row(8), amount_row("Net gains or income from disposition of property (NJ Sch-B) *",
-                                 "06", "60"));
-  EXPECT_EQ(s.row(15), amount_row("S Corporation income *", "13", "130"));
-  EXPECT_EQ(s.row(16), amount_row("", "14", "140"));
-  EXPECT_EQ(s.row(17), amount_row("", "15", "150"));
-  EXPECT_EQ(s.row(18), amount_row("Other income *", "16", "160"));
-  EXPECT_EQ(s.row(19), amount_row("Other retirement income exclusion", "17", "170"));
+  std::vector<std::string> rows = {std::string(23, ' ') + "NEW JERSEY SOURCE INCOME AMOUNTS" +
+                                       std::string(10, ' ') + "(99) When thru",
+                                   rule_79};
+  for (int n = 1; n <= 17; ++n) {
+    rows.push_back(amount_row(labels[n - 1], (n < 10 ? "0" : "") + std::to_string(n),
+                              std::to_string(10 * n)));
+  }
+  rows.push_back(selection_row);
+  expect_screen(s, rows, "source income");
+  expect_highlights(s, {{1, "24-55"}, {20, "1-79"}}, "source income");
 }
 
 TEST(NonresidentSourceIncome, LinesStoredInTheirSlots) {

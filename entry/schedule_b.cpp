@@ -56,13 +56,6 @@ void draw(Entry& e) {
   });
 }
 
-std::string entered_date(Entry& e, const char* label, const std::string& date) {
-  e.date_label = label;
-  e.field_text = date;
-  enter_date(e);
-  return e.field_text;
-}
-
 void edit_property_line(Entry& e, int n) {
   run_step(e, property_line_place, [&] {
     const std::string& stored = text_of(e, n);
@@ -71,8 +64,8 @@ void edit_property_line(Entry& e, int n) {
     std::string sold = text_part(stored, 31, 8);
 
     enter_text_into(e, "description", 20, description);
-    acquired = entered_date(e, "date acquired", acquired);
-    sold = entered_date(e, "date sold", sold);
+    acquired = enter_date(e, "date acquired", acquired);
+    sold = enter_date(e, "date sold", sold);
 
     // A line whose parts hold no characters at all is empty; blanks are kept.
     if (description.empty() && acquired.empty() && sold.empty()) {

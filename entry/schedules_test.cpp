@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "menus.h"
 #include "menus_test_fixture.h"
@@ -26,26 +27,37 @@ std::string property_row(int n, const std::string& text, const char* price, cons
          "|" + right(gain, 11);
 }
 
+// The screen whole, row by row, with its colours: a line with dates, one with a text
+// stored with them, one of blanks only, and the two single amounts.
 TEST(ScheduleB, ScreenLines) {
   Session s(2);
-  s.record.answers[32] = "LOT ON MAIN ST        01-15-85 03-01-93";
-  s.record.figures[52] = 12000;
-  s.record.figures[57] = 2500;
-  s.record.figures[42] = 9500;
-  s.record.figures[46] = 40;
-  s.record.figures[47] = -3;
+  auto& r = s.record;
+  r.answers[31] = "House                01-31-93 02-28-94";
+  r.figures[51] = 1000;
+  r.figures[56] = 1500;
+  r.figures[41] = -500;
+  r.answers[32] = "LOT ON MAIN ST        01-15-85 03-01-93";
+  r.figures[52] = 12000;
+  r.figures[57] = 2500;
+  r.figures[42] = 9500;
+  r.answers[33] = std::string(38, ' ');
+  r.figures[46] = 40;
+  r.figures[47] = -3;
   s.run_keys(open_b);
-  EXPECT_EQ(s.row(1), std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)");
-  EXPECT_EQ(s.row(2), std::string(79, '\xCD'));
-  EXPECT_EQ(s.row(3), property_row(1, "", "0", "0", "0"));
-  EXPECT_EQ(s.row(4), property_row(2, s.record.answers[32], "12,000", "2,500", "9,500"));
-  EXPECT_EQ(s.row(7), property_row(5, "", "0", "0", "0"));
-  EXPECT_EQ(s.row(8), amount_row("Capital gain distributions", "06", "40"));
-  EXPECT_EQ(s.row(9), amount_row("Other net gains", "07", "-3"));
-  EXPECT_EQ(s.row(10), footer);
-  EXPECT_EQ(s.row(11), "");
-  EXPECT_EQ(s.fake.console.cell(1, 16).foreground, 15);  // the title in the highlight pair
-  EXPECT_EQ(s.fake.console.cell(3, 1).foreground, 7);
+  std::vector<std::string> rows = {
+      std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)", rule_79,
+      property_row(1, r.answers[31], "1,000", "1,500", "-500"),
+      property_row(2, r.answers[32], "12,000", "2,500", "9,500"),
+      property_row(3, "", "0", "0", "0"),
+      property_row(4, "", "0", "0", "0"),
+      property_row(5, "", "0", "0", "0"),
+      amount_row("Capital gain distributions", "06", "40"),
+      amount_row("Other net gains", "07", "-3"),
+      footer};
+  rows.resize(19);
+  rows.push_back(selection_row);
+  expect_screen(s, rows, "schedule B");
+  expect_highlights(s, {{1, "16-63"}, {20, "1-79"}}, "schedule B");
 }
 
 TEST(ScheduleB, PropertyLineIsStoredInItsSlots) {
@@ -189,21 +201,33 @@ std::string schedule_c_row(int n, const std::string& kind, const char* rent, con
          "|" + right(patent, 11) + "|" + right(copyright, 11);
 }
 
+// The screen whole, row by row, with its colours.
 TEST(ScheduleC, ScreenLines) {
   Session s(2);
-  s.record.answers[28] = "OFFICE BUILDING";
-  s.record.figures[63] = 24000;
-  s.record.figures[68] = -150;
-  s.record.figures[73] = 3;
-  s.record.figures[78] = 1234567;
+  auto& r = s.record;
+  r.answers[26] = "Flat";
+  r.figures[61] = 1200;
+  r.figures[66] = -5;
+  r.answers[28] = "OFFICE BUILDING";
+  r.figures[63] = 24000;
+  r.figures[68] = -150;
+  r.figures[73] = 3;
+  r.figures[78] = 1234567;
+  r.figures[75] = 7;
+  r.figures[80] = 1234567;
   s.run_keys(open_c);
-  EXPECT_EQ(s.row(1), std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)");
-  EXPECT_EQ(s.row(2), std::string(79, '\xCD'));
-  EXPECT_EQ(s.row(3), schedule_c_row(1, "", "0", "0", "0", "0"));
-  EXPECT_EQ(s.row(5), schedule_c_row(3, "OFFICE BUILDING", "24,000", "-150", "3", "1,234,567"));
-  EXPECT_EQ(s.row(7), schedule_c_row(5, "", "0", "0", "0", "0"));
-  EXPECT_EQ(s.row(8), footer);
-  EXPECT_EQ(s.row(9), "");
+  std::vector<std::string> rows = {
+      std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)", rule_79,
+      schedule_c_row(1, "Flat", "1,200", "-5", "0", "0"),
+      schedule_c_row(2, "", "0", "0", "0", "0"),
+      schedule_c_row(3, "OFFICE BUILDING", "24,000", "-150", "3", "1,234,567"),
+      schedule_c_row(4, "", "0", "0", "0", "0"),
+      schedule_c_row(5, "", "0", "0", "7", "1,234,567"),
+      footer};
+  rows.resize(19);
+  rows.push_back(selection_row);
+  expect_screen(s, rows, "schedule C");
+  expect_highlights(s, {{1, "17-63"}, {20, "1-79"}}, "schedule C");
 }
 
 TEST(ScheduleC, LineIsStoredInItsSlots) {

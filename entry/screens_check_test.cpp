@@ -2,7 +2,8 @@
 // operator should see: the menu frame, the selection line, the prompts of the field
 // routines, the wait box, the not-available message, the help viewer, the carry
 // question and the unrecoverable-error report, with their colours and where the cursor
-// is left; then the typing tables of the field routines and the selection line.
+// is left. The typing tables of the field routines and the selection line are in
+// field_routines_test.cpp.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -176,18 +177,17 @@ TEST_F(Screens, AmountOfItemTenRounded) {
 }
 
 TEST_F(Screens, KeyAnswerWipesItsRows) {
-  e.field_label = "Answer?";
   keys.type("y");
-  call([&] { enter_key_answer(e); });
-  EXPECT_EQ(e.field_text, "Y");
+  std::string answer;
+  call([&] { answer = enter_key_answer(e, "Answer?", ""); });
+  EXPECT_EQ(answer, "Y");
   EXPECT_EQ(fake.console.full_line(21), std::string(80, ' '));
   EXPECT_EQ(fake.console.full_line(22), std::string(80, ' '));
   expect_cursor(22, 80);
 }
 
 TEST_F(Screens, KeyAnswerFieldBeforeTheKey) {
-  e.field_label = "Answer?";
-  call([&] { enter_key_answer(e); });
+  call([&] { enter_key_answer(e, "Answer?", ""); });
   EXPECT_EQ(fake.console.full_line(21), pad("Answer? ", 80));
   EXPECT_EQ(colours(21, 1, 8), std::string(8, 'N'));
   EXPECT_EQ(colours(21, 9, 9), "H");
@@ -196,9 +196,7 @@ TEST_F(Screens, KeyAnswerFieldBeforeTheKey) {
 }
 
 TEST_F(Screens, LongTextPrompt) {
-  e.field_label = "NJ Addr. (if diff)";
-  e.field_width = 0;
-  call([&] { enter_long_text(e); });
+  call([&] { enter_long_text(e, "NJ Addr. (if diff)", 0, ""); });
   EXPECT_EQ(row(21), "Type NJ Addr. (if diff):");
   EXPECT_EQ(colours(22, 1, 78), std::string(78, 'H'));
   EXPECT_EQ(colours(22, 79, 80), "NN");
@@ -206,8 +204,7 @@ TEST_F(Screens, LongTextPrompt) {
 }
 
 TEST_F(Screens, DecimalPrompt) {
-  e.field_label = "Percent";
-  call([&] { enter_decimal(e); });
+  call([&] { enter_decimal(e, "Percent", 0); });
   EXPECT_EQ(fake.console.full_line(21), pad("Enter Percent: ", 80));
   EXPECT_EQ(colours(21, 16, 23), std::string(8, 'H'));
   EXPECT_EQ(colours(21, 24, 24), "N");
@@ -290,137 +287,6 @@ TEST_F(Screens, UnrecoverableReportAtTheCursor) {
   EXPECT_EQ(row(7), std::string(29, ' ') + "** Press any key **");
   EXPECT_TRUE(shows("The system will now save this clients data before exiting, please wait."));
   EXPECT_TRUE(saved_before_exit());
-}
-
-}  // namespace
-}  // namespace kvs::entry::testing
-
-namespace kvs::entry::testing {
-namespace {
-
-class Typing : public EntryTest, public ::testing::Test {
- protected:
-  // Runs `routine` with `typed` as the keys.
-  template <typename R>
-  void with_keys(std::string_view typed, R routine) {
-    keys.type(typed);
-    call(routine);
-  }
-};
-
-TEST_F(Typing, TextTable) {
-  struct Case { int width; std::string stored, typed, result; };
-  const Case cases[] = {
-      {19, "", "ABCDEFGHIJKLMNOPQRSTUVWXY\r", "GHIJKLMNOPQRSTUVWXY"},
-      {0, "ABC", "\r", "ABC"},
-      {0, "ABC", " \r", ""},
-      {0, "ABC", "    \r", ""},
-      {3, "ABC", "XY   \r", ""},
-      {0, "ABC", "AB\bC\r", "AC"},
-  };
-  for (const auto& c : cases) {
-    e.field_label = "Name";
-    e.field_width = c.width;
-    e.field_text = c.stored;
-    with_keys(c.typed, [&] { enter_text(e); });
-    EXPECT_EQ(e.field_text, c.result) << c.typed;
-  }
-}
-
-TEST_F(Typing, KeyAnswerTable) {
-  struct Case { int key; std::string result; };
-  const Case cases[] = {{'y', "Y"}, {'+', "Y"}, {'n', "N"}, {'-', "N"}, {'Y', "Y"},
-                        {'x', "x"}, {'\r', "Q"}, {' ', ""}, {'h', "h"}};
-  for (const auto& c : cases) {
-    e.field_label = "Answer?";
-    e.field_text = "Q";
-    keys.press(c.key);
-    call([&] { enter_key_answer(e); });
-    EXPECT_EQ(e.field_text, c.result) << c.key;
-  }
-}
-
-TEST_F(Typing, DateTable) {
-  // A refused date leaves the message on row 22 and asks again (the keys then run out).
-  struct Case { std::string typed, result; bool refused; };
-  const Case cases[] = {
-      {"013193\r", "01-31-93", false},  {"133193\r", "", true},
-      {"010093\r", "", true},           {"013100\r", "", true},
-      {"01319\r", "", true},            {"023193\r", "02-31-93", false},
-      {"1/1/93\r", "1/-1/-93", false},  {"\r", "12-01-90", false},
-      {" \r", "", false},               {"  \r", "", true},
-      {"99013193\r", "01-31-93", false}, {"133193\r\r", "", false},
-      {"133193\r013193\r", "01-31-93", false},
-  };
-  for (const auto& c : cases) {
-    e.date_label = "Date";
-    e.field_text = "12-01-90";
-    fake.console.clear();
-    keys.reads = 0;
-    with_keys(c.typed, [&] { enter_date(e); });
-    EXPECT_EQ(e.field_text, c.result) << c.typed;
-    EXPECT_EQ(row(22) == "INVALID DATE-PLEASE TRY AGAIN", c.refused) << c.typed;
-    EXPECT_EQ(keys.reads, static_cast<int>(c.typed.size()) + (c.refused ? 1 : 0)) << c.typed;
-    EXPECT_EQ(e.field_width, 6);
-    EXPECT_EQ(e.field_label, "Date (e.g. MMDDYY)");
-  }
-}
-
-TEST_F(Typing, AmountTable) {
-  struct Case { std::string typed; double result; };
-  const Case cases[] = {
-      {"100+25-5\r", 120}, {"2+3*4\r", 20},  {"-500\r", -500}, {"100/0\r", 100},
-      {"100*0\r", 100},    {"10/3\r", 3},    {"12.50\r", 13},  {".005\r", 0.005},
-      {".01\r", 0},        {" \r", 0},       {"\r", 77},       {"100+\r", 100},
-      {"100*\r", 100},     {"100/\r", 100},  {"1,234\r", 1},   {"1 000\r", 1000},
-      {"2*-3\r", -1},      {"12.496\r", 13}, {"12.49\r", 12},  {".004\r", 0.004},
-  };
-  for (const auto& c : cases) {
-    e.field_label = "Wages";
-    e.field_amount = 77;
-    with_keys(c.typed, [&] { enter_amount(e); });
-    EXPECT_DOUBLE_EQ(e.field_amount, c.result) << c.typed;
-  }
-}
-
-TEST_F(Typing, DecimalTable) {
-  struct Case { std::string typed; double result; };
-  const Case cases[] = {{".5\r", 0.5}, {"50%\r", 50}, {"\r", 0.25}, {"1.2345\r", 1.2345}};
-  for (const auto& c : cases) {
-    e.field_label = "Percent";
-    e.field_amount = 0.25;
-    with_keys(c.typed, [&] { enter_decimal(e); });
-    EXPECT_DOUBLE_EQ(e.field_amount, c.result) << c.typed;
-  }
-}
-
-TEST_F(Typing, SelectionTable) {
-  struct Case { std::string typed; std::string command; double number; int bells; };
-  const Case cases[] = {
-      {"05", "05", 5, 0},      {"+", "NE", 0, 0},       {"-", "PR", 0, 0},
-      {"ca", "CA", 0, 0},      {"1\b23", "23", 23, 0},  {"\r0\r5", "05", 5, 2},
-      {"\b12", "12", 12, 1},   {"1+", "NE", 0, 0},      {"1-", "PR", 0, 0},
-      {"99", "99", 99, 0},     {".5", ".5", 0.5, 0},    {"\b\b\r34", "34", 34, 3},
-  };
-  for (const auto& c : cases) {
-    const int before = fake.console.bells();
-    with_keys(c.typed, [&] { read_selection(e); });
-    EXPECT_EQ(e.command_text, c.command) << c.typed;
-    EXPECT_DOUBLE_EQ(e.selected_number, c.number) << c.typed;
-    EXPECT_EQ(fake.console.bells() - before, c.bells) << c.typed;
-    EXPECT_EQ(keys.remaining(), 0u) << c.typed;
-    EXPECT_EQ(row(20), "Make a selection, Please: " + c.command);
-  }
-}
-
-TEST_F(Typing, MessageShowsWhileTheNextSelectionIsTyped) {
-  flag_invalid_selection(e);
-  with_keys("1", [&] { read_selection(e); });
-  EXPECT_EQ(row(20), "Make a selection, Please: 1" + std::string(3 + 14, ' ') +
-                         "INVALID SELECTION, TRY AGAIN PLEASE");
-  with_keys("12", [&] { read_selection(e); });
-  EXPECT_EQ(row(20), "Make a selection, Please: 12");
-  EXPECT_EQ(e.selection_message, "");
 }
 
 }  // namespace

@@ -23,16 +23,12 @@ constexpr int designation_place = 4403;
 
 void enter_residency_dates(Entry& e, const CatalogueItem& item) {
   run_step(e, from_date_place, [&] {
-    e.date_label = "Part-year NJ resident-From";
-    e.field_text = text_slot(e.record, item.first);
-    enter_date(e);
-    text_slot(e.record, item.first) = e.field_text;
+    std::string& from = text_slot(e.record, item.first);
+    from = enter_date(e, "Part-year NJ resident-From", from);
   });
   run_step(e, to_date_place, [&] {
-    e.date_label = "Part-year NJ resident-To";
-    e.field_text = text_slot(e.record, item.second);
-    enter_date(e);
-    text_slot(e.record, item.second) = e.field_text;
+    std::string& to = text_slot(e.record, item.second);
+    to = enter_date(e, "Part-year NJ resident-To", to);
   });
   run_step(e, residency_line_place, [&] { rewrite_item_line(e, item.number); });
 }
@@ -88,10 +84,7 @@ void enter_location(Entry& e, const CatalogueItem& item) {
 // H, T or B in either case; any other key leaves no designation.
 void enter_designation(Entry& e, const CatalogueItem& item) {
   std::string& stored = text_slot(e.record, item.first);
-  e.field_label = std::string(item.prompt);
-  e.field_text = stored;
-  enter_key_answer(e);
-  const std::string& key = e.field_text;
+  const std::string key = enter_key_answer(e, item.prompt, stored);
   std::string designation;
   if (key == "H" || key == "h") designation = "H";
   if (key == "T" || key == "t") designation = "T";
@@ -152,10 +145,8 @@ void enter_special_item(Entry& e, const CatalogueItem& item) {
 }
 
 std::string schedule_question(Entry& e, std::string_view schedule_name) {
-  e.field_text = "Y";
-  e.field_label = "Do you want to use " + std::string(schedule_name) + "? (Y/N)";
-  enter_key_answer(e);
-  const std::string& a = e.field_text;
+  const std::string a =
+      enter_key_answer(e, "Do you want to use " + std::string(schedule_name) + "? (Y/N)", "Y");
   return a == "N" || a == "n" || a == "-" ? "N" : "Y";
 }
 

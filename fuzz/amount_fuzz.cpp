@@ -35,19 +35,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return kvs::Recovery::abandon;
   };
   const double before = 777;
-  e.field_label = "Taxable interest *";
-  e.field_amount = before;
-  fake.keyboard.type(std::string_view(reinterpret_cast<const char*>(data), size));
+  const std::string_view label = "Taxable interest *";
+  const std::string_view keys(reinterpret_cast<const char*>(data), size);
+  fake.keyboard.type(keys);
   fake.keyboard.type("\r");
 
-  kvs::entry::enter_amount(e);
+  const double v = kvs::entry::enter_amount(e, label, before);
 
-  FUZZ_CHECK(std::isfinite(e.field_amount));
+  FUZZ_CHECK(std::isfinite(v));
   if (overflows > 0) return 0;
-  if (e.typed_text.empty()) {
-    FUZZ_CHECK(e.field_amount == before);  // Enter alone keeps the amount
+  // The line the field took, read again by the line editor from the same keys at the
+  // same place on another screen.
+  kvs::FakePlatform shadow;
+  shadow.console.locate(21, static_cast<int>(label.size()) + 9);
+  shadow.keyboard.type(keys);
+  shadow.keyboard.type("\r");
+  if (kvs::read_line(shadow.keyboard, shadow.console).empty()) {
+    FUZZ_CHECK(v == before);  // Enter alone keeps the amount
   } else {
-    const double v = e.field_amount;
     FUZZ_CHECK(std::floor(v) == v || (v > 0 && v < static_cast<double>(0.01f)));
   }
   return 0;
