@@ -52,7 +52,7 @@ void prepare(Entry& e) {
 }
 
 void draw(Entry& e) {
-  run_step(e, draw_place, [&] {
+  e.step(draw_place, [&] {
     prepare(e);
     Console& c = e.console();
     clear_screen(e);
@@ -119,7 +119,7 @@ void show_choices(Entry& e, const std::array<std::string_view, N>& texts, bool e
 // within the row). The amount is the numeric value of the line (0 for a text that is
 // not a number, and for Enter alone), kept as typed, without rounding.
 void typed_amount(Entry& e, int row, std::string_view prompt, float& slot) {
-  run_step(e, typed_amount_place, [&] {
+  e.step(typed_amount_place, [&] {
     Console& c = e.console();
     const std::string question = std::string(prompt) + "? ";
     c.locate(row, 1);
@@ -132,7 +132,7 @@ void typed_amount(Entry& e, int row, std::string_view prompt, float& slot) {
 
 void choose_estimate_option(Entry& e) {
   int option = 0;
-  run_step(e, option_choice_place, [&] {
+  e.step(option_choice_place, [&] {
     show_choices(e, estimate_option_texts, true);
     option = choose(e, 0, 4);
     estimate_option(e) = static_cast<float>(option);
@@ -145,7 +145,7 @@ void choose_estimate_option(Entry& e) {
 
 void choose_overpayment_option(Entry& e) {
   int option = 0;
-  run_step(e, option_choice_place, [&] {
+  e.step(option_choice_place, [&] {
     show_choices(e, overpayment_option_texts, false);
     option = choose(e, 0, 3);
     overpayment_option(e) = static_cast<float>(option);
@@ -157,14 +157,14 @@ void choose_overpayment_option(Entry& e) {
 }
 
 void choose_installments(Entry& e) {
-  run_step(e, installments_place, [&] {
+  e.step(installments_place, [&] {
     e.console().write("Enter number of installments to be made (1-4)");
     installments(e) = static_cast<float>(choose(e, 1, 4));
   });
 }
 
 void toggle_federal_only(Entry& e) {
-  run_step(e, federal_only_place, [&] {
+  e.step(federal_only_place, [&] {
     std::string& flag = e.record.federal_estimate_only;
     flag = flag == "N" ? "Y" : "N";
   });
@@ -177,7 +177,7 @@ void estimate_data_screen(Entry& e) {
   detail_screen_loop(
       e, selection_place, 4,
       [&](int line) {
-        run_step(e, wipe_place, [&] {
+        e.step(wipe_place, [&] {
           write_at_row(e, 20, blank_line);
           write_at_row(e, 21, blank_line);
           e.console().locate(15, 1);

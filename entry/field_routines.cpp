@@ -64,7 +64,7 @@ std::string take_text_line(Entry& e, int width, const std::string& current, std:
 // handler may abandon it (the value then stays as it was).
 template <typename Body>
 void protected_entry(Entry& e, int place, Body body) {
-  attempt(e.handler, [&] {
+  e.attempt([&] {
     Place here(place);
     body();
   });
@@ -197,7 +197,7 @@ std::string enter_date(Entry& e, std::string_view label, std::string current) {
 }
 
 double enter_amount(Entry& e, std::string_view label, double current) {
-  attempt(e.handler, [&] {
+  e.attempt([&] {
     std::string line;
     {
       Place here(enter_amount_place);

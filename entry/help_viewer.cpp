@@ -36,7 +36,7 @@ void heading(Entry& e) {
 }  // namespace
 
 void help_viewer(Entry& e) {
-  attempt(e.handler, [&] {
+  e.attempt([&] {
     TextFile file("");
     {
       Place here(help_open_place);

@@ -109,47 +109,47 @@ void command_loop(Entry& e) {
   for (;;) {
     e.command_text = "";
     e.selected_number = 0;
-    run_step(e, selection_place, [&] { read_selection(e); });
+    e.step(selection_place, [&] { read_selection(e); });
     const double n = e.selected_number;
     const std::string c = e.command_text;
     const int m = menu_of_item(n);
 
     if (c == "NE") {
-      run_step(e, next_menu_place, [&] {
+      e.step(next_menu_place, [&] {
         e.current_menu = e.current_menu >= 4 ? 1 : e.current_menu + 1;
         draw_menu(e);
       });
       continue;
     }
     if (c == "PR") {
-      run_step(e, previous_menu_place, [&] {
+      e.step(previous_menu_place, [&] {
         e.current_menu = e.current_menu <= 1 ? 4 : e.current_menu - 1;
         draw_menu(e);
       });
       continue;
     }
     if (c == "HE") {
-      run_step(e, help_place, [&] {
+      e.step(help_place, [&] {
         e.help_file_name = "KVSHELPF";
         help_viewer(e);
       });
-      run_step(e, help_redraw_place, [&] { draw_menu(e); });
+      e.step(help_redraw_place, [&] { draw_menu(e); });
       continue;
     }
     if (c == "CA") {
-      run_step(e, calculation_place, [&] { hand_over(e, std::to_string(e.current_menu)); });
+      e.step(calculation_place, [&] { hand_over(e, std::to_string(e.current_menu)); });
       continue;
     }
     if (c == "EN" || c == "99") {
-      run_step(e, end_place, [&] { hand_over(e, ""); });
+      e.step(end_place, [&] { hand_over(e, ""); });
       continue;
     }
     if (m == 0) {
-      run_step(e, invalid_selection_place, [&] { flag_invalid_selection(e); });
+      e.step(invalid_selection_place, [&] { flag_invalid_selection(e); });
       continue;
     }
     if (m != e.current_menu) {
-      run_step(e, menu_switch_place, [&] {
+      e.step(menu_switch_place, [&] {
         e.current_menu = m;
         draw_menu(e);
       });
@@ -157,7 +157,7 @@ void command_loop(Entry& e) {
     // Only a whole item number has a handler; a fraction only brings its menu up.
     if (n != std::floor(n)) continue;
     const int item = static_cast<int>(n);
-    run_step(e, item_place, [&] { handle_item(e, item); });
+    e.step(item_place, [&] { handle_item(e, item); });
   }
 }
 

@@ -51,7 +51,7 @@ std::string residency_text(Record& r, const CatalogueItem& item) {
 }
 
 void toggle_answer(Entry& e, const CatalogueItem& item) {
-  run_step(e, screen_of(item.menu).toggle_place, [&] {
+  e.step(screen_of(item.menu).toggle_place, [&] {
     std::string& answer = text_slot(e.record, item.first);
     const std::string unset(1, item.unset_means);
     const std::string other = item.unset_means == 'Y' ? "N" : "Y";
@@ -61,7 +61,7 @@ void toggle_answer(Entry& e, const CatalogueItem& item) {
 }
 
 void enter_text_item(Entry& e, const CatalogueItem& item) {
-  run_step(e, screen_of(item.menu).text_place, [&] {
+  e.step(screen_of(item.menu).text_place, [&] {
     enter_text_into(e, item.prompt, item.width, text_slot(e.record, item.first),
                     item.kind == ItemKind::long_text);
     rewrite_item_line(e, item.number);
@@ -72,12 +72,10 @@ void enter_text_item(Entry& e, const CatalogueItem& item) {
 
 // ---- Shared helpers ----
 
-void run_step(Entry& e, int place, const std::function<void()>& step) { e.step(place, step); }
-
 void read_screen_selection(Entry& e, int place) {
   e.command_text = "";
   e.selected_number = 0;
-  run_step(e, place, [&] { read_selection(e); });
+  e.step(place, [&] { read_selection(e); });
 }
 
 void detail_screen_loop(Entry& e, int selection_place, int last,
@@ -170,7 +168,7 @@ void rewrite_item_line(Entry& e, int number) {
 void draw_menu(Entry& e) {
   const int menu = e.current_menu >= 2 && e.current_menu <= 4 ? e.current_menu : 1;
   const MenuItems items = menu_items(menu);
-  run_step(e, screen_of(menu).draw_place, [&] {
+  e.step(screen_of(menu).draw_place, [&] {
     menu_frame(e, screen_of(menu).title);
     for (int n = items.first; n <= items.last; ++n) rewrite_item_line(e, n);
     write_at_row(e, items.last - items.first + 4, rule_line);
@@ -180,7 +178,7 @@ void draw_menu(Entry& e) {
 void enter_amount_item(Entry& e, int number) {
   const CatalogueItem& item = catalogue_item(number);
   const MenuScreen& screen = screen_of(item.menu);
-  run_step(e, screen.amount_place, [&] {
+  e.step(screen.amount_place, [&] {
     enter_amount_into(e, item.prompt, amount_slot(e.record, item.first),
                       screen.amount_store_place);
     rewrite_item_line(e, number);

@@ -51,11 +51,6 @@ std::string schedule_question(Entry& e, std::string_view schedule_name);
 // The foot of the list screens (Schedules B and C, nonresident data).
 inline const std::string list_footer = std::string(55, '\xCD') + " (EN)d or (99) When thru";
 
-// Runs one step of a menu or screen under its place number. A failure in it goes to
-// the program's error handler; when the handler gives the step up, the caller goes on
-// with its next step.
-void run_step(Entry& e, int place, const std::function<void()>& step);
-
 // The command loop of a detail screen, drawn already: a selection is read under
 // `selection_place`; EN or 99 runs `end` and leaves the loop; a number from 1 to `last`
 // that `refused` (when given) does not refuse goes to `select` as a whole number (a

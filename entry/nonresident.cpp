@@ -84,14 +84,14 @@ void allocate_wages(Entry& e) {
 }
 
 void show_wage_allocation(Entry& e) {
-  run_step(e, wage_allocation_place, [&] {
+  e.step(wage_allocation_place, [&] {
     allocate_wages(e);
     write_at_row(e, 9, allocated_salary_line(e));
   });
 }
 
 void draw(Entry& e) {
-  run_step(e, draw_place, [&] {
+  e.step(draw_place, [&] {
     screen_title(e, title);
     write_at_row(e, 3,
                  answer_line(with_leader("New Jersey source income amounts"), "01", ""));
@@ -99,7 +99,7 @@ void draw(Entry& e) {
     for (int n = 2; n <= 5; ++n) write_at_row(e, n + 3, wage_line(e, n));
   });
   show_wage_allocation(e);
-  run_step(e, draw_place, [&] {
+  e.step(draw_place, [&] {
     write_at_row(e, 10, answer_line(business_heading, "", ""));
     for (int n = 6; n <= 7; ++n) write_at_row(e, n + 5, business_line(e, n));
     write_at_row(e, 13, list_footer);
@@ -107,7 +107,7 @@ void draw(Entry& e) {
 }
 
 void edit_wage_line(Entry& e, int n) {
-  run_step(e, wage_line_place, [&] {
+  e.step(wage_line_place, [&] {
     enter_amount_into(e, wage_labels[n - 2], wage_figure(e, n));
     write_at_row(e, n + 3, wage_line(e, n));
   });
@@ -115,14 +115,14 @@ void edit_wage_line(Entry& e, int n) {
 }
 
 void edit_business_line(Entry& e, int n) {
-  run_step(e, business_line_place, [&] {
+  e.step(business_line_place, [&] {
     enter_text_into(e, "Line number", 5, business_line_number(e, n));
     enter_amount_into(e, "amount to be allocated", business_amount(e, n));
     float& decimal = business_decimal(e, n);
     decimal = to_single(
         enter_decimal(e, "allocation percentage as decimal (e.g. 50%=.50)", decimal));
   });
-  run_step(e, business_result_place, [&] {
+  e.step(business_result_place, [&] {
     business_result(e, n) =
         to_single(round_to_dollars(double(business_amount(e, n)) * double(business_decimal(e, n))));
     write_at_row(e, n + 5, business_line(e, n));
@@ -136,7 +136,7 @@ std::string source_line(Entry& e, int n) {
 }
 
 void draw_source_screen(Entry& e) {
-  run_step(e, source_draw_place, [&] {
+  e.step(source_draw_place, [&] {
     screen_title(e, source_title);
     e.console().locate(1, 66);
     e.console().write("(99) When thru");
@@ -151,7 +151,7 @@ void source_income_screen(Entry& e) {
   detail_screen_loop(
       e, source_selection_place, 17,
       [&](int line) {
-        run_step(e, source_line_place, [&] {
+        e.step(source_line_place, [&] {
           enter_amount_into(e, item_label(line + 10), e.record.figures[line]);
           write_at_row(e, line + 2, source_line(e, line));
         });

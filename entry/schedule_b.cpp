@@ -49,7 +49,7 @@ std::string line_text(Entry& e, int n) {
 void rewrite_line(Entry& e, int n) { write_at_row(e, n + 2, line_text(e, n)); }
 
 void draw(Entry& e) {
-  run_step(e, draw_place, [&] {
+  e.step(draw_place, [&] {
     screen_title(e, title);
     for (int n = 1; n <= 7; ++n) rewrite_line(e, n);
     write_at_row(e, 10, list_footer);
@@ -57,7 +57,7 @@ void draw(Entry& e) {
 }
 
 void edit_property_line(Entry& e, int n) {
-  run_step(e, property_line_place, [&] {
+  e.step(property_line_place, [&] {
     const std::string& stored = text_of(e, n);
     std::string description = text_part(stored, 1, 20);
     std::string acquired = text_part(stored, 22, 8);
@@ -76,14 +76,14 @@ void edit_property_line(Entry& e, int n) {
     enter_amount_into(e, "Gross sales price", price_of(e, n));
     enter_amount_into(e, "Cost or other basis", cost_of(e, n));
   });
-  run_step(e, gain_place, [&] {
+  e.step(gain_place, [&] {
     gain_of(e, n) = single_sum(price_of(e, n), -cost_of(e, n));
     rewrite_line(e, n);
   });
 }
 
 void edit_single_amount(Entry& e, int n) {
-  run_step(e, single_amount_place, [&] {
+  e.step(single_amount_place, [&] {
     enter_amount_into(e, single_labels[n - 6], single_amount_of(e, n));
     rewrite_line(e, n);
   });
@@ -91,7 +91,7 @@ void edit_single_amount(Entry& e, int n) {
 
 // Lines 1 to 5, then lines 6 and 7, added in single precision in this order.
 void form_total(Entry& e) {
-  run_step(e, total_place, [&] {
+  e.step(total_place, [&] {
     auto& f = e.record.figures;
     float total = f[41];
     for (int slot = 42; slot <= 47; ++slot) total = single_sum(total, f[slot]);

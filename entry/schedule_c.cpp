@@ -46,7 +46,7 @@ std::string line_text(Entry& e, int n) {
 void rewrite_line(Entry& e, int n) { write_at_row(e, n + 2, line_text(e, n)); }
 
 void draw(Entry& e) {
-  run_step(e, draw_place, [&] {
+  e.step(draw_place, [&] {
     screen_title(e, title);
     for (int n = 1; n <= 5; ++n) rewrite_line(e, n);
     write_at_row(e, 8, list_footer);
@@ -54,7 +54,7 @@ void draw(Entry& e) {
 }
 
 void edit_line(Entry& e, int n) {
-  run_step(e, edit_line_place, [&] {
+  e.step(edit_line_place, [&] {
     enter_text_into(e, "kind of property", 24, e.record.answers[n + 25]);
     for (const Column& column : columns) {
       enter_amount_into(e, column.prompt, e.record.figures[n + column.first]);
@@ -66,7 +66,7 @@ void edit_line(Entry& e, int n) {
 // Each column added in ascending order of its slots, then the four column totals, all
 // in single precision.
 void form_totals(Entry& e) {
-  run_step(e, totals_place, [&] {
+  e.step(totals_place, [&] {
     auto& f = e.record.figures;
     for (const Column& column : columns) {
       float total = f[column.first + 1];

@@ -22,21 +22,21 @@ constexpr int block_lot_place = 4401;
 constexpr int designation_place = 4403;
 
 void enter_residency_dates(Entry& e, const CatalogueItem& item) {
-  run_step(e, from_date_place, [&] {
+  e.step(from_date_place, [&] {
     std::string& from = text_slot(e.record, item.first);
     from = enter_date(e, "Part-year NJ resident-From", from);
   });
-  run_step(e, to_date_place, [&] {
+  e.step(to_date_place, [&] {
     std::string& to = text_slot(e.record, item.second);
     to = enter_date(e, "Part-year NJ resident-To", to);
   });
-  run_step(e, residency_line_place, [&] { rewrite_item_line(e, item.number); });
+  e.step(residency_line_place, [&] { rewrite_item_line(e, item.number); });
 }
 
 void enter_amount_or_schedule(Entry& e, const CatalogueItem& item) {
   const bool b = item.routine == ItemRoutine::schedule_b;
   std::string answer = "Y";
-  run_step(e, schedule_question_place,
+  e.step(schedule_question_place,
            [&] { answer = schedule_question(e, b ? "NJ Schedule B" : "NJ Schedule C"); });
   if (answer == "Y") {
     b ? schedule_b_screen(e) : schedule_c_screen(e);
@@ -125,20 +125,20 @@ void enter_special_item(Entry& e, const CatalogueItem& item) {
     case ItemRoutine::schedule_b:
     case ItemRoutine::schedule_c: enter_amount_or_schedule(e, item); return;
     case ItemRoutine::other_income:
-      run_step(e, other_income_place,
+      e.step(other_income_place,
                [&] { enter_text_and_amount(e, item, "Description", "amount of other income"); });
       return;
     case ItemRoutine::other_state:
-      run_step(e, other_state_place,
+      e.step(other_state_place,
                [&] { enter_text_and_amount(e, item, "Name of other state", item.prompt); });
       return;
     case ItemRoutine::estimate_data: estimate_data_screen(e); return;
     case ItemRoutine::nonresident_data: nonresident_screen(e); return;
     case ItemRoutine::property_location:
-      run_step(e, block_lot_place, [&] { enter_location(e, item); });
+      e.step(block_lot_place, [&] { enter_location(e, item); });
       return;
     case ItemRoutine::designation:
-      run_step(e, designation_place, [&] { enter_designation(e, item); });
+      e.step(designation_place, [&] { enter_designation(e, item); });
       return;
     case ItemRoutine::standard: return;
   }
