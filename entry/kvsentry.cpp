@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "cp437.h"
+#include "catalogue.h"
 #include "client_files.h"
 #include "menus.h"
 #include "messages.h"
@@ -135,7 +136,8 @@ double worksheet_number(TextFile& file) {
 // has.
 void carry_medical_amounts(Entry& e) {
   Record& r = e.record;
-  r.item_amounts[32] = r.federal_medical;
+  Double& medical = item_amount(r, 32);
+  medical = r.federal_medical;
   const std::string name = client_file_name(r, ".A");
   if (name.empty() || !e.platform.files.exists(name)) return;
   e.step(worksheet_place, [&] {
@@ -144,44 +146,47 @@ void carry_medical_amounts(Entry& e) {
     const double v1 = worksheet_number(file);
     const double v2 = worksheet_number(file);
     const double v3 = worksheet_number(file);
-    r.item_amounts[32] = checked(checked(checked(v1 + r.item_amounts[32]) + v2) + v3);
+    medical = checked(checked(checked(v1 + medical) + v2) + v3);
   });
 }
 
+// The Federal figures copied into the items they fill (marked " *" in their prompts),
+// each item addressed by its number.
 void copy_federal_figures(Entry& e) {
   Record& r = e.record;
-  auto& a = r.item_amounts;
+  auto a = [&r](int item) -> Double& { return item_amount(r, item); };
   const auto& fa = r.federal_figures_a;
   const auto& fb = r.federal_figures_b;
 
-  r.answers[6] = r.county_municipality_code;
-  if (r.taxpayer_blind == 1) r.answers[4] = "Y";
-  if (r.spouse_blind == 1) r.answers[5] = "Y";
-  a[1] = totals(r, 52);
-  if (a[1] == 0) a[1] = figures(r, 0);
+  item_text(r, 6) = r.county_municipality_code;
+  if (r.taxpayer_blind == 1) item_text(r, 4) = "Y";
+  if (r.spouse_blind == 1) item_text(r, 5) = "Y";
+  a(11) = totals(r, 52);
+  if (a(11) == 0) a(11) = figures(r, 0);
   if (r.federal_detail_count > 0) {
-    a[2] = totals(r, 0);
-    a[3] = totals(r, 2);
-    a[4] = totals(r, 10);
+    a(12) = totals(r, 0);
+    a(13) = totals(r, 2);
+    a(14) = totals(r, 10);
   } else {
-    a[2] = figures(r, 1);
-    a[3] = figures(r, 2);
-    a[4] = figures(r, 3);
+    a(12) = figures(r, 1);
+    a(13) = figures(r, 2);
+    a(14) = figures(r, 3);
   }
-  a[5] = sum({fa[6], fb[6], fa[16], fb[16]});
-  if (r.figures[48] == 0) a[6] = sum({fa[7], fb[7], fa[8], fb[8], fa[9], fb[9]});
-  a[7] = sum({fa[11], fb[11], fa[13], fb[13]});
-  a[9] = totals(r, 75);
-  if (r.figures[49] == 0) a[10] = totals(r, 74);
-  a[11] = figures(r, 20);
-  a[12] = figures(r, 5);
-  a[13] = totals(r, 76);
+  a(15) = sum({fa[6], fb[6], fa[16], fb[16]});
+  // Items 16 and 20 keep a schedule's total when their schedule holds one.
+  if (r.figures[48] == 0) a(16) = sum({fa[7], fb[7], fa[8], fb[8], fa[9], fb[9]});
+  a(17) = sum({fa[11], fb[11], fa[13], fb[13]});
+  a(19) = totals(r, 75);
+  if (r.figures[49] == 0) a(20) = totals(r, 74);
+  a(21) = figures(r, 20);
+  a(22) = figures(r, 5);
+  a(23) = totals(r, 76);
   const double rest = sum({fb[38], -double(fa[20]), -double(fb[20]), -double(fa[21]),
                            -double(fb[21])});
-  a[16] = sum({r.federal_totals_a[77], r.federal_totals_b[77], fa[38], rest});
-  a[33] = figures(r, 35);
-  if (totals(r, 73) != 0) a[37] = totals(r, 73);
-  if (r.federal_nj_estimates != 0) a[38] = r.federal_nj_estimates;
+  a(26) = sum({r.federal_totals_a[77], r.federal_totals_b[77], fa[38], rest});
+  a(33) = figures(r, 35);
+  if (totals(r, 73) != 0) a(37) = totals(r, 73);
+  if (r.federal_nj_estimates != 0) a(38) = r.federal_nj_estimates;
 }
 
 // The menu number a return from the calculation display asks for: "1" to "4" (as a
@@ -263,7 +268,7 @@ void federal_carry(Entry& e) {
   {
     Place here(carry_defaults_place);
     if (r.nj_started == 0) {
-      for (int slot : {1, 2, 3, 4, 5, 10}) r.answers[slot] = "N";
+      for (int item : {1, 2, 3, 4, 5, 8}) item_text(r, item) = "N";
     }
   }
   {
@@ -272,8 +277,8 @@ void federal_carry(Entry& e) {
   }
   carry_medical_amounts(e);
   Place here(carry_end_place);
-  for (int slot = 19; slot <= 22; ++slot) {
-    if (r.answers[slot].empty()) r.answers[slot] = "N";
+  for (int item = 50; item <= 53; ++item) {
+    if (item_text(r, item).empty()) item_text(r, item) = "N";
   }
   r.nj_started = 1;
 }

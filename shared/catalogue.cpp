@@ -275,4 +275,13 @@ Double& amount_slot(Record& record, Slot slot) {
   return record.item_amounts[static_cast<std::size_t>(slot.index)];
 }
 
+Text& item_text(Record& record, int number) {
+  return text_slot(record, catalogue_item(number).first);
+}
+
+Double& item_amount(Record& record, int number) {
+  const CatalogueItem& item = catalogue_item(number);
+  return amount_slot(record, item.second.table == Table::item_amounts ? item.second : item.first);
+}
+
 }  // namespace kvs

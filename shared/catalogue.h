@@ -85,4 +85,10 @@ int menu_of_item(double n);
 Text& text_slot(Record& record, Slot slot);
 Double& amount_slot(Record& record, Slot slot);
 
+// Item `number`'s text (its first slot) and amount (the slot of `item_amounts` it
+// holds: the first, or the second of a text-and-amount item), for the code that fills
+// items by number (the Federal carry). An item without one is a programming error.
+Text& item_text(Record& record, int number);
+Double& item_amount(Record& record, int number);
+
 }  // namespace kvs
