@@ -16,7 +16,7 @@
 
 namespace {
 
-void check_read(const kvs::RecordFile& file, const std::string& bytes, std::size_t length,
+void check_read(const kvs::FixedRecords& file, const std::string& bytes, std::size_t length,
                 long number) {
   const long most =
       length == 0 ? 0 : std::numeric_limits<long>::max() / static_cast<long>(length);
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::size_t length = input.raw<std::uint16_t>();
   const long number = input.raw<long>();
   const std::string bytes(input.rest());
-  const kvs::RecordFile file(bytes, length);
+  const kvs::FixedRecords file(bytes, length);
 
   const long count = file.count();
   FUZZ_CHECK(count >= 0);

@@ -6,12 +6,12 @@
 
 namespace kvs {
 
-long RecordFile::count() const {
+long FixedRecords::count() const {
   if (length_ == 0) return 0;
   return static_cast<long>((bytes_.size() + length_ - 1) / length_);
 }
 
-std::string RecordFile::read(long number) const {
+std::string FixedRecords::read(long number) const {
   // A record that no file could hold (its start past the largest file offset) is as
   // bad a number as one below 1.
   const long most = length_ == 0 ? 0 : std::numeric_limits<long>::max() / static_cast<long>(length_);

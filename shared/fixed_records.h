@@ -6,10 +6,10 @@
 
 namespace kvs {
 
-// A file of fixed-length records, numbered from 1.
-class RecordFile {
+// The records of a data file of fixed-length records (the firm file), numbered from 1.
+class FixedRecords {
  public:
-  RecordFile(std::string bytes, std::size_t record_length)
+  FixedRecords(std::string bytes, std::size_t record_length)
       : bytes_(std::move(bytes)), length_(record_length) {}
   // Record n, padded with blanks when the file ends inside it; a record past the end
   // of the file reads as blanks. A number below 1, or one whose record would start

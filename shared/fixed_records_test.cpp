@@ -12,8 +12,8 @@
 namespace kvs {
 namespace {
 
-TEST(RecordFile, RecordsAreNumberedFromOneAndTheLastIsPadded) {
-  RecordFile f("AAAABBBBCC", 4);
+TEST(FixedRecords, RecordsAreNumberedFromOneAndTheLastIsPadded) {
+  FixedRecords f("AAAABBBBCC", 4);
   EXPECT_EQ(f.count(), 3);
   EXPECT_EQ(f.read(1), "AAAA");
   EXPECT_EQ(f.read(2), "BBBB");
@@ -24,12 +24,12 @@ TEST(RecordFile, RecordsAreNumberedFromOneAndTheLastIsPadded) {
     EXPECT_EQ(failure_code([&] { f.read(n); }), code::bad_record_number) << n;
 }
 
-TEST(RecordFile, ExactAndEmptyFiles) {
-  RecordFile exact("AAAABBBB", 4);
+TEST(FixedRecords, ExactAndEmptyFiles) {
+  FixedRecords exact("AAAABBBB", 4);
   EXPECT_EQ(exact.count(), 2);
   EXPECT_EQ(exact.read(2), "BBBB");
   EXPECT_EQ(exact.read(3), "    ");
-  RecordFile empty("", 209);
+  FixedRecords empty("", 209);
   EXPECT_EQ(empty.count(), 0);
   EXPECT_EQ(empty.read(1), std::string(209, ' '));
 }

@@ -154,8 +154,8 @@ class Files {
 
   // These pass on read_all's failures.
   TextFile open_text(std::string_view name) { return TextFile(read_all(name)); }
-  RecordFile open_records(std::string_view name, std::size_t record_length) {
-    return RecordFile(read_all(name), record_length);
+  FixedRecords open_records(std::string_view name, std::size_t record_length) {
+    return FixedRecords(read_all(name), record_length);
   }
 };
 
