@@ -17,7 +17,7 @@ constexpr int question_row = 21;  // a field's value is typed here
 constexpr int choices_row = 22;   // the names of a choice's numbers
 constexpr int message_row = 23;   // what was refused, and why
 
-constexpr std::string_view amount_mask = "###,###,###,###";
+constexpr std::string_view amount_mask = "###############,";
 
 int width_of(const ScreenField& f) {
   return f.shown_width > 0 ? f.shown_width : static_cast<int>(f.length);

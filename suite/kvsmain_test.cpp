@@ -323,6 +323,29 @@ TEST_F(MainMenuTest, TheQuestionsOfANewClientDoNotShowTheLastMessage) {
   EXPECT_EQ(row(14), "") << fake.console.dump();
 }
 
+// The client screens from the menu: another client opened from the folder's list once
+// this one is saved, and figures typed on the Federal screen saved with the client.
+TEST_F(MainMenuTest, TheMenuOpensAClientFromTheListAndItsScreens) {
+  Record other = demo_client();
+  other.client_code = "OTHER";
+  other.client_title = "OTHER CLIENT";
+  save_record(dir + "/KVOTHER.JSN", other);
+  Record r = demo_client();
+  fake.keyboard.type("6other\rs81\r45000\r\r3");  // s: DEMO01 saved first
+  EXPECT_TRUE(run(r)) << fake.console.dump();
+  EXPECT_TRUE(fs::exists(dir + "/KVDEMO01.JSN"));
+  EXPECT_EQ(r.client_code, "OTHER");
+  EXPECT_EQ(load_record(dir + "/KVOTHER.JSN").federal_totals_a[52], 45000);
+
+  FakePlatform none;  // a client without a code has no screens of its own yet
+  Record empty = empty_client();
+  none.keyboard.type("\r7");
+  none.keyboard.stop_at_end = true;
+  Platform p = none.platform();
+  EXPECT_THROW(main_menu(p, empty, dir + "/missing"), KeysRanOut);
+  EXPECT_EQ(none.console.line(14), "This client has no code yet: make a new client (4 or 5) first");
+}
+
 // Opening a client's file: work on that client left unsaved in the record file is
 // never thrown away, nor work on another client.
 TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
