@@ -2,9 +2,13 @@
 
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 #include "client_files.h"
+#include "client_info.h"
+#include "client_list.h"
 #include "colours.h"
+#include "federal_figures.h"
 #include "messages.h"
 #include "record_file.h"
 #include "suite_program.h"
@@ -19,6 +23,13 @@ constexpr std::string_view menu_lines[] = {
     "     4  New client: a copy of this client",
     "     5  New client: an empty return",
 };
+// The client's own screens, beside the first three choices.
+constexpr std::string_view client_lines[] = {
+    "6  Open a client of this folder",
+    "7  Client information",
+    "8  Federal figures",
+};
+constexpr int client_column = 44;
 
 std::string upper(std::string text) {
   for (char& c : text)
@@ -78,6 +89,25 @@ class MainMenu {
         case '5':
           if (keep_changes()) program_.step([&] { new_client(key == '4'); });
           break;
+        case '6':
+          open_from_list();
+          break;
+        case '7':
+        case '8':
+          if (r_.client_code.empty()) {
+            message_ = "This client has no code yet: make a new client (4 or 5) first";
+            break;
+          }
+          program_.step([&] {
+            if (key == '7') {
+              Place place(client_info_place);
+              client_information(p_, r_, false);
+            } else {
+              Place place(federal_figures_place);
+              federal_figures(p_, r_);
+            }
+          });
+          break;
         default:
           p_.console.bell();
           message_ = "INVALID SELECTION, TRY AGAIN PLEASE";
@@ -99,6 +129,10 @@ class MainMenu {
     console.write("Client file: " +
                   (r_.client_code.empty() ? std::string("(none yet)") : client_file_name(r_, ".JSN")));
     for (int i = 0; i < 5; ++i) write_row(console, 6 + i, menu_lines[i]);
+    for (int i = 0; i < 3; ++i) {
+      console.locate(6 + i, client_column);
+      console.write(client_lines[i]);
+    }
     if (!r_.state_program_name.empty()) {
       std::string notice = "State program left: " + r_.state_program_name;
       if (r_.state_program_name == "KVSALTIN")
@@ -108,7 +142,7 @@ class MainMenu {
     if (!message_.empty()) write_row(console, 14, message_);
     message_.clear();
     use_highlight_colours(console, r_);
-    write_row(console, 20, "Selection (1-5): ");
+    write_row(console, 20, "Selection (1-8): ");
     use_normal_colours(console, r_);
   }
 
@@ -177,46 +211,76 @@ class MainMenu {
   }
 
   // A new client from this one (every field kept but the code and, when one is typed,
-  // the name) or from an empty return. Nothing is saved yet; an existing client's file
-  // is never taken over.
+  // the name) or from an empty return, which goes through the client information first.
+  // Nothing is saved yet; an existing client's file is never taken over. A code that is
+  // refused is asked for again in place, so that nothing typed after it reaches the menu.
   void new_client(bool copy) {
     Place place(new_client_place);
     Console& console = p_.console;
     // The menu's last message would read as the answer to these questions.
     write_row(console, 14, "");
     for (int row = 21; row <= 24; ++row) write_row(console, row, "");
-    const std::string code =
-        ask_line(21, "New client code (1 to 8 letters or digits, Enter alone goes back): ", 8);
-    if (code.empty()) return;
-    if (!valid_code(code)) {
-      message_ = "A client code is 1 to 8 letters or digits";
-      return;
-    }
     Record next = copy ? r_ : empty_client();
-    next.client_code = code;
-    std::error_code error;
-    if (std::filesystem::exists(path(next), error)) {
-      message_ = "The client " + client_file_name(next, ".JSN") +
-                 " exists already: open it with KVSMAIN " + client_file_name(next, ".JSN");
-      return;
+    for (;;) {
+      const std::string code =
+          ask_line(21, "New client code (1 to 8 letters or digits, Enter alone goes back): ", 8);
+      if (code.empty()) return;
+      std::string refusal;
+      next.client_code = code;
+      std::error_code error;
+      if (!valid_code(code))
+        refusal = "A client code is 1 to 8 letters or digits";
+      else if (std::filesystem::exists(path(next), error))
+        refusal = "The client " + client_file_name(next, ".JSN") +
+                  " exists already: open it with 6, or type another code";
+      if (refusal.empty()) break;
+      console.bell();
+      write_row(console, 22, refusal);
     }
+    write_row(console, 22, "");
     if (copy) {
       const std::string title = ask_line(22, "Client's name on the screens (Enter keeps it): ", 60);
       if (!title.empty()) next.client_title = title;
     } else {
-      next.last_name = ask_line(22, "Last name: ", 30);
-      next.first_name = ask_line(23, "First name: ", 30);
-      next.client_title = next.last_name;
-      if (!next.first_name.empty()) next.client_title += ", " + next.first_name;
-      write_row(console, 24,
-                "Filing status (1 single, 2 joint, 3 separate, 4 head of household, 5 widow): ");
-      const int key = ask_key(p_.keyboard, console, '1',
-                              [](int k) { return k >= '1' && k <= '5'; });
-      next.filing_status = key == 0 ? 1 : static_cast<float>(key - '0');
+      Place info(client_info_place);
+      if (!client_information(p_, next, true)) {
+        message_ = "No new client made";
+        return;
+      }
     }
-    message_ = "New client " + code + (copy ? " (a copy of " + r_.client_code + ")" : "") +
-               ": not saved yet";
+    message_ = "New client " + next.client_code +
+               (copy ? " (a copy of " + r_.client_code + ")" : "") + ": not saved yet";
     r_ = std::move(next);
+  }
+
+  // Another client of the folder, chosen from the list, takes this one's place once
+  // this one's changes are saved or dropped.
+  void open_from_list() {
+    std::vector<ClientEntry> clients;
+    program_.step([&] { clients = folder_clients(directory_, r_); });
+    if (clients.empty()) {
+      message_ = "There are no client files (KV....JSN) in this folder";
+      return;
+    }
+    int chosen = -1;
+    program_.step([&] {
+      Place place(client_list_place);
+      chosen = choose_client(p_, r_, clients);
+    });
+    if (chosen < 0) return;
+    const ClientEntry& client = clients[static_cast<std::size_t>(chosen)];
+    if (!r_.client_code.empty() && path(r_) == client.file) {
+      message_ = "The client " + client.code + " is the one on hand";
+      return;
+    }
+    program_.step([&] { draw(); });
+    if (!keep_changes()) return;
+    try {
+      r_ = load_record(client.file);
+      message_ = "Client " + client.code + " opened";
+    } catch (const RecordFileError&) {
+      message_ = "The file of " + client.code + " cannot be read";
+    }
   }
 
   Platform& p_;

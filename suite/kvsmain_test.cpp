@@ -18,6 +18,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The answers of a new client's information screen, field by field: the names, Enter
+// for the other texts and numbers, the filing status, then Enter leaves the screen.
+std::string new_client_walk(const std::string& last, const std::string& first, char status) {
+  return last + "\r" + first + "\r" + std::string(8, '\r') + status + std::string(9, '\r');
+}
+
 Record demo_client() {
   Record r = empty_client();
   r.client_code = "DEMO01";
@@ -74,10 +80,12 @@ TEST_F(MainMenuTest, ShowsTheClientAndTheChoices) {
   EXPECT_EQ(row(2), std::string(79, '\xCD'));
   EXPECT_EQ(row(3), "DEMO CLIENT" + std::string(55, ' ') + "123-45-6789");
   EXPECT_EQ(row(4), "Client file: KVDEMO01.JSN");
-  EXPECT_EQ(row(6), "     1  New Jersey data entry");
+  EXPECT_EQ(row(6), "     1  New Jersey data entry" + std::string(14, ' ') +
+                        "6  Open a client of this folder");
+  EXPECT_EQ(row(8), "     3  Save the client and quit" + std::string(11, ' ') + "8  Federal figures");
   EXPECT_EQ(row(10), "     5  New client: an empty return");
   EXPECT_EQ(row(12), "State program left: KVSALTIN (the entry program stopped: the disk is full)");
-  EXPECT_EQ(row(20), "Selection (1-5):");
+  EXPECT_EQ(row(20), "Selection (1-8):");
   EXPECT_EQ(fake.console.cell(1, 28).foreground, 15);  // the title in the highlight pair
   EXPECT_EQ(fake.console.cell(6, 6).foreground, 7);
 }
@@ -143,7 +151,7 @@ TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {
       << fake.console.dump();
   // The menu came back: the key that did not come is the end of input, reported at the
   // menu's key; then KVSSTOR saves.
-  EXPECT_NE(cells().find("Selection (1-5): An unrecoverable error < 62 > on line < 120 > has "
+  EXPECT_NE(cells().find("Selection (1-8): An unrecoverable error < 62 > on line < 120 > has "
                          "occured in [KVSMAIN]"),
             std::string::npos)
       << fake.console.dump();
@@ -163,7 +171,7 @@ TEST_F(MainMenuTest, AWrongKeyRingsTheBell) {
 TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
   Record r;
   set_carried(r, {{"left_over", 1}});
-  fake.keyboard.type("new1\rdoe\rjane\r23");
+  fake.keyboard.type("new1\r" + new_client_walk("DOE", "JANE", '2') + "3");
   EXPECT_TRUE(run(r));
   const Record saved = load_record(dir + "/KVNEW1.JSN");
   EXPECT_EQ(saved.client_code, "NEW1");
@@ -190,25 +198,49 @@ TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
   EXPECT_FALSE(fs::exists(dir + "/KVDEMO01.JSN"));
 }
 
-TEST_F(MainMenuTest, ANewClientNeverTakesOverAnotherOrABadName) {
+// A refused code is asked for again in place, the refusal under the question: the keys
+// typed after it answer the question, never the menu.
+TEST_F(MainMenuTest, ARefusedClientCodeIsAskedForAgainInPlace) {
   save_record(dir + "/KVOTHER.JSN", demo_client());
   struct Case {
     const char* keys;
-    const char* message;
+    const char* refusal;
   } cases[] = {
-      {"5dother\r", "The client KVOTHER.JSN exists already: open it with KVSMAIN KVOTHER.JSN"},
+      {"5dother\r", "The client KVOTHER.JSN exists already: open it with 6, or type another code"},
       {"5d../x\r", "A client code is 1 to 8 letters or digits"},
-      {"5d\r", ""},  // Enter alone goes back
   };
   for (const Case& c : cases) {
     fs::remove(dir + "/KVDEMO01.JSN");  // so that each case is asked about it first
     FakePlatform fresh;
     Record r = demo_client();
-    fresh.keyboard.type(std::string(c.keys) + "3");
+    fresh.keyboard.type(c.keys);
+    fresh.keyboard.stop_at_end = true;
     Platform p = fresh.platform();
-    main_menu(p, r, dir);
-    EXPECT_EQ(fresh.console.line(14), c.message) << c.keys;
-    EXPECT_EQ(r.client_code, "DEMO01") << c.keys;
+    EXPECT_THROW(main_menu(p, r, dir), KeysRanOut);
+    EXPECT_EQ(fresh.console.line(21),
+              "New client code (1 to 8 letters or digits, Enter alone goes back):")
+        << c.keys;
+    EXPECT_EQ(fresh.console.line(22), c.refusal) << c.keys;
+    EXPECT_EQ(fresh.console.bells(), 1) << c.keys;
+
+    // What the preparer types next is a code, not a menu choice: "1" and Enter make
+    // client 1 (its information screen comes), and no program is started.
+    FakePlatform next;
+    Record again = demo_client();
+    next.keyboard.type(std::string(c.keys) + "1\r");
+    next.keyboard.stop_at_end = true;
+    Platform q = next.platform();
+    EXPECT_THROW(main_menu(q, again, dir), KeysRanOut);
+    EXPECT_FALSE(next.programs.started) << c.keys;
+    EXPECT_EQ(next.console.line(1), std::string(22, ' ') + "KVS TAX SUITE - CLIENT INFORMATION");
+
+    // Enter alone goes back to the menu with the client as it was.
+    FakePlatform back;
+    Record same = demo_client();
+    back.keyboard.type(std::string(c.keys) + "\r3");
+    Platform b = back.platform();
+    main_menu(b, same, dir);
+    EXPECT_EQ(same.client_code, "DEMO01") << c.keys;
   }
 }
 
@@ -283,10 +315,35 @@ TEST_F(MainMenuTest, ANewClientIsNotLostWhenTheRecordFileCannotBeWritten) {
 
 TEST_F(MainMenuTest, TheQuestionsOfANewClientDoNotShowTheLastMessage) {
   Record r = demo_client();
-  fake.keyboard.type("5d../x\r5d");  // refused, then asked again: the refusal is wiped
-  run(r);
+  fake.keyboard.type("x5d");  // refused by the menu, then a new client
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_THROW(main_menu(p, r, dir), KeysRanOut);
   EXPECT_NE(cells().find("New client code"), std::string::npos);
   EXPECT_EQ(row(14), "") << fake.console.dump();
+}
+
+// The client screens from the menu: another client opened from the folder's list once
+// this one is saved, and figures typed on the Federal screen saved with the client.
+TEST_F(MainMenuTest, TheMenuOpensAClientFromTheListAndItsScreens) {
+  Record other = demo_client();
+  other.client_code = "OTHER";
+  other.client_title = "OTHER CLIENT";
+  save_record(dir + "/KVOTHER.JSN", other);
+  Record r = demo_client();
+  fake.keyboard.type("6other\rs81\r45000\r\r3");  // s: DEMO01 saved first
+  EXPECT_TRUE(run(r)) << fake.console.dump();
+  EXPECT_TRUE(fs::exists(dir + "/KVDEMO01.JSN"));
+  EXPECT_EQ(r.client_code, "OTHER");
+  EXPECT_EQ(load_record(dir + "/KVOTHER.JSN").federal_totals_a[52], 45000);
+
+  FakePlatform none;  // a client without a code has no screens of its own yet
+  Record empty = empty_client();
+  none.keyboard.type("\r7");
+  none.keyboard.stop_at_end = true;
+  Platform p = none.platform();
+  EXPECT_THROW(main_menu(p, empty, dir + "/missing"), KeysRanOut);
+  EXPECT_EQ(none.console.line(14), "This client has no code yet: make a new client (4 or 5) first");
 }
 
 // Opening a client's file: work on that client left unsaved in the record file is
@@ -363,9 +420,9 @@ TEST_F(MainMenuTest, ANewClientAsksAboutChangesThatAreNotSaved) {
   } cases[] = {
       {"5s", false, true, "DEMO01"},      // saved; then no key for the code
       {"5\r", false, true, "DEMO01"},     // Enter: the safe answer, save
-      {"5dNEW1\rA\rB\r1", false, false, "NEW1"},  // dropped
+      {"5dNEW1\r", false, false, "NEW1"},  // dropped
       {"5", false, false, "DEMO01"},      // Escape (below): back to the menu, not saved
-      {"5NEW2\rA\rB\r1", true, true, "NEW2"},     // nothing to lose: no question
+      {"5NEW2\r", true, true, "NEW2"},     // nothing to lose: no question
   };
   for (const Case& c : cases) {
     fs::remove(dir + "/KVDEMO01.JSN");
@@ -374,6 +431,7 @@ TEST_F(MainMenuTest, ANewClientAsksAboutChangesThatAreNotSaved) {
     Record r = demo_client();
     fresh.keyboard.type(c.keys);
     if (std::string(c.keys) == "5") fresh.keyboard.press(key_escape);
+    if (std::string(c.keys).size() > 3) fresh.keyboard.type(new_client_walk("A", "B", '1'));
     Platform p = fresh.platform();
     try {
       main_menu(p, r, dir);

@@ -1,0 +1,215 @@
+#include "client_list.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <ctime>
+#include <filesystem>
+
+#include "colours.h"
+#include "record_file.h"
+#include "suite_program.h"
+
+namespace kvs::suite {
+namespace {
+
+constexpr int header_row = 4;
+constexpr int first_row = 5;
+constexpr int page_row = 19;
+constexpr int question_row = 20;
+constexpr int keys_row = 21;
+constexpr int message_row = 23;
+
+std::string fitted(std::string text, std::size_t width) {
+  text.resize(width, ' ');
+  return text;
+}
+
+std::string saved_time(const std::string& file) {
+  struct stat status {};
+  if (::stat(file.c_str(), &status) != 0) return "";
+  std::tm local{};
+  if (!localtime_r(&status.st_mtime, &local)) return "";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
+std::string form_name(Single code) {
+  if (code == 1) return "NJ-1040";
+  if (code == 2) return "NJ-1040NR";
+  return "";
+}
+
+std::string list_line(const ClientEntry& c) {
+  return std::string(c.unsaved ? "*" : " ") + " " + fitted(c.code, 8) + "  " +
+         fitted(c.name, 38) + " " + fitted(c.form, 9) + " " + c.saved;
+}
+
+class ClientChooser {
+ public:
+  ClientChooser(Platform& p, const Record& current, const std::vector<ClientEntry>& clients)
+      : p_(p), r_(current), clients_(clients) {}
+
+  int run() {
+    suite_frame(p_.console, r_, "KVS TAX SUITE - OPEN A CLIENT");
+    write_row(p_.console, header_row,
+              "  " + fitted("Code", 8) + "  " + fitted("Name", 38) + " " + fitted("Form", 9) +
+                  " Last saved");
+    write_row(p_.console, keys_row,
+              "Up and Down move, PgDn and PgUp turn the page, Esc goes back");
+    draw_page();
+    for (;;) {
+      ask();
+      const int key = read_code();
+      if (key == key_escape) return -1;
+      int chosen = selected_;
+      if (!typed_.empty()) {
+        const auto found = std::find_if(clients_.begin(), clients_.end(),
+                                        [&](const ClientEntry& c) { return c.code == typed_; });
+        if (found == clients_.end()) {
+          refuse("There is no client " + typed_ + " in this folder");
+          continue;
+        }
+        chosen = static_cast<int>(found - clients_.begin());
+      }
+      if (!clients_[chosen].readable) {
+        refuse("The file of " + clients_[chosen].code + " cannot be read");
+        continue;
+      }
+      return chosen;
+    }
+  }
+
+ private:
+  int page() const { return selected_ / clients_per_page; }
+  int pages() const {
+    return (static_cast<int>(clients_.size()) + clients_per_page - 1) / clients_per_page;
+  }
+
+  void draw_page() {
+    Console& c = p_.console;
+    const int first = page() * clients_per_page;
+    for (int i = 0; i < clients_per_page; ++i) {
+      const int n = first + i;
+      if (n >= static_cast<int>(clients_.size())) {
+        write_row(c, first_row + i, "");
+        continue;
+      }
+      if (n == selected_) use_highlight_colours(c, r_);
+      write_row(c, first_row + i, list_line(clients_[n]));
+      use_normal_colours(c, r_);
+    }
+    bool any_unsaved = false;
+    for (const ClientEntry& e : clients_) any_unsaved = any_unsaved || e.unsaved;
+    write_row(c, page_row,
+              "Page " + std::to_string(page() + 1) + " of " + std::to_string(pages()) +
+                  (any_unsaved ? "    * the record file holds work on it not saved yet" : ""));
+  }
+
+  void ask() {
+    typed_.clear();
+    use_highlight_colours(p_.console, r_);
+    write_row(p_.console, question_row, question);
+    use_normal_colours(p_.console, r_);
+  }
+
+  void refuse(const std::string& why) {
+    p_.console.bell();
+    write_row(p_.console, message_row, why);
+  }
+
+  void move_to(int n) {
+    n = std::clamp(n, 0, static_cast<int>(clients_.size()) - 1);
+    if (n == selected_) return;
+    selected_ = n;
+    draw_page();
+    // The cursor goes back to the end of what was typed.
+    p_.console.locate(question_row, static_cast<int>(question.size() + typed_.size()) + 1);
+  }
+
+  // Reads the typed code until Enter or Escape, which it returns; the arrows and the
+  // page keys move the choice meanwhile.
+  int read_code() {
+    Console& c = p_.console;
+    for (;;) {
+      int key = p_.keyboard.read_key();
+      if (key == key_enter || key == key_escape) {
+        write_row(c, message_row, "");
+        return key;
+      }
+      if (key == key_up) { move_to(selected_ - 1); continue; }
+      if (key == key_down) { move_to(selected_ + 1); continue; }
+      if (key == key_page_down) { move_to(selected_ + clients_per_page); continue; }
+      if (key == key_page_up) { move_to(selected_ - clients_per_page); continue; }
+      if (key == key_backspace) {
+        if (typed_.empty()) continue;
+        typed_.pop_back();
+        c.locate(question_row, c.column() - 1);
+        c.write(" ");
+        c.locate(question_row, c.column() - 1);
+        continue;
+      }
+      if (key >= 'a' && key <= 'z') key = key - 'a' + 'A';
+      const bool code_key = (key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9');
+      if (!code_key || typed_.size() >= 8) {
+        c.bell();
+        continue;
+      }
+      typed_ += static_cast<char>(key);
+      c.write(std::string(1, static_cast<char>(key)));
+    }
+  }
+
+  static inline const std::string question = "Client code (Enter alone opens the one lit): ";
+  Platform& p_;
+  const Record& r_;
+  const std::vector<ClientEntry>& clients_;
+  int selected_ = 0;
+  std::string typed_;
+};
+
+}  // namespace
+
+bool holds_unsaved_work(const Record& held, const Record& saved) {
+  return !held.client_code.empty() && held.client_code == saved.client_code &&
+         held.file_prefix == saved.file_prefix && record_to_json(held) != record_to_json(saved);
+}
+
+std::vector<ClientEntry> folder_clients(const std::string& directory, const Record& held) {
+  namespace fs = std::filesystem;
+  std::vector<ClientEntry> clients;
+  std::error_code error;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() <= 6 || name.compare(0, 2, "KV") != 0 ||
+        name.compare(name.size() - 4, 4, ".JSN") != 0)
+      continue;
+    ClientEntry entry;
+    entry.file = it->path().string();
+    entry.code = name.substr(2, name.size() - 6);
+    entry.saved = saved_time(entry.file);
+    try {
+      const Record client = load_record(entry.file);
+      if (!client.client_code.empty()) entry.code = client.client_code;
+      entry.name = client.client_title;
+      entry.form = form_name(client.nj_form_code);
+      entry.unsaved = holds_unsaved_work(held, client);
+    } catch (const RecordFileError&) {
+      entry.readable = false;
+      entry.name = "(this file cannot be read)";
+    }
+    clients.push_back(std::move(entry));
+  }
+  std::sort(clients.begin(), clients.end(),
+            [](const ClientEntry& a, const ClientEntry& b) { return a.code < b.code; });
+  return clients;
+}
+
+int choose_client(Platform& platform, const Record& current,
+                  const std::vector<ClientEntry>& clients) {
+  if (clients.empty()) return -1;
+  return ClientChooser(platform, current, clients).run();
+}
+
+}  // namespace kvs::suite

@@ -1,0 +1,49 @@
+// KVSMAIN's list of the folder's clients: every client file (KV*.JSN) with its code,
+// name, form and when it was last saved, marked where the record file holds work on
+// that client that never reached its file. A client is chosen by typing its code or by
+// moving to it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform.h"
+#include "record.h"
+
+namespace kvs::suite {
+
+// Place numbers of KVSMAIN's client screens.
+inline constexpr int client_list_place = 150;
+inline constexpr int client_info_place = 160;
+inline constexpr int federal_figures_place = 170;
+
+struct ClientEntry {
+  std::string file;       // the client file's path
+  std::string code;       // the client code (from the file's name when it cannot be read)
+  std::string name;       // the client's title
+  std::string form;       // "NJ-1040", "NJ-1040NR", or "" before the return is computed
+  std::string saved;      // when the file was last written: "YYYY-MM-DD HH:MM", local time
+  bool unsaved = false;   // the record file holds work on it that is not in the file
+  bool readable = true;   // false: the file is not a record file that can be used
+};
+
+// True when `held`, the record the record file holds, is work on the client saved as
+// `saved` that never reached the client's file.
+bool holds_unsaved_work(const Record& held, const Record& saved);
+
+// The client files of `directory`, in the order of their codes. `held` is what the
+// record file holds.
+std::vector<ClientEntry> folder_clients(const std::string& directory, const Record& held);
+
+// Rows of the list on one page.
+inline constexpr int clients_per_page = 14;
+
+// Shows the list (with `current`, the client on hand, in the frame) until one is
+// chosen: its index, or -1 for Escape. Typing a code and Enter chooses that client;
+// Enter alone the one the arrows have moved to; PgDn and PgUp turn the pages. A code
+// that is not in the list, or a file that cannot be read, is refused and the question
+// asked again.
+int choose_client(Platform& platform, const Record& current,
+                  const std::vector<ClientEntry>& clients);
+
+}  // namespace kvs::suite
