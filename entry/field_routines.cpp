@@ -214,33 +214,7 @@ double enter_amount(Entry& e, std::string_view label, double current) {
       if (line.empty()) return;
     }
     Place here(amount_value_place);
-    // Left to right, no precedence; a multiplication or division by 0 (or by nothing)
-    // is skipped.
-    double result = 0;
-    char operation = '+';
-    std::string number;
-    auto apply = [&] {
-      const double v = numeric_value(number);
-      switch (operation) {
-        case '+': result = result + v; break;
-        case '-': result = result - v; break;
-        case '*': if (v != 0) result = result * v; break;
-        case '/': if (v != 0) result = result / v; break;
-      }
-      result = checked(result);
-    };
-    for (char c : line) {
-      if (c == '+' || c == '-' || c == '*' || c == '/') {
-        apply();
-        operation = c;
-        number.clear();
-      } else {
-        number += c;
-      }
-    }
-    apply();
-    // A small positive amount is kept as computed rather than rounded away.
-    current = result > 0 && result < static_cast<double>(0.01f) ? result : round_to_dollars(result);
+    current = typed_amount(line);
   });
   return current;
 }

@@ -83,4 +83,32 @@ int clamped_integer(double value, int lo, int hi) {
   return static_cast<int>(value);
 }
 
+double typed_amount(std::string_view typed) {
+  double result = 0;
+  char operation = '+';
+  std::string number;
+  auto apply = [&] {
+    const double v = numeric_value(number);
+    switch (operation) {
+      case '+': result = result + v; break;
+      case '-': result = result - v; break;
+      case '*': if (v != 0) result = result * v; break;
+      case '/': if (v != 0) result = result / v; break;
+    }
+    result = checked(result);
+  };
+  for (char c : typed) {
+    if (c == '+' || c == '-' || c == '*' || c == '/') {
+      apply();
+      operation = c;
+      number.clear();
+    } else {
+      number += c;
+    }
+  }
+  apply();
+  if (result > 0 && result < static_cast<double>(0.01f)) return result;
+  return round_to_dollars(result);
+}
+
 }  // namespace kvs

@@ -34,6 +34,12 @@ double round_to_dollars(double x);
 // "1,234" is 1, "12AB" 12, "1 000" 1000. A value too large for a double is failure 6.
 double numeric_value(std::string_view text);
 
+// The amount a typed sum stands for: numbers joined by + - * /, worked from left to
+// right with no precedence (a multiplication or division by 0, or by nothing, is
+// skipped), rounded to whole dollars (a positive amount below a cent is kept as it is
+// rather than rounded away). Failure 6 when it overflows.
+double typed_amount(std::string_view typed);
+
 // The whole number a stored value stands for when it is used as a count: the fraction
 // dropped (toward zero), then held within lo to hi (a value below lo gives lo, one
 // above hi gives hi). NaN gives lo. Any value converts safely, however large. lo must

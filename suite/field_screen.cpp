@@ -242,35 +242,6 @@ std::string shown_value(const ScreenField& f) {
   return "";
 }
 
-double typed_amount(std::string_view typed) {
-  double result = 0;
-  char operation = '+';
-  std::string number;
-  auto apply = [&] {
-    const double v = numeric_value(number);
-    switch (operation) {
-      case '+': result = result + v; break;
-      case '-': result = result - v; break;
-      case '*': if (v != 0) result = result * v; break;
-      case '/': if (v != 0) result = result / v; break;
-    }
-    result = checked(result);
-  };
-  for (char c : typed) {
-    if (c == '+' || c == '-' || c == '*' || c == '/') {
-      apply();
-      operation = c;
-      number.clear();
-    } else {
-      number += c;
-    }
-  }
-  apply();
-  // A small positive amount is kept as worked out rather than rounded away.
-  if (result > 0 && result < static_cast<double>(0.01f)) return result;
-  return round_to_dollars(result);
-}
-
 bool run_field_screen(Platform& platform, Record& record, const FieldScreen& screen,
                       bool escape_backs_out) {
   return ScreenRun(platform, record, screen).run(escape_backs_out);

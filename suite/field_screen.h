@@ -60,10 +60,4 @@ struct FieldScreen {
 bool run_field_screen(Platform& platform, Record& record, const FieldScreen& screen,
                       bool escape_backs_out = false);
 
-// The amount a typed sum stands for: numbers joined by + - * /, worked from left to
-// right with no precedence (a multiplication or division by 0 is skipped), rounded to
-// whole dollars (a positive amount below a cent is kept as it is, as the entry program
-// keeps it). Failure 6 when it overflows.
-double typed_amount(std::string_view typed);
-
 }  // namespace kvs::suite
