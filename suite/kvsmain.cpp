@@ -407,12 +407,15 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
     return client;  // nothing in it can be used
   }
   if (held.client_code.empty() || same_client(held, client)) return client;
-  const std::string held_file = client_file_of(held);
-  if (!held_file.empty() && normal(held_file) == normal(client_file)) {
+  std::string held_file = client_file_of(held);
+  const bool this_file = !held_file.empty() && normal(held_file) == normal(client_file);
+  if (this_file && held.client_code == client.client_code) {
     notice = "Changes to this client that were not saved last time are kept: 3 saves them";
     set_client_file(held, client_file);
     return held;
   }
+  // Another client's work under this file's name is known by its own code's file.
+  if (this_file) held_file = client_file_name(held, ".JSN");
   // Work on another client that its own file holds just so is saved, not lost.
   if (!held_file.empty()) {
     try {

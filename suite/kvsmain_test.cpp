@@ -344,6 +344,8 @@ TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
   Record other_saved = other;
   other_saved.client_code = "SAVED";
   files.add("KVSAVED.JSN", record_to_json(other_saved));
+  Record other_here = other;  // another code under this file's name (edited by hand)
+  set_client_file(other_here, file);
   struct Case {
     const char* what;
     std::optional<Record> held;  // the record file; none when there is no file
@@ -358,6 +360,7 @@ TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
       {"a record without a client", empty_client(), nullptr, 0, false, false},
       {"an unusable record file", std::nullopt, "{not json", 0, false, false},
       {"another client's work", other, nullptr, 0, false, true},
+      {"another client under this file's name", other_here, nullptr, 0, false, true},
       {"another client as its file holds it", other_saved, nullptr, 0, false, false},
   };
   for (const Case& c : cases) {
