@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <limits>
 
+#include "atomic_file.h"
 #include "failure.h"
 #include "regular_file.h"
 
@@ -21,6 +22,11 @@ bool DiskFiles::exists(std::string_view name) {
   if (holds_nul(name)) return false;
   struct stat info {};
   return stat(std::string(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void DiskFiles::write_atomically(std::string_view name, std::string_view bytes) {
+  if (holds_nul(name)) throw Failure(code::path_not_found);
+  write_file_atomically(std::string(name), bytes);
 }
 
 std::string DiskFiles::read_all(std::string_view name) {

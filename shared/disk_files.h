@@ -1,5 +1,6 @@
 // The data files on disk (the help file, a client's worksheet, the firm file, form
-// images): names relative to the current directory, only regular files read.
+// images, the clients' saved files): names relative to the current directory, only
+// regular files read.
 #pragma once
 
 #include <string>
@@ -16,6 +17,7 @@ namespace kvs {
 class DiskFiles : public Files {
  public:
   bool exists(std::string_view name) override;
+  void write_atomically(std::string_view name, std::string_view bytes) override;
   std::string read_all(std::string_view name) override;
   std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) override;
 };

@@ -95,6 +95,26 @@ void FakeFiles::fail(const std::string& name, int code, int times) {
   failures_.push_back({name, code, times});
 }
 
+void FakeFiles::fail_write(const std::string& name, int code, int times) {
+  write_failures_.push_back({name, code, times});
+}
+
+void FakeFiles::write_atomically(std::string_view name, std::string_view bytes) {
+  writes.emplace_back(name);
+  for (Planned& planned : write_failures_) {
+    if (planned.name != name || planned.times == 0) continue;
+    if (planned.times > 0) --planned.times;
+    throw Failure(planned.code);
+  }
+  if (name.find('\0') != std::string_view::npos) throw Failure(code::path_not_found);
+  files_[std::string(name)] = std::string(bytes);
+}
+
+std::string FakeFiles::bytes_of(std::string_view name) const {
+  const auto it = files_.find(name);
+  return it == files_.end() ? std::string() : it->second;
+}
+
 bool FakeFiles::exists(std::string_view name) {
   return name.find('\0') == std::string_view::npos && files_.find(name) != files_.end();
 }

@@ -100,12 +100,21 @@ class FakeFiles : public Files {
   // Reading `name` fails with `code` (61, 67, 70, 57, ...), whether the file is there or
   // not, for the next `times` reads (always, when times is -1). exists() is not changed.
   void fail(const std::string& name, int code, int times = -1);
+  // Writing `name` fails with `code` (61 full disk, 70, 76, ...) for the next `times`
+  // writes (always, when times is -1); the file is then left as it was.
+  void fail_write(const std::string& name, int code, int times = -1);
   bool exists(std::string_view name) override;
+  // Keeps the bytes as the file's whole new content.
+  void write_atomically(std::string_view name, std::string_view bytes) override;
   std::string read_all(std::string_view name) override;
   // Fails as read_all does (a planned failure counts as one read).
   std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) override;
-  std::vector<std::string> reads;  // every name asked to be read, in order
-  std::size_t bytes_read = 0;      // bytes handed out by both reads so far
+  // The bytes of a file that is there (an empty text when it is not), without counting
+  // as a read.
+  std::string bytes_of(std::string_view name) const;
+  std::vector<std::string> reads;   // every name asked to be read, in order
+  std::vector<std::string> writes;  // every name written (or tried), in order
+  std::size_t bytes_read = 0;       // bytes handed out by both reads so far
 
  private:
   std::map<std::string, std::string, std::less<>> files_;
@@ -115,6 +124,7 @@ class FakeFiles : public Files {
     int times;
   };
   std::vector<Planned> failures_;
+  std::vector<Planned> write_failures_;
 };
 
 // Keeps every byte sent; can be told to fail a chosen write with a chosen code.

@@ -136,12 +136,18 @@ class Keyboard {
 // screen's failures (62, 57).
 std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_length = 255);
 
-// Files in the current directory, only read. Only regular files count; a name that
-// holds a NUL byte is not found.
+// Files in the current directory. Only regular files count; a name that holds a NUL
+// byte is not found.
 class Files {
  public:
   virtual ~Files() = default;
   virtual bool exists(std::string_view name) = 0;
+  // Puts `bytes` in place as the file `name` so that it is always either the old file
+  // or the whole new one (write_file_atomically in atomic_file.h: a link is followed, an
+  // existing file keeps its permissions, a new one is its owner's only). A failure
+  // leaves the old file as it was: 76 when the folder is missing, 70 when writing is
+  // not allowed, 61 for a full disk, otherwise the code of the system's error.
+  virtual void write_atomically(std::string_view name, std::string_view bytes) = 0;
   // The whole file; failure 53 when it is not there (or is no regular file), 75 when
   // it is too large to read whole, otherwise the code of the system's error (70, 76,
   // 67, 64, 57).

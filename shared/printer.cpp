@@ -126,7 +126,9 @@ void DevicePrinter::start_spooler(const char* program, char* const* arguments) {
     const int null = ::open("/dev/null", O_WRONLY);
     if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0)
       ::_exit(127);
-    if (null > STDERR_FILENO) ::close(null);
+    // Nothing else of this program's goes with it: a lock that a client's road holds
+    // must end with the road, not with a spooler that outlives it.
+    ::close_range(STDERR_FILENO + 1, ~0U, 0);
     ::execv(program, arguments);
     ::_exit(127);
   }

@@ -1,8 +1,11 @@
 #include "kvsmain.h"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "client_files.h"
 #include "client_info.h"
@@ -11,6 +14,7 @@
 #include "federal_figures.h"
 #include "messages.h"
 #include "record_file.h"
+#include "record_file_json.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
@@ -45,13 +49,33 @@ bool valid_code(const std::string& code) {
   return true;
 }
 
+// A file name cut to `room` characters from the front, so that its end stays in view.
+std::string fit(const std::string& name, std::size_t room) {
+  return name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
+}
+
+std::string base_name(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// The client in a client file's bytes; nullopt when they are no usable record.
+std::optional<Record> parse_client(const std::string& bytes, const std::string& name) {
+  try {
+    return record_from_json(bytes, name);
+  } catch (const RecordFileError&) {
+    return std::nullopt;
+  }
+}
+
 class MainMenu {
  public:
-  MainMenu(Platform& p, Record& r, std::string directory, std::string notice)
+  MainMenu(Platform& p, Record& r, std::string directory, std::string notice, const Road& road)
       : p_(p),
         r_(r),
         directory_(std::move(directory)),
         message_(std::move(notice)),
+        road_(road),
         program_(p, r, "KVSMAIN", {main_next_program_place, main_prompt_place, main_save_place},
                  [this](const Failure& failure, Recovery& recovery) {
                    // A save that fails loses nothing: say so and offer the menu again.
@@ -116,18 +140,24 @@ class MainMenu {
   }
 
  private:
-  std::string path(const Record& r) const {
-    const std::string name = client_file_name(r, ".JSN");
-    if (name.empty()) return "";
-    return name[0] == '/' ? name : directory_ + "/" + name;
+  std::string path_of(const std::string& name) const {
+    if (name.empty() || name[0] == '/' || directory_.empty() || directory_ == ".") return name;
+    return directory_ + "/" + name;
   }
+  std::string path(const Record& r) const { return path_of(client_file_of(r)); }
 
   void draw() {
     Place place(main_menu_place);
     Console& console = p_.console;
     suite_frame(console, r_, "KVS TAX SUITE - MAIN MENU");
-    console.write("Client file: " +
-                  (r_.client_code.empty() ? std::string("(none yet)") : client_file_name(r_, ".JSN")));
+    std::string file = "(none yet)";
+    if (!r_.client_code.empty()) {
+      file = fit(client_file_of(r_), 40);
+      // A file that holds another code than its name says is shown so, before a save.
+      if (base_name(client_file_of(r_)) != client_file_name(r_, ".JSN"))
+        file += " (holds client " + r_.client_code + ")";
+    }
+    console.write("Client file: " + file);
     for (int i = 0; i < 5; ++i) write_row(console, 6 + i, menu_lines[i]);
     for (int i = 0; i < 3; ++i) {
       console.locate(6 + i, client_column);
@@ -146,43 +176,111 @@ class MainMenu {
     use_normal_colours(console, r_);
   }
 
-  // Saves the client to its file, atomically; true when it is saved.
+  // The client in a file there, or nullopt when there is none or it cannot be used.
+  std::optional<Record> client_in(const std::string& name) {
+    try {
+      const std::string file = path_of(name);
+      if (!p_.files.exists(file)) return std::nullopt;
+      return parse_client(p_.files.read_all(file), name);
+    } catch (const Failure&) {
+      return std::nullopt;
+    }
+  }
+
+  // Writes the record file with the client on hand; a failure is told on `row`.
+  void write_record_file(int row) {
+    if (road_.record_file.empty()) return;
+    try {
+      save_record(road_.record_file, r_);
+    } catch (const Failure& failure) {
+      write_row(p_.console, row,
+                "The record file could not be written (error " + std::to_string(failure.code) +
+                    "): it still holds the client as it was");
+    }
+  }
+
+  // "" when this road may take on the client file; otherwise why not.
+  std::string claim(const std::string& name) {
+    if (!road_.claim_client) return "";
+    const std::string holder = road_.claim_client(path_of(name));
+    return holder.empty() ? "" : fit(name, 20) + " is open in " + holder;
+  }
+
+  // The file a client whose code is not its file's name is saved to: the question, and
+  // the answer; "" goes back.
+  std::string choose_file(const std::string& opened, const std::string& own) {
+    int key = 0;
+    program_.step([&] {
+      Place place(main_key_place);
+      write_row(p_.console, 14, "");
+      write_row(p_.console, 21, "The file " + fit(opened, 20) + " holds client " + r_.client_code + ".");
+      write_row(p_.console, 22, "Save as (1) " + fit(opened, 20) + ", (2) " + fit(own, 20) +
+                                    ", Esc goes back [1]: ");
+      key = ask_key(p_.keyboard, p_.console, '1', [](int k) { return k == '1' || k == '2'; });
+    });
+    write_row(p_.console, 21, "");
+    write_row(p_.console, 22, "");
+    if (key == '1') return opened;
+    if (key != '2') return "";
+    if (p_.files.exists(path_of(own))) {
+      message_ = fit(own, 20) + " exists already: not saved over it";
+      return "";
+    }
+    if (const std::string refused = claim(own); !refused.empty()) {
+      message_ = refused;
+      return "";
+    }
+    return own;
+  }
+
+  // Saves the client to its file, atomically; true when it is saved. The record file
+  // then says so too.
   bool save() {
     if (r_.client_code.empty()) {
       message_ = "This client has no code yet: make a new client (4 or 5) first";
       return false;
     }
-    const std::string file = path(r_);
-    if (file.empty()) {
+    std::string name = client_file_of(r_);
+    if (name.empty()) {
       message_ = "The client code \"" + r_.client_code + "\" cannot name a file";
       return false;
     }
+    const std::string own = client_file_name(r_, ".JSN");
+    if (!own.empty() && base_name(name) != own) {
+      name = choose_file(name, own);
+      if (name.empty()) return false;
+    }
+    // No save replaces another client's file (one copied by hand, or saved meanwhile).
+    if (const std::optional<Record> there = client_in(name);
+        there && there->client_code != r_.client_code) {
+      message_ = fit(name, 20) + " holds client " + there->client_code +
+                 ": not saved over it";
+      return false;
+    }
+    Record saved_as = r_;
+    set_client_file(saved_as, name);
     bool saved = false;
     program_.step([&] {
       Place place(save_client_place);
-      save_record(file, r_);
+      p_.files.write_atomically(path_of(name), record_to_json(saved_as));
       saved = true;
     });
-    if (saved) {
-      write_row(p_.console, 22, "Client data saved to " + client_file_name(r_, ".JSN"));
-      p_.console.line_end();
-    }
-    return saved;
+    if (!saved) return false;
+    r_ = std::move(saved_as);
+    write_row(p_.console, 22, "Client data saved to " + fit(name, 50));
+    write_record_file(23);
+    p_.console.line_end();
+    return true;
   }
 
   // True when the client's file holds the client as it is now, so that another client
   // can take its place without losing anything.
-  bool saved_already() const {
+  bool saved_already() {
     if (r_.client_code.empty()) return true;
-    const std::string file = path(r_);
-    if (file.empty()) return true;  // a code that names no file cannot be saved anyway
-    try {
-      return record_to_json(load_record(file)) == record_to_json(r_);
-    } catch (const RecordFileError&) {
-      return false;  // not saved yet, or not usable
-    } catch (const Failure&) {
-      return false;
-    }
+    const std::string name = client_file_of(r_);
+    if (name.empty()) return true;  // a code that names no file cannot be saved anyway
+    const std::optional<Record> there = client_in(name);
+    return there && same_client(*there, r_);
   }
 
   // Before a new client takes this one's place: changes not in the client's file are
@@ -195,8 +293,8 @@ class MainMenu {
       Place place(new_client_place);
       write_row(p_.console, 14, "");
       write_row(p_.console, 21,
-                "Changes to " + client_file_name(r_, ".JSN") +
-                    " not saved: (S)ave them, (D)rop them, Esc goes back [S]: ");
+                "Changes to " + fit(client_file_of(r_), 20) +
+                    " not saved: (S)ave, (D)rop, Esc goes back [S]: ");
       key = ask_key(p_.keyboard, p_.console, 'S', [](int k) { return k == 'S' || k == 'D'; });
     });
     write_row(p_.console, 21, "");
@@ -227,10 +325,10 @@ class MainMenu {
       if (code.empty()) return;
       std::string refusal;
       next.client_code = code;
-      std::error_code error;
+      set_client_file(next, client_file_name(next, ".JSN"));
       if (!valid_code(code))
         refusal = "A client code is 1 to 8 letters or digits";
-      else if (std::filesystem::exists(path(next), error))
+      else if (p_.files.exists(path(next)))
         refusal = "The client " + client_file_name(next, ".JSN") +
                   " exists already: open it with 6, or type another code";
       if (refusal.empty()) break;
@@ -248,9 +346,17 @@ class MainMenu {
         return;
       }
     }
-    message_ = "New client " + next.client_code +
-               (copy ? " (a copy of " + r_.client_code + ")" : "") + ": not saved yet";
+    // Another window may be making the same client.
+    if (const std::string refused = claim(client_file_of(next)); !refused.empty()) {
+      message_ = refused;
+      return;
+    }
+    message_ = "New client " + next.client_code + (copy ? " (a copy of " + r_.client_code + ")" : "") +
+               ": not saved yet";
     r_ = std::move(next);
+    // The record file now holds the new client: changes dropped from the last one are
+    // not offered again.
+    write_record_file(15);
   }
 
   // Another client of the folder, chosen from the list, takes this one's place once
@@ -275,18 +381,31 @@ class MainMenu {
     }
     program_.step([&] { draw(); });
     if (!keep_changes()) return;
+    const std::string name = base_name(client.file);
+    Record opened;
     try {
-      r_ = load_record(client.file);
-      message_ = "Client " + client.code + " opened";
+      opened = load_record(client.file);
     } catch (const RecordFileError&) {
       message_ = "The file of " + client.code + " cannot be read";
+      return;
     }
+    // Another window may hold the client; this one keeps the client on hand then.
+    if (const std::string refused = claim(name); !refused.empty()) {
+      message_ = refused;
+      return;
+    }
+    set_client_file(opened, name);
+    r_ = std::move(opened);
+    message_ = "Client " + client.code + " opened";
+    // The record file holds the client opened from now on.
+    write_record_file(15);
   }
 
   Platform& p_;
   Record& r_;
   std::string directory_;
   std::string message_;
+  const Road& road_;
   SuiteProgram program_;
 };
 
@@ -299,15 +418,62 @@ Record empty_client() {
   return r;
 }
 
-void main_menu(Platform& platform, Record& record, const std::string& directory,
-               const std::string& notice) {
-  MainMenu(platform, record, directory, notice).run();
+std::string client_file_of(const Record& r) {
+  const nlohmann::ordered_json carried = carried_json(r);
+  if (const auto it = carried.find("client_file"); it != carried.end() && it->is_string()) {
+    const std::string file = it->get<std::string>();
+    if (!file.empty() && file.find('\0') == std::string::npos) return file;
+  }
+  return client_file_name(r, ".JSN");
 }
 
-Record open_client(const std::string& client_file, const std::string& record_file,
+void set_client_file(Record& r, const std::string& file) {
+  nlohmann::ordered_json carried = carried_json(r);
+  carried["client_file"] = file;
+  set_carried(r, carried);
+}
+
+bool same_client(const Record& a, const Record& b) {
+  const auto without_file = [](Record r) {
+    nlohmann::ordered_json carried = carried_json(r);
+    carried.erase("client_file");
+    set_carried(r, carried);
+    return record_to_json(r);
+  };
+  return without_file(a) == without_file(b);
+}
+
+void main_menu(Platform& platform, Record& record, const std::string& directory,
+               const std::string& notice, const Road& road) {
+  MainMenu(platform, record, directory, notice, road).run();
+}
+
+namespace {
+
+std::string normal(const std::string& file) {
+  return std::filesystem::path(file).lexically_normal().string();
+}
+
+Record read_client(Files& files, const std::string& file) {
+  std::string bytes;
+  try {
+    bytes = files.read_all(file);
+  } catch (const Failure& failure) {
+    throw RecordFileError(quoted_utf8(file) + (failure.code == code::file_not_found
+                                                   ? std::string(" is not there")
+                                                   : " cannot be read (error " +
+                                                         std::to_string(failure.code) + ")"));
+  }
+  return record_from_json(bytes, file);
+}
+
+}  // namespace
+
+Record open_client(Files& files, const std::string& client_file, const std::string& record_file,
                    std::string& notice) {
   notice.clear();
-  Record client = load_record(client_file);
+  Record client = read_client(files, client_file);
+  set_client_file(client, client_file);
   std::error_code error;
   if (!std::filesystem::exists(record_file, error)) return client;
   Record held;
@@ -316,16 +482,54 @@ Record open_client(const std::string& client_file, const std::string& record_fil
   } catch (const RecordFileError&) {
     return client;  // nothing in it can be used
   }
-  if (held.client_code.empty() || record_to_json(held) == record_to_json(client)) return client;
-  if (held.client_code == client.client_code && held.file_prefix == client.file_prefix) {
+  if (held.client_code.empty() || same_client(held, client)) return client;
+  std::string held_file = client_file_of(held);
+  const bool this_file = !held_file.empty() && normal(held_file) == normal(client_file);
+  if (this_file && held.client_code == client.client_code) {
     notice = "Changes to this client that were not saved last time are kept: 3 saves them";
+    set_client_file(held, client_file);
     return held;
   }
-  const std::string file = client_file_name(held, ".JSN");
-  const std::string named = printable(file.empty() ? held.client_code : file);
+  // Another client's work under this file's name is known by its own code's file.
+  if (this_file) held_file = client_file_name(held, ".JSN");
+  // Work on another client that its own file holds just so is saved, not lost.
+  if (!held_file.empty()) {
+    try {
+      if (files.exists(held_file) &&
+          same_client(record_from_json(files.read_all(held_file), held_file), held))
+        return client;
+    } catch (const RecordFileError&) {
+    } catch (const Failure&) {
+    }
+  }
+  const std::string named = printable(held_file.empty() ? held.client_code : held_file);
   throw ClientInUse("the record file " + quoted_utf8(record_file) + " holds changes to " +
                     named + " that were not saved: run KVSMAIN " + named +
                     " and save them with 3, or remove the record file to give them up");
+}
+
+std::string ask_another_client(Platform& p, const std::string& why) {
+  const Record plain = empty_client();
+  Console& console = p.console;
+  suite_frame(console, plain, "KVS TAX SUITE - MAIN MENU");
+  // The reason in rows of 79 columns, broken at a blank where one is near.
+  std::string rest = why;
+  for (int row = 6; !rest.empty() && row <= 9; ++row) {
+    std::size_t cut = rest.size() <= 79 ? rest.size() : rest.rfind(' ', 79);
+    if (cut == std::string::npos || cut < 40) cut = std::min<std::size_t>(rest.size(), 79);
+    write_row(console, row, rest.substr(0, cut));
+    rest.erase(0, cut);
+    if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+  }
+  write_row(console, 11, "It can be opened once that road has ended (its save and quit).");
+  use_highlight_colours(console, plain);
+  write_row(console, 20, "Another client file to open (Enter alone ends): ");
+  use_normal_colours(console, plain);
+  try {
+    return read_line(p.keyboard, console, 60);
+  } catch (const Failure&) {
+    return "";  // no keyboard: the start ends
+  }
 }
 
 }  // namespace kvs::suite

@@ -1,8 +1,10 @@
 // KVSMAIN stand-in: the suite's main program. It holds one client at a time and offers
 // New Jersey data entry (KVSENTRY), printing (KVSOUT), saving the client, and making a
-// new client.
+// new client. A client is always saved to the file it was opened from or made as, and
+// never over a file that holds another client.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -24,22 +26,51 @@ inline constexpr int main_save_place = 199;
 // record: the entry program takes it as a first visit (nj_started 0).
 Record empty_client();
 
-// The main menu, until the client is saved (the program then ends) or another program
-// is started. The client's file is file_prefix + "KV" + client_code + ".JSN" in
-// `directory` (a prefix that begins with "/" is a directory of its own). A record
-// without a client code asks for a new empty client first.
-void main_menu(Platform& platform, Record& record, const std::string& directory,
-               const std::string& notice = "");
+// The file a client is saved to: the one it was opened from or made as (the record's
+// "client_file"), or, in a record that does not name one, file_prefix + "KV" +
+// client_code + ".JSN". "" when the code could lead to another file.
+std::string client_file_of(const Record& record);
+void set_client_file(Record& record, const std::string& file);
 
-// The record "KVSMAIN CLIENT-FILE" starts on: the client's saved file, unless the record
-// file holds work on the same client that never reached that file (a session ended by
-// a closed terminal, or a save that failed); that work is kept and `notice` says so.
-// Work on another client is never overwritten: ClientInUse names its file. A record file
-// that cannot be read, or that holds no client, is replaced.
+// True when the two records hold the same client data, whichever file they name.
+bool same_client(const Record& a, const Record& b);
+
+// What the main menu does beyond its screen, for the road it runs on.
+struct Road {
+  // The record file: written after every save (so that it says the client is saved)
+  // and when a new client takes the place of one whose changes were dropped (so that
+  // they are not offered again). Empty: not written.
+  std::string record_file;
+  // Claims a client file for this road before the menu takes it on: "" when the road
+  // holds it now (and no longer the one before), otherwise who holds it ("process 1234
+  // on /dev/pts/3"). Empty: every client is free.
+  std::function<std::string(const std::string& client_file)> claim_client;
+};
+
+// The main menu, until the client is saved (the program then ends) or another program
+// is started. Client files are read and written through the platform's Files, in
+// `directory` ("." or "" for the current one; a file name that begins with "/" is used
+// as it is). A record without a client code asks for a new empty client first.
+void main_menu(Platform& platform, Record& record, const std::string& directory,
+               const std::string& notice = "", const Road& road = {});
+
+// The record "KVSMAIN CLIENT-FILE" starts on: the client's saved file (with the file
+// remembered as the one it is saved to), unless the record file holds work on that
+// same client file that never reached it (a session ended by a closed terminal, or a
+// save that failed); that work is kept and `notice` says so. Work on another client that
+// is not in that client's own file is never overwritten: ClientInUse names its file. A
+// record file that cannot be read, that holds no client, or that holds a client just as
+// its file holds it, is replaced. A client file that cannot be read or used is a
+// RecordFileError.
 struct ClientInUse : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
-Record open_client(const std::string& client_file, const std::string& record_file,
+Record open_client(Files& files, const std::string& client_file, const std::string& record_file,
                    std::string& notice);
+
+// The screen of a start refused because another road holds the record file or the
+// client: `why` says which and who, and another client file may be typed. The file
+// typed, or "" to end.
+std::string ask_another_client(Platform& platform, const std::string& why);
 
 }  // namespace kvs::suite

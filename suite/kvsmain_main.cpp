@@ -1,29 +1,95 @@
 // KVSMAIN stand-in: the suite's main program. "KVSMAIN CLIENT-FILE" opens a client's
 // saved file (or the work on that client left unsaved in the record file); started by
 // name (or with no record file yet) it works on the record file, and a record without
-// a client asks for a new client first.
+// a client asks for a new client first. The road it starts holds the folder's record
+// file and the client until its last program ends; a start that finds either held by
+// another road says which one, and another client may be opened instead.
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 
+#include "disk_files.h"
 #include "failure.h"
 #include "kvsmain.h"
 #include "messages.h"
+#include "posix_platform.h"
 #include "program_main.h"
 #include "record_file.h"
+#include "road_lock.h"
+
+namespace {
+
+// The client file the record file's client is saved to, when the record file holds one.
+std::string held_client(const std::string& record_file) {
+  std::error_code error;
+  if (!std::filesystem::exists(record_file, error)) return "";
+  try {
+    const kvs::Record held = kvs::load_record(record_file);
+    return held.client_code.empty() ? "" : kvs::suite::client_file_of(held);
+  } catch (const kvs::RecordFileError&) {
+    return "";
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 2) {
     std::fprintf(stderr, "usage: KVSMAIN [CLIENT-FILE]\n");
     return 2;
   }
+  const std::string path = kvs::record_path();
+  std::optional<std::string> client_file;
+  if (argc == 2) client_file = argv[1];
+
+  // The road's locks: taken here at its start, found held already when an earlier
+  // program of the same road started this one.
+  kvs::suite::RoadLock folder_lock("KVS_ROAD_RECORD_LOCK");
+  kvs::suite::RoadLock client_lock("KVS_ROAD_CLIENT_LOCK");
+  for (;;) {
+    std::string why;
+    if (const std::string holder = folder_lock.take(path + ".LCK"); !holder.empty()) {
+      why = "The record file " + kvs::printable_utf8(path) + " of this folder is in use by " +
+            holder + ": one window at a time works in a folder.";
+    } else {
+      const std::string client = client_file ? *client_file : held_client(path);
+      if (!client.empty()) {
+        if (const std::string holder = client_lock.take(kvs::suite::lock_file_for(client));
+            !holder.empty())
+          why = "The client " + kvs::printable_utf8(client) + " is open in " + holder + ".";
+      }
+    }
+    if (why.empty()) break;
+    folder_lock.release();
+    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
+      std::fprintf(stderr, "KVSMAIN: %s\n", why.c_str());
+      return 2;
+    }
+    std::string other;
+    try {
+      kvs::PosixPlatform posix(path);
+      other = kvs::suite::ask_another_client(posix.platform(), why);
+    } catch (...) {
+      std::fprintf(stderr, "KVSMAIN: %s\n", why.c_str());
+      return 2;
+    }
+    if (other.empty()) {
+      std::fprintf(stderr, "KVSMAIN: %s\n", why.c_str());
+      return 2;
+    }
+    client_file = other;
+  }
+
   // The client's file, or an empty record when there is none, becomes the record file
   // that the programs of the suite hand to one another.
-  const std::string path = kvs::record_path();
   std::string notice;
   try {
+    kvs::DiskFiles files;
     std::error_code error;
-    if (argc == 2)
-      kvs::save_record(path, kvs::suite::open_client(argv[1], path, notice));
+    if (client_file)
+      kvs::save_record(path, kvs::suite::open_client(files, *client_file, path, notice));
     else if (!std::filesystem::exists(path, error))
       kvs::save_record(path, kvs::suite::empty_client());
   } catch (const kvs::RecordFileError& error) {
@@ -37,7 +103,12 @@ int main(int argc, char** argv) {
                  kvs::quoted_utf8(path).c_str(), failure.code);
     return 1;
   }
+  kvs::suite::Road road;
+  road.record_file = path;
+  road.claim_client = [&](const std::string& file) {
+    return client_lock.take(kvs::suite::lock_file_for(file));
+  };
   return kvs::program_main("KVSMAIN", [&](kvs::Platform& platform, kvs::Record& record) {
-    kvs::suite::main_menu(platform, record, ".", notice);
+    kvs::suite::main_menu(platform, record, ".", notice, road);
   });
 }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "disk_files.h"
 #include "failure.h"
 #include "fake_platform.h"
 #include "record_file.h"
@@ -54,10 +55,15 @@ class MainMenuTest : public ::testing::Test {
       return true;
     } catch (const ProgramStarted&) {
     } catch (const ProgramExit&) {
+    } catch (const KeysRanOut&) {
     }
     return false;
   }
-  bool run(Record& r) { return run(r, dir); }
+  bool run(Record& r) { return run(r, "."); }
+  // The client saved in the fake files under `name`.
+  Record saved(const std::string& name) const {
+    return record_from_json(fake.files.bytes_of(name), name);
+  }
   std::string row(int n) const { return fake.console.line(n); }
   // Every cell of the screen in one text, so that a wrapped line reads as one.
   std::string cells() const {
@@ -103,7 +109,7 @@ TEST_F(MainMenuTest, StartsEntryAndPrintControlWithTheRecord) {
     r.copy_pass = 3;
     fresh.keyboard.type(c.key);
     Platform p = fresh.platform();
-    EXPECT_THROW(main_menu(p, r, dir), ProgramStarted);
+    EXPECT_THROW(main_menu(p, r, "."), ProgramStarted);
     ASSERT_EQ(fresh.programs.started, c.program);
     const Record& handed = *fresh.programs.handed_over;
     EXPECT_EQ(handed.item_amounts[1], 68500);
@@ -118,37 +124,71 @@ TEST_F(MainMenuTest, StartsEntryAndPrintControlWithTheRecord) {
   }
 }
 
-TEST_F(MainMenuTest, SaveAndQuitWritesTheClientFile) {
+// Save and quit writes the client's file, and the record file then holds the client as
+// saved: no later start takes it for unsaved work.
+TEST_F(MainMenuTest, SaveAndQuitWritesTheClientFileAndMarksTheRecordFileSaved) {
   Record r = demo_client();
   fake.keyboard.type("3");
-  EXPECT_TRUE(run(r));
-  const Record saved = load_record(dir + "/KVDEMO01.JSN");
-  EXPECT_EQ(record_to_json(saved), record_to_json(r));
-  EXPECT_EQ(carried_json(saved)["suite_client_id"], "DEMO-0001");
+  Road road;
+  road.record_file = dir + "/KVSRETRN.JSON";
+  Platform p = fake.platform();
+  main_menu(p, r, ".", "", road);
+  const Record file = saved("KVDEMO01.JSN");
+  EXPECT_EQ(record_to_json(file), record_to_json(r));
+  EXPECT_EQ(carried_json(file)["suite_client_id"], "DEMO-0001");
+  EXPECT_EQ(client_file_of(file), "KVDEMO01.JSN");
   EXPECT_EQ(row(22), "Client data saved to KVDEMO01.JSN");
+  EXPECT_EQ(record_to_json(load_record(road.record_file)), record_to_json(file));
+
+  // Another client opened next: the record file is saved work, not in the way.
+  Record other = demo_client();
+  other.client_code = "OTHER1";
+  fake.files.add("KVOTHER1.JSN", record_to_json(other));
+  std::string notice;
+  EXPECT_EQ(open_client(fake.files, "KVOTHER1.JSN", road.record_file, notice).client_code,
+            "OTHER1");
+  EXPECT_EQ(notice, "");
+}
+
+// On a real disk: the saved client is its owner's only, and lasts through a power cut
+// soon after the save (the file flushed before it replaces the old one, its folder after).
+TEST_F(MainMenuTest, TheSavedClientFileOnDiskIsPrivateAndFlushed) {
+  Record r = demo_client();
+  save_record(dir + "/KVDEMO01.JSN", r);
+  fs::permissions(dir + "/KVDEMO01.JSN", fs::perms::owner_read | fs::perms::owner_write);
+  fake.keyboard.type("3");
+  DiskFiles disk;
+  Platform p{fake.console, fake.keyboard, disk, fake.programs, fake.printer};
+  SaveCallsLog log;
+  main_menu(p, r, dir);
+  EXPECT_EQ(log.seen_from(dir + "/KVDEMO01.JSN"), flushed_save(true));
+  EXPECT_EQ(load_record(dir + "/KVDEMO01.JSN").item_amounts[1], 68500);
   EXPECT_EQ((fs::status(dir + "/KVDEMO01.JSN").permissions() & fs::perms::all),
             fs::perms::owner_read | fs::perms::owner_write);
 }
 
-// A saved client lasts through a power cut soon after the save: the file is flushed
-// before it replaces the old one, and its folder after.
-TEST_F(MainMenuTest, TheSavedClientFileIsFlushedAndSoIsItsFolder) {
-  Record r = demo_client();
-  save_record(dir + "/KVDEMO01.JSN", r);
-  fake.keyboard.type("3");
-  SaveCallsLog log;
-  EXPECT_TRUE(run(r));
-  EXPECT_EQ(log.seen_from(dir + "/KVDEMO01.JSN"), flushed_save(true));
-}
-
 TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {
+  for (int error : {code::disk_full, code::permission_denied, code::path_not_found}) {
+    FakePlatform fresh;
+    Record r = demo_client();
+    fresh.files.fail_write("KVDEMO01.JSN", error, 1);
+    fresh.keyboard.type("33");  // the second try saves
+    Platform p = fresh.platform();
+    main_menu(p, r, ".");
+    EXPECT_EQ(fresh.files.writes.size(), 2u);
+    EXPECT_EQ(record_from_json(fresh.files.bytes_of("KVDEMO01.JSN"), "saved").item_amounts[1],
+              68500);
+    std::string all;
+    for (int i = 1; i <= 25; ++i) all += fresh.console.full_line(i);
+    EXPECT_NE(all.find("The client file could not be saved (error " + std::to_string(error) +
+                       "); nothing is lost, try again"),
+              std::string::npos)
+        << fresh.console.dump();
+  }
   Record r = demo_client();
+  fake.files.fail_write("KVDEMO01.JSN", code::disk_full);
   fake.keyboard.type("3");  // then no more keys
-  EXPECT_FALSE(run(r, dir + "/missing"));
-  EXPECT_NE(cells().find("The client file could not be saved (error 76); nothing is lost, try "
-                         "again"),
-            std::string::npos)
-      << fake.console.dump();
+  EXPECT_FALSE(run(r));
   // The menu came back: the key that did not come is the end of input, reported at the
   // menu's key; then KVSSTOR saves.
   EXPECT_NE(cells().find("Selection (1-8): An unrecoverable error < 62 > on line < 120 > has "
@@ -165,7 +205,7 @@ TEST_F(MainMenuTest, AWrongKeyRingsTheBell) {
   fake.keyboard.type("x3");
   EXPECT_TRUE(run(r));
   EXPECT_EQ(fake.console.bells(), 1);
-  EXPECT_TRUE(fs::exists(dir + "/KVDEMO01.JSN"));
+  EXPECT_TRUE(fake.files.exists("KVDEMO01.JSN"));
 }
 
 TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
@@ -173,7 +213,7 @@ TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
   set_carried(r, {{"left_over", 1}});
   fake.keyboard.type("new1\r" + new_client_walk("DOE", "JANE", '2') + "3");
   EXPECT_TRUE(run(r));
-  const Record saved = load_record(dir + "/KVNEW1.JSN");
+  const Record saved = this->saved("KVNEW1.JSN");
   EXPECT_EQ(saved.client_code, "NEW1");
   EXPECT_EQ(saved.client_title, "DOE, JANE");
   EXPECT_EQ(saved.last_name, "DOE");
@@ -189,19 +229,19 @@ TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
   Record r = demo_client();
   fake.keyboard.type("4dcopy2\rcopied client\r3");  // d: DEMO01 was never saved
   EXPECT_TRUE(run(r));
-  const Record saved = load_record(dir + "/KVCOPY2.JSN");
+  const Record saved = this->saved("KVCOPY2.JSN");
   EXPECT_EQ(saved.client_code, "COPY2");
   EXPECT_EQ(saved.client_title, "COPIED CLIENT");
   EXPECT_EQ(saved.item_amounts[1], 68500);
   EXPECT_EQ(saved.nj_started, 1);
   EXPECT_EQ(carried_json(saved)["suite_client_id"], "DEMO-0001");
-  EXPECT_FALSE(fs::exists(dir + "/KVDEMO01.JSN"));
+  EXPECT_FALSE(fake.files.exists("KVDEMO01.JSN"));
+  EXPECT_EQ(client_file_of(saved), "KVCOPY2.JSN");
 }
 
 // A refused code is asked for again in place, the refusal under the question: the keys
 // typed after it answer the question, never the menu.
 TEST_F(MainMenuTest, ARefusedClientCodeIsAskedForAgainInPlace) {
-  save_record(dir + "/KVOTHER.JSN", demo_client());
   struct Case {
     const char* keys;
     const char* refusal;
@@ -210,13 +250,13 @@ TEST_F(MainMenuTest, ARefusedClientCodeIsAskedForAgainInPlace) {
       {"5d../x\r", "A client code is 1 to 8 letters or digits"},
   };
   for (const Case& c : cases) {
-    fs::remove(dir + "/KVDEMO01.JSN");  // so that each case is asked about it first
     FakePlatform fresh;
+    fresh.files.add("KVOTHER.JSN", record_to_json(demo_client()));
     Record r = demo_client();
     fresh.keyboard.type(c.keys);
     fresh.keyboard.stop_at_end = true;
     Platform p = fresh.platform();
-    EXPECT_THROW(main_menu(p, r, dir), KeysRanOut);
+    EXPECT_THROW(main_menu(p, r, "."), KeysRanOut);
     EXPECT_EQ(fresh.console.line(21),
               "New client code (1 to 8 letters or digits, Enter alone goes back):")
         << c.keys;
@@ -226,20 +266,22 @@ TEST_F(MainMenuTest, ARefusedClientCodeIsAskedForAgainInPlace) {
     // What the preparer types next is a code, not a menu choice: "1" and Enter make
     // client 1 (its information screen comes), and no program is started.
     FakePlatform next;
+    next.files.add("KVOTHER.JSN", record_to_json(demo_client()));
     Record again = demo_client();
     next.keyboard.type(std::string(c.keys) + "1\r");
     next.keyboard.stop_at_end = true;
     Platform q = next.platform();
-    EXPECT_THROW(main_menu(q, again, dir), KeysRanOut);
+    EXPECT_THROW(main_menu(q, again, "."), KeysRanOut);
     EXPECT_FALSE(next.programs.started) << c.keys;
     EXPECT_EQ(next.console.line(1), std::string(22, ' ') + "KVS TAX SUITE - CLIENT INFORMATION");
 
     // Enter alone goes back to the menu with the client as it was.
     FakePlatform back;
+    back.files.add("KVOTHER.JSN", record_to_json(demo_client()));
     Record same = demo_client();
     back.keyboard.type(std::string(c.keys) + "\r3");
     Platform b = back.platform();
-    main_menu(b, same, dir);
+    main_menu(b, same, ".");
     EXPECT_EQ(same.client_code, "DEMO01") << c.keys;
   }
 }
@@ -260,9 +302,9 @@ TEST_F(MainMenuTest, AMissingProgramIsAskedForAgainOrGivenUp) {
   gone.keyboard.press(key_escape);
   gone.keyboard.type("3");
   Platform p = gone.platform();
-  main_menu(p, again, dir);  // Escape: back to the menu, then saved
+  main_menu(p, again, ".");  // Escape: back to the menu, then saved
   EXPECT_FALSE(gone.programs.started);
-  EXPECT_TRUE(fs::exists(dir + "/KVDEMO01.JSN"));
+  EXPECT_TRUE(gone.files.exists("KVDEMO01.JSN"));
 }
 
 TEST_F(MainMenuTest, TheMissingProgramPrompt) {
@@ -289,7 +331,7 @@ TEST_F(MainMenuTest, ANewClientIsNotLostWhenTheRecordFileCannotBeWritten) {
   fake.keyboard.stop_at_end = true;
   Platform p = fake.platform();
   try {
-    main_menu(p, r, dir);
+    main_menu(p, r, ".");
   } catch (const ProgramStarted&) {
   }
   EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSENTRY", "KVSENTRY"}));
@@ -302,7 +344,7 @@ TEST_F(MainMenuTest, ANewClientIsNotLostWhenTheRecordFileCannotBeWritten) {
   alone.programs.fail_record_write("KVSSTOR", code::path_not_found);
   alone.keyboard.type("4DNEW2\r\r1");  // then the end of input at the prompt
   Platform q = alone.platform();
-  EXPECT_THROW(main_menu(q, again, dir), ProgramExit);
+  EXPECT_THROW(main_menu(q, again, "."), ProgramExit);
   std::string screen;
   for (int i = 1; i <= 25; ++i) screen += alone.console.full_line(i);
   EXPECT_NE(screen.find("ERROR 76 WRITING KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
@@ -332,7 +374,10 @@ TEST_F(MainMenuTest, TheMenuOpensAClientFromTheListAndItsScreens) {
   save_record(dir + "/KVOTHER.JSN", other);
   Record r = demo_client();
   fake.keyboard.type("6other\rs81\r45000\r\r3");  // s: DEMO01 saved first
-  EXPECT_TRUE(run(r)) << fake.console.dump();
+  // The list is the folder's: the files of this test are on disk.
+  DiskFiles disk;
+  Platform on_disk{fake.console, fake.keyboard, disk, fake.programs, fake.printer};
+  main_menu(on_disk, r, dir);
   EXPECT_TRUE(fs::exists(dir + "/KVDEMO01.JSN"));
   EXPECT_EQ(r.client_code, "OTHER");
   EXPECT_EQ(load_record(dir + "/KVOTHER.JSN").federal_totals_a[52], 45000);
@@ -347,16 +392,22 @@ TEST_F(MainMenuTest, TheMenuOpensAClientFromTheListAndItsScreens) {
 }
 
 // Opening a client's file: work on that client left unsaved in the record file is
-// never thrown away, nor work on another client.
+// never thrown away, nor work on another client; saved work is no work in the way.
 TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
-  const std::string file = dir + "/KVDEMO01.JSN";
+  const std::string file = "KVDEMO01.JSN";
   const std::string record = dir + "/KVSRETRN.JSON";
   const Record saved = demo_client();
-  save_record(file, saved);
+  FakeFiles files;
+  files.add(file, record_to_json(saved));
   Record unsaved = saved;
   unsaved.item_amounts[4] = 777;  // entered, then the terminal was closed
   Record other = saved;
   other.client_code = "OTHER";
+  Record other_saved = other;
+  other_saved.client_code = "SAVED";
+  files.add("KVSAVED.JSN", record_to_json(other_saved));
+  Record other_here = other;  // another code under this file's name (edited by hand)
+  set_client_file(other_here, file);
   struct Case {
     const char* what;
     std::optional<Record> held;  // the record file; none when there is no file
@@ -371,6 +422,8 @@ TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
       {"a record without a client", empty_client(), nullptr, 0, false, false},
       {"an unusable record file", std::nullopt, "{not json", 0, false, false},
       {"another client's work", other, nullptr, 0, false, true},
+      {"another client under this file's name", other_here, nullptr, 0, false, true},
+      {"another client as its file holds it", other_saved, nullptr, 0, false, false},
   };
   for (const Case& c : cases) {
     fs::remove(record);
@@ -383,7 +436,7 @@ TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
     std::string notice = "stale";
     if (c.refused) {
       try {
-        open_client(file, record, notice);
+        open_client(files, file, record, notice);
         ADD_FAILURE() << c.what;
       } catch (const ClientInUse& e) {
         EXPECT_NE(std::string(e.what()).find("KVOTHER.JSN"), std::string::npos) << e.what();
@@ -391,22 +444,177 @@ TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
       EXPECT_EQ(load_record(record).client_code, "OTHER");  // left as it was
       continue;
     }
-    const Record opened = open_client(file, record, notice);
+    const Record opened = open_client(files, file, record, notice);
+    EXPECT_EQ(opened.client_code, "DEMO01") << c.what;
     EXPECT_EQ(opened.item_amounts[4], c.dividends) << c.what;
     EXPECT_EQ(opened.item_amounts[1], 68500) << c.what;
     EXPECT_EQ(notice.empty(), !c.notice) << c.what;
+    EXPECT_EQ(client_file_of(opened), file) << c.what;
   }
+  std::string ignored;
+  EXPECT_THROW(open_client(files, "KVNONE.JSN", record, ignored), RecordFileError);
   // The notice is the menu's first message.
   std::string notice;
   save_record(record, unsaved);
-  open_client(file, record, notice);
+  open_client(files, file, record, notice);
   FakePlatform shown;
   Record again = unsaved;
   shown.keyboard.type("1");
   Platform p = shown.platform();
-  EXPECT_THROW(main_menu(p, again, dir, notice), ProgramStarted);
+  EXPECT_THROW(main_menu(p, again, ".", notice), ProgramStarted);
   EXPECT_EQ(shown.console.line(14),
             "Changes to this client that were not saved last time are kept: 3 saves them");
+}
+
+// Dropped changes are dropped: the record file holds the new client at once, and the
+// dropped client opens as its file holds it.
+TEST_F(MainMenuTest, DroppedChangesAreNotOfferedAgain) {
+  Record saved = demo_client();
+  set_client_file(saved, "KVDEMO01.JSN");
+  fake.files.add("KVDEMO01.JSN", record_to_json(saved));
+  Record r = saved;
+  r.item_amounts[1] = 99999;  // the change to drop
+  Road road;
+  road.record_file = dir + "/KVSRETRN.JSON";
+  save_record(road.record_file, r);
+  fake.keyboard.type("5dNEW1\r" + new_client_walk("A", "B", '1'));
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_THROW(main_menu(p, r, ".", "", road), KeysRanOut);
+  EXPECT_EQ(load_record(road.record_file).client_code, "NEW1");
+  EXPECT_FALSE(fake.files.exists("KVNEW1.JSN"));  // made, not saved
+  std::string notice;
+  EXPECT_THROW(open_client(fake.files, "KVDEMO01.JSN", road.record_file, notice), ClientInUse);
+  // Once the new client is saved too, the dropped one opens as it was saved.
+  fake.files.add("KVNEW1.JSN", record_to_json(load_record(road.record_file)));
+  const Record opened = open_client(fake.files, "KVDEMO01.JSN", road.record_file, notice);
+  EXPECT_EQ(opened.item_amounts[1], 68500);
+  EXPECT_EQ(notice, "");
+}
+
+// A client is saved to the file it was opened from: a file copied by hand that still
+// holds another code is asked about, and no save replaces another client's file.
+TEST_F(MainMenuTest, AClientIsSavedToItsOwnFileOnly) {
+  Record a = demo_client();
+  a.client_code = "A";
+  a.item_amounts[1] = 1;
+  const std::string original = record_to_json(a);
+  struct Case {
+    const char* keys;
+    bool a_there;          // KVA.JSN holds client A already
+    const char* saved_to;  // "" when nothing is saved
+    const char* message;
+  } cases[] = {
+      {"3\r", true, "KVB.JSN", ""},
+      {"31", true, "KVB.JSN", ""},
+      {"32", true, "", "KVA.JSN exists already: not saved over it"},
+      {"32", false, "KVA.JSN", ""},
+      {"3\x1b", true, "", ""},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fresh;
+    if (c.a_there) fresh.files.add("KVA.JSN", original);
+    Record copy = a;
+    copy.item_amounts[1] = 2;
+    fresh.files.add("KVB.JSN", record_to_json(copy));
+    Road road;
+    road.record_file = dir + "/KVSRETRN.JSON";
+    std::string notice;
+    Record r = open_client(fresh.files, "KVB.JSN", road.record_file, notice);
+    fresh.keyboard.type(c.keys);
+    fresh.keyboard.stop_at_end = true;
+    Platform p = fresh.platform();
+    try {
+      main_menu(p, r, ".", "", road);
+    } catch (const KeysRanOut&) {
+    }
+    EXPECT_EQ(fresh.console.line(4), "Client file: KVB.JSN (holds client A)") << c.keys;
+    if (c.a_there) {
+      EXPECT_EQ(fresh.files.bytes_of("KVA.JSN"), original) << c.keys;
+    }
+    const std::string to = c.saved_to;
+    EXPECT_EQ(fresh.files.writes, to.empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{to})
+        << c.keys;
+    if (!to.empty()) {
+      EXPECT_EQ(record_from_json(fresh.files.bytes_of(to), to).item_amounts[1], 2) << c.keys;
+      EXPECT_EQ(client_file_of(load_record(road.record_file)), to) << c.keys;
+    }
+    if (*c.message) {
+      EXPECT_EQ(fresh.console.line(14), c.message) << fresh.console.dump();
+    }
+  }
+
+  // The file it was opened from holds another client by now: not saved over it.
+  Record r = demo_client();
+  set_client_file(r, "KVDEMO01.JSN");
+  Record stranger = demo_client();
+  stranger.client_code = "ZED";
+  fake.files.add("KVDEMO01.JSN", record_to_json(stranger));
+  fake.keyboard.type("3");
+  fake.keyboard.stop_at_end = true;
+  EXPECT_FALSE(run(r));
+  EXPECT_TRUE(fake.files.writes.empty());
+  EXPECT_EQ(row(14), "KVDEMO01.JSN holds client ZED: not saved over it");
+}
+
+// With a code of 8 characters every question still fits in 79 columns.
+TEST_F(MainMenuTest, TheSaveQuestionsFitWithALongCode) {
+  Record r = demo_client();
+  r.client_code = "ABCDEFGH";
+  fake.keyboard.type("5");
+  fake.keyboard.stop_at_end = true;
+  EXPECT_FALSE(run(r));
+  EXPECT_EQ(row(21), "Changes to KVABCDEFGH.JSN not saved: (S)ave, (D)rop, Esc goes back [S]:");
+
+  FakePlatform asked;
+  Record copy = demo_client();
+  copy.client_code = "ABCDEFGH";
+  set_client_file(copy, "KVZYXWVUT.JSN");
+  asked.keyboard.type("3");
+  asked.keyboard.stop_at_end = true;
+  Platform p = asked.platform();
+  EXPECT_THROW(main_menu(p, copy, "."), KeysRanOut);
+  EXPECT_EQ(asked.console.line(21), "The file KVZYXWVUT.JSN holds client ABCDEFGH.");
+  EXPECT_EQ(asked.console.line(22),
+            "Save as (1) KVZYXWVUT.JSN, (2) KVABCDEFGH.JSN, Esc goes back [1]:");
+}
+
+// A new client that another road holds (another window made it a moment ago) is not
+// taken on.
+TEST_F(MainMenuTest, ANewClientHeldByAnotherRoadIsRefused) {
+  Record r = demo_client();
+  Road road;
+  std::vector<std::string> claimed;
+  road.claim_client = [&](const std::string& file) {
+    claimed.push_back(file);
+    return std::string("process 42 on /dev/pts/9");
+  };
+  fake.files.add("KVDEMO01.JSN", record_to_json(r));
+  fake.keyboard.type("5NEW1\r" + new_client_walk("A", "B", '1'));
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_THROW(main_menu(p, r, ".", "", road), KeysRanOut);
+  EXPECT_EQ(claimed, std::vector<std::string>{"KVNEW1.JSN"});
+  EXPECT_EQ(r.client_code, "DEMO01");
+  EXPECT_EQ(row(14), "KVNEW1.JSN is open in process 42 on /dev/pts/9");
+}
+
+// A start refused by another road says who holds it and takes another client file.
+TEST_F(MainMenuTest, ARefusedStartOffersAnotherClient) {
+  fake.keyboard.type("KVOTHER.JSN\r");
+  Platform p = fake.platform();
+  const std::string why =
+      "The client KVDEMO01.JSN is open in process 4242 on /dev/pts/7, a window of its own "
+      "that works on it now.";
+  EXPECT_EQ(ask_another_client(p, why), "KVOTHER.JSN");
+  EXPECT_EQ(row(6), "The client KVDEMO01.JSN is open in process 4242 on /dev/pts/7, a window of its");
+  EXPECT_EQ(row(7), "own that works on it now.");
+  EXPECT_NE(row(20).find("Another client file to open (Enter alone ends): KVOTHER.JSN"),
+            std::string::npos);
+  FakePlatform keyless;
+  Platform q = keyless.platform();
+  EXPECT_EQ(ask_another_client(q, why), "");
 }
 
 // A new client never takes the place of changes that are not in the client's file
@@ -425,19 +633,18 @@ TEST_F(MainMenuTest, ANewClientAsksAboutChangesThatAreNotSaved) {
       {"5NEW2\r", true, true, "NEW2"},     // nothing to lose: no question
   };
   for (const Case& c : cases) {
-    fs::remove(dir + "/KVDEMO01.JSN");
-    if (c.saved_first) save_record(dir + "/KVDEMO01.JSN", demo_client());
     FakePlatform fresh;
+    if (c.saved_first) fresh.files.add("KVDEMO01.JSN", record_to_json(demo_client()));
     Record r = demo_client();
     fresh.keyboard.type(c.keys);
     if (std::string(c.keys) == "5") fresh.keyboard.press(key_escape);
     if (std::string(c.keys).size() > 3) fresh.keyboard.type(new_client_walk("A", "B", '1'));
     Platform p = fresh.platform();
     try {
-      main_menu(p, r, dir);
+      main_menu(p, r, ".");
     } catch (const ProgramStarted&) {  // the end of the keys: the report, then KVSSTOR
     }
-    EXPECT_EQ(fs::exists(dir + "/KVDEMO01.JSN"), c.file_after) << c.keys;
+    EXPECT_EQ(fresh.files.exists("KVDEMO01.JSN"), c.file_after) << c.keys;
     EXPECT_EQ(r.client_code, c.code) << c.keys;
     if (c.saved_first) {
       EXPECT_EQ(fresh.console.bells(), 0);  // no question took the N

@@ -1,8 +1,8 @@
 // KVSSTOR stand-in, the suite's data-saving program: the record to the client's file.
-#include "atomic_file.h"
 #include "client_files.h"
 #include "colours.h"
 #include "failure.h"
+#include "kvsmain.h"
 #include "messages.h"
 #include "record_file.h"
 #include "standins.h"
@@ -12,7 +12,7 @@ namespace kvs::suite {
 
 void store_client(Platform& p, Record& r, const std::string& directory) {
   Console& console = p.console;
-  const std::string name = client_file_name(r, ".JSN");
+  const std::string name = client_file_of(r);
   std::string failure;
   // The message for standard error shows the client's bytes escaped (a control byte
   // in a client code must not reach the terminal); the screen shows them as cells.
@@ -21,9 +21,26 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
     failure = "the client code \"" + printable(r.client_code) + "\" cannot name a file";
     shown = "the client code \"" + r.client_code + "\" cannot name a file";
   } else {
-    const std::string path = name[0] == '/' ? name : directory + "/" + name;
+    const std::string path =
+        name[0] == '/' || directory.empty() || directory == "." ? name : directory + "/" + name;
     try {
-      write_file_atomically(path, record_to_json(r));
+      // Another client's file is never saved over: this client stays in the record file.
+      std::string other;
+      if (p.files.exists(path)) {
+        try {
+          const Record there = record_from_json(p.files.read_all(path), path);
+          if (there.client_code != r.client_code) other = there.client_code;
+        } catch (const RecordFileError&) {
+          // no client in it to keep
+        }
+      }
+      if (!other.empty()) {
+        failure = printable(path) + " holds client \"" + printable(other) +
+                  "\": the client's data were not saved over it";
+        shown = path + " holds client \"" + other + "\": not saved over it";
+      } else {
+        p.files.write_atomically(path, record_to_json(r));
+      }
     } catch (const Failure& f) {
       const std::string code = " (error " + std::to_string(f.code) + ")";
       failure = "the client's data could not be saved to " + printable(path) + code;

@@ -15,8 +15,9 @@ namespace kvs::suite {
 // cannot be read is a failure for the caller's handler).
 void show_results(Platform& platform, Record& record);
 
-// KVSSTOR: saves the record to the client's file in `directory`, atomically, says so
-// and ends. A save that fails ends with a non-zero status, the record kept in the
+// KVSSTOR: saves the record to the client's file in `directory` (the file it was
+// opened from or made as), atomically through the platform's Files, says so and ends.
+// A file that holds another client is never saved over. A save that fails ends with a non-zero status, the record kept in the
 // record file (or, when that cannot be written either, in a rescue file).
 void store_client(Platform& platform, Record& record, const std::string& directory);
 

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "disk_files.h"
 #include "fake_platform.h"
 #include "kvscalcs.h"
+#include "kvsmain.h"
 #include "record_file.h"
 #include "save_calls_log.h"
 #include "suite_program.h"
@@ -27,7 +29,11 @@ class StandIns : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
 
+  // The fake platform with the real disk's files, for what only a disk shows.
+  Platform on_disk() { return {fake.console, fake.keyboard, disk, fake.programs, fake.printer}; }
+
   FakePlatform fake;
+  DiskFiles disk;
   std::string dir;
 };
 
@@ -171,7 +177,7 @@ TEST_F(StandIns, SavingProgramSavesTheClientFile) {
   r.client_code = "DEMO01";
   r.item_amounts[1] = 123.5;
   r.save_return_flag = 0;
-  Platform p = fake.platform();
+  Platform p = on_disk();
   store_client(p, r, dir);
   EXPECT_EQ(load_record(dir + "/KVDEMO01.JSN").item_amounts[1], 123.5);
   // Low on the screen, where the shell's next lines do not scroll it away at once.
@@ -182,7 +188,7 @@ TEST_F(StandIns, SavingProgramFailsLoudly) {
   for (const char* code : {"../x", "a/b"}) {
     Record r;
     r.client_code = code;
-    Platform p = fake.platform();
+    Platform p = on_disk();
     try {
       store_client(p, r, dir);
       ADD_FAILURE() << code;
@@ -192,7 +198,7 @@ TEST_F(StandIns, SavingProgramFailsLoudly) {
   }
   Record r;
   r.client_code = "X";
-  Platform p = fake.platform();
+  Platform p = on_disk();
   EXPECT_THROW(store_client(p, r, dir + "/missing"), ProgramExit);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
 }
@@ -202,7 +208,7 @@ TEST_F(StandIns, SavingProgramFailsLoudly) {
 TEST_F(StandIns, SavingProgramFlushesTheClientFileAndItsFolder) {
   Record r;
   r.client_code = "DEMO01";
-  Platform p = fake.platform();
+  Platform p = on_disk();
   store_client(p, r, dir);
   SaveCallsLog log;
   store_client(p, r, dir);
@@ -214,7 +220,7 @@ TEST_F(StandIns, SavingProgramFlushesTheClientFileAndItsFolder) {
 TEST_F(StandIns, SavingProgramEscapesTheClientsBytesInItsMessage) {
   Record r;
   r.client_code = "\x1b]0;x\x07/..";
-  Platform p = fake.platform();
+  Platform p = on_disk();
   try {
     store_client(p, r, dir);
     ADD_FAILURE() << "saved";
@@ -242,10 +248,50 @@ TEST_F(StandIns, SavingProgramWritesThroughALink) {
   Record r;
   r.client_code = "DEMO01";
   r.item_amounts[1] = 7;
-  Platform p = fake.platform();
+  Platform p = on_disk();
   store_client(p, r, dir);
   EXPECT_TRUE(std::filesystem::is_symlink(dir + "/KVDEMO01.JSN"));
   EXPECT_EQ(load_record(dir + "/kept/KVDEMO01.JSN").item_amounts[1], 7);
+}
+
+// A save goes to the file the client was opened from; one that fails (a full disk)
+// ends loudly with the client kept in the record file, and a file that holds another
+// client is never saved over.
+TEST_F(StandIns, SavingProgramKeepsToTheClientsOwnFile) {
+  Record r;
+  r.client_code = "A";
+  r.item_amounts[1] = 5;
+  set_client_file(r, "KVB.JSN");
+  Platform p = fake.platform();
+  store_client(p, r, ".");
+  EXPECT_EQ(fake.files.writes, std::vector<std::string>{"KVB.JSN"});
+  EXPECT_EQ(record_from_json(fake.files.bytes_of("KVB.JSN"), "saved").item_amounts[1], 5);
+
+  fake.files.fail_write("KVB.JSN", code::disk_full);
+  try {
+    store_client(p, r, ".");
+    ADD_FAILURE() << "saved on a full disk";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 1);
+    EXPECT_NE(e.message.find("could not be saved to KVB.JSN (error 61)"), std::string::npos)
+        << e.message;
+  }
+  ASSERT_TRUE(fake.programs.kept);
+  EXPECT_EQ(fake.programs.kept->item_amounts[1], 5);
+
+  FakePlatform other;
+  Record stranger;
+  stranger.client_code = "Z";
+  other.files.add("KVB.JSN", record_to_json(stranger));
+  Platform q = other.platform();
+  try {
+    store_client(q, r, ".");
+    ADD_FAILURE() << "saved over another client";
+  } catch (const ProgramExit& e) {
+    EXPECT_NE(e.message.find("KVB.JSN holds client \"Z\""), std::string::npos) << e.message;
+  }
+  EXPECT_EQ(other.files.writes, std::vector<std::string>{});
+  EXPECT_EQ(record_from_json(other.files.bytes_of("KVB.JSN"), "kept").client_code, "Z");
 }
 
 }  // namespace

@@ -1,0 +1,130 @@
+#include "road_lock.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "printer.h"
+
+namespace kvs::suite {
+namespace {
+
+namespace fs = std::filesystem;
+
+class RoadLockTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char name[] = "/tmp/kvs-lock-XXXXXX";
+    ASSERT_NE(mkdtemp(name), nullptr);
+    dir = name;
+    lock = dir + "/KVSRETRN.JSON.LCK";
+    ::unsetenv("KVS_TEST_LOCK");
+  }
+  void TearDown() override {
+    ::unsetenv("KVS_TEST_LOCK");
+    fs::remove_all(dir);
+  }
+  // Waits (a bounded while) until the process runs `program` (it has exec'd).
+  static bool runs(pid_t pid, const std::string& program) {
+    for (int i = 0; i < 200; ++i) {
+      std::ifstream comm("/proc/" + std::to_string(pid) + "/comm");
+      std::string name;
+      if (std::getline(comm, name) && name == program) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  std::string dir;
+  std::string lock;
+};
+
+// The lock goes with the road through exec, tells the one refused who holds it, and is
+// gone once the road's last program ends, even by SIGKILL.
+TEST_F(RoadLockTest, HeldThroughExecAndGoneWhenTheRoadIsKilled) {
+  const pid_t road = ::fork();
+  ASSERT_GE(road, 0);
+  if (road == 0) {
+    RoadLock mine("KVS_TEST_LOCK");
+    if (!mine.take(lock).empty()) ::_exit(3);
+    ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
+    ::_exit(4);
+  }
+  ASSERT_TRUE(runs(road, "sleep"));
+  {
+    RoadLock other("KVS_TEST_LOCK_OTHER");
+    const std::string holder = other.take(lock);
+    EXPECT_EQ(holder.rfind("process " + std::to_string(road) + " on ", 0), 0u) << holder;
+    EXPECT_FALSE(other.held());
+  }
+  ::kill(road, SIGKILL);
+  int status = 0;
+  ASSERT_EQ(::waitpid(road, &status, 0), road);
+  RoadLock after("KVS_TEST_LOCK_OTHER");
+  EXPECT_EQ(after.take(lock), "");
+  EXPECT_TRUE(after.held());
+}
+
+// A later program of the road finds the lock held by its road through the descriptor
+// handed down; a start of its own (without it) is refused. Letting go frees it.
+TEST_F(RoadLockTest, ALaterProgramOfTheRoadHoldsItAlready) {
+  RoadLock first("KVS_TEST_LOCK");
+  ASSERT_EQ(first.take(lock), "");
+  const pid_t next = ::fork();
+  ASSERT_GE(next, 0);
+  if (next == 0) {
+    RoadLock same_road("KVS_TEST_LOCK");
+    RoadLock stranger("KVS_TEST_LOCK_OTHER");
+    const bool ok = same_road.take(lock).empty() && !stranger.take(lock).empty();
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(next, &status, 0), next);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  // Taking another file lets the first go.
+  ASSERT_EQ(first.take(dir + "/KVOTHER.LCK"), "");
+  RoadLock later("KVS_TEST_LOCK_OTHER");
+  EXPECT_EQ(later.take(lock), "");
+}
+
+// A printer's spooler does not keep the road's lock once the road has ended.
+TEST_F(RoadLockTest, ASpoolerDoesNotOutliveTheRoadWithItsLock) {
+  const pid_t road = ::fork();
+  ASSERT_GE(road, 0);
+  if (road == 0) {
+    RoadLock mine("KVS_TEST_LOCK");
+    if (!mine.take(lock).empty()) ::_exit(3);
+    static DevicePrinter printer("|echo $$ >" + dir + "/spooler; exec sleep 30");  // never closed: the road is killed
+    printer.send("x");
+    std::ofstream(dir + "/sent") << "x";
+    ::pause();
+    ::_exit(0);
+  }
+  for (int i = 0; i < 500 && !fs::exists(dir + "/sent"); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(fs::exists(dir + "/sent"));
+  ::kill(road, SIGKILL);
+  ASSERT_EQ(::waitpid(road, nullptr, 0), road);
+  RoadLock after("KVS_TEST_LOCK_OTHER");
+  EXPECT_EQ(after.take(lock), "");  // the sleeping spooler holds nothing
+  std::ifstream spooler(dir + "/spooler");
+  pid_t pid = 0;
+  if (spooler >> pid && pid > 0) ::kill(pid, SIGKILL);
+}
+
+TEST(LockFileFor, ReplacesTheClientFilesExtension) {
+  EXPECT_EQ(lock_file_for("KVDEMO01.JSN"), "KVDEMO01.LCK");
+  EXPECT_EQ(lock_file_for("sub/KVB.JSN"), "sub/KVB.LCK");
+  EXPECT_EQ(lock_file_for("KVSRETRN.JSON"), "KVSRETRN.JSON.LCK");
+}
+
+}  // namespace
+}  // namespace kvs::suite
