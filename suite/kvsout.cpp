@@ -97,10 +97,10 @@ std::string page_name(const pdf::Page& page) {
     const char* name;
   };
   static const Kind kinds[] = {
-      {"NJ1040-1 [", "LNJ10401", "NJ-1040 page 1"}, {"NJ1040-2 [", "LNJ10402", "NJ-1040 page 2"},
-      {"NJNR-1 [", "LNJNR-1", "NJ-1040NR page 1"},  {"NJNR-2 [", "LNJNR-2", "NJ-1040NR page 2"},
-      {"NJ-ABC [", "LNJABC", "NJ-ABC"},             {"NJEST-1 [", "LNJEST-1", "NJ vouchers page 1"},
-      {"NJEST-2 [", "LNJEST-2", "NJ vouchers page 2"},
+      {"NJ1040-1 [", "LNJ10401", "NJ-1040 p.1"},  {"NJ1040-2 [", "LNJ10402", "NJ-1040 p.2"},
+      {"NJNR-1 [", "LNJNR-1", "NJ-1040NR p.1"},   {"NJNR-2 [", "LNJNR-2", "NJ-1040NR p.2"},
+      {"NJ-ABC [", "LNJABC", "NJ-ABC"},           {"NJEST-1 [", "LNJEST-1", "NJ-1040-ES p.1"},
+      {"NJEST-2 [", "LNJEST-2", "NJ-1040-ES p.2"},
   };
   if (page.lines.empty()) return "";
   const std::string& first = page.lines[0];

@@ -323,19 +323,19 @@ TEST(Preview, KeysPageThroughTheScreensAndPages) {
     const char* status;  // the start of row 25
     int bells;
   } cases[] = {
-      {{}, "NJ1040-1 [DEMO01]", "NJ-1040 page 1 | Page 1 of 2 | Lines 1-24 of 30 |", 0},
-      {{key_page_down}, "P1 L25", "NJ-1040 page 1 | Page 1 of 2 | Lines 25-30 of 30 |", 0},
+      {{}, "NJ1040-1 [DEMO01]", "NJ-1040 p.1 | Page 1 of 2 | Lines 1-24 of 30 |", 0},
+      {{key_page_down}, "P1 L25", "NJ-1040 p.1 | Page 1 of 2 | Lines 25-30 of 30 |", 0},
       {{space, space}, "NJ-ABC [DEMO01]", "NJ-ABC | Page 2 of 2 | Lines 1-5 of 5 |", 0},
       {{space, space, space}, "NJ-ABC [DEMO01]", "NJ-ABC | Page 2 of 2", 1},
-      {{key_page_down, key_page_down, key_page_up}, "P1 L25", "NJ-1040 page 1 | Page 1", 0},
-      {{key_page_up}, "NJ1040-1 [DEMO01]", "NJ-1040 page 1 | Page 1", 1},
+      {{key_page_down, key_page_down, key_page_up}, "P1 L25", "NJ-1040 p.1 | Page 1", 0},
+      {{key_page_up}, "NJ1040-1 [DEMO01]", "NJ-1040 p.1 | Page 1", 1},
       {{'n'}, "NJ-ABC [DEMO01]", "NJ-ABC | Page 2", 0},
       {{'N', key_right}, "NJ-ABC [DEMO01]", "NJ-ABC | Page 2", 1},
-      {{key_right, key_left}, "NJ1040-1 [DEMO01]", "NJ-1040 page 1 | Page 1", 0},
-      {{key_page_down, 'p'}, "NJ1040-1 [DEMO01]", "NJ-1040 page 1 | Page 1 of 2 | Lines 1-24", 0},
+      {{key_right, key_left}, "NJ1040-1 [DEMO01]", "NJ-1040 p.1 | Page 1", 0},
+      {{key_page_down, 'p'}, "NJ1040-1 [DEMO01]", "NJ-1040 p.1 | Page 1 of 2 | Lines 1-24", 0},
       {{key_end}, "NJ-ABC [DEMO01]", "NJ-ABC | Page 2", 0},
-      {{key_end, key_home}, "NJ1040-1 [DEMO01]", "NJ-1040 page 1 | Page 1", 0},
-      {{'x', key_f3}, "NJ1040-1 [DEMO01]", "NJ-1040 page 1 | Page 1", 2},
+      {{key_end, key_home}, "NJ1040-1 [DEMO01]", "NJ-1040 p.1 | Page 1", 0},
+      {{'x', key_f3}, "NJ1040-1 [DEMO01]", "NJ-1040 p.1 | Page 1", 2},
   };
   for (const Case& c : cases) {
     HeldPreview held(two_pages());
@@ -347,7 +347,8 @@ TEST(Preview, KeysPageThroughTheScreensAndPages) {
     const std::string what = "after " + std::to_string(c.keys.size()) + " keys, " + c.row1;
     EXPECT_EQ(fake.console.line(1), c.row1) << what;
     EXPECT_EQ(fake.console.line(25).rfind(c.status, 0), 0u) << what << ": " << fake.console.line(25);
-    EXPECT_LE(fake.console.line(25).size(), 79u);
+    const std::string keys = "| PgDn PgUp N P Home End Esc";  // the whole row fits
+    EXPECT_EQ(fake.console.line(25).substr(fake.console.line(25).size() - keys.size()), keys);
     EXPECT_EQ(fake.console.bells(), c.bells) << what;
     EXPECT_TRUE(held.spool.files.empty()) << what;  // the holding file is gone at once
   }

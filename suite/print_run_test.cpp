@@ -151,8 +151,26 @@ TEST_F(DemoRun, APreviewShowsWhatThePrinterWouldGet) {
     expected.erase(expected.find_last_not_of(' ') + 1);
     EXPECT_EQ(fake.console.line(row), expected.substr(0, 80)) << row;
   }
-  EXPECT_EQ(fake.console.line(25).rfind("NJ-1040 page 2 | Page 2 of 4 | Lines 1-24 of", 0), 0u)
+  EXPECT_EQ(fake.console.line(25).rfind("NJ-1040 p.2 | Page 2 of 4 | Lines 1-24 of", 0), 0u)
       << fake.console.line(25);
+}
+
+// A laser printer's pages: the printer commands left out, each form image named in
+// place of its bytes.
+TEST_F(DemoRun, ALaserPreviewNamesTheFormImages) {
+  fake.files.add("LASER/LNJEST-1.HP", read_bytes(std::string(KVS_DEMO_DIR) + "/LASER/LNJEST-1.HP"));
+  record.printer_type = "LASER";
+  record.page_order = "REVERSE";  // the vouchers first
+  fake.keyboard.type("v");
+  fake.keyboard.stop_at_end = true;
+  EXPECT_THROW(run_from("KVSOUT"), KeysRanOut);
+  EXPECT_EQ(fake.console.line(1), "[form image LASER/LNJEST-1.HP]");
+  EXPECT_EQ(fake.console.line(3), "[DEMO01]");
+  EXPECT_EQ(fake.console.line(25),
+            "NJ-1040-ES p.1 | Page 1 of 4 | Lines 1-24 of 62 | PgDn PgUp N P Home End Esc");
+  std::string all;
+  for (int row = 1; row <= 25; ++row) all += fake.console.full_line(row);
+  EXPECT_EQ(all.find('\x1b'), std::string::npos);
 }
 
 // Two copies to a PDF file: both passes go into one file, written once at the end.

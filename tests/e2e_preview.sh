@@ -54,7 +54,7 @@ start
 wait_for "Copies of Form NJ-1040 (0-9)" || give_up
 keys v
 wait_for "Page 1 of 4" 25
-check "preview status" "NJ-1040 page 1 | Page 1 of 4 | Lines 1-24 of 62 | PgDn PgUp N P Home End Esc" "$(status_row)"
+check "preview status" "NJ-1040 p.1 | Page 1 of 4 | Lines 1-24 of 62 | PgDn PgUp N P Home End Esc" "$(status_row)"
 check "preview first row" "NJ1040-1 [DEMO01]" "$(row 1)"
 screen_rows >"$work/preview-1a"
 keys PgDn
@@ -63,13 +63,13 @@ screen_rows >"$work/preview-1b"
 keys PgDn
 wait_for "Lines 49-62 of 62" 25
 keys Space
-wait_for "NJ-1040 page 2 | Page 2 of 4 | Lines 1-24" 25
+wait_for "NJ-1040 p.2 | Page 2 of 4 | Lines 1-24" 25
 check "page 2 first row" "NJ1040-2 [DEMO01]" "$(row 1)"
 screen_rows >"$work/preview-2"
 keys PgUp
-wait_for "NJ-1040 page 1 | Page 1 of 4 | Lines 49-62" 25
+wait_for "NJ-1040 p.1 | Page 1 of 4 | Lines 49-62" 25
 keys P
-wait_for "NJ-1040 page 1 | Page 1 of 4 | Lines 1-24" 25
+wait_for "NJ-1040 p.1 | Page 1 of 4 | Lines 1-24" 25
 check "back to the top of page 1" "NJ1040-1 [DEMO01]" "$(row 1)"
 keys N
 wait_for "Page 2 of 4" 25
