@@ -1,9 +1,14 @@
 #include "kvsout.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <filesystem>
 
 #include "fake_platform.h"
 #include "kvsout_fake_spool.h"
+#include "test_dirs.h"
 
 namespace kvs::suite {
 namespace {
@@ -234,6 +239,32 @@ TEST_F(PrintControlTest, EndsOfARunThatPrintsNothing) {
     EXPECT_EQ(fresh.console.line(12), c.message);
     EXPECT_EQ(fresh.programs.handed_over->print_status, 0);
     EXPECT_EQ(fresh.keyboard.remaining(), 0u);
+  }
+}
+
+TEST(Preview, AnInterruptedPreviewOrPdfRunLeavesNoHoldingFile) {
+  struct Case {
+    const char* pdf;
+    const char* message;
+  } cases[] = {
+      {"", "     The preview was interrupted (F1)."},
+      {"KVDEMO01.pdf", "     Printing was interrupted (F1): the rest of the run is given up."},
+  };
+  for (const Case& c : cases) {
+    FakeSpool spool;
+    spool.note = HeldRun{spool.new_holding_file(), c.pdf};
+    spool.files[spool.note->file] = "A\r\n\f";
+    Record r = client();
+    r.print_status = print_interrupted;  // as the print program hands it back after F1
+    FakePlatform fake;
+    fake.keyboard.type("x");
+    Platform p = fake.platform();
+    EXPECT_THROW(print_control(p, r, spool), ProgramStarted);
+    EXPECT_EQ(fake.programs.started, "KVSMAIN");
+    EXPECT_EQ(fake.console.line(12), c.message);
+    EXPECT_TRUE(spool.files.empty()) << c.message;
+    EXPECT_TRUE(spool.pdfs.empty()) << c.message;
+    EXPECT_EQ(spool.printer(), "KVSPRINT.PRN");
   }
 }
 
@@ -555,6 +586,43 @@ TEST_F(PrintControlTest, TheEndOfARunToThePrinterSaysWhatWentWhere) {
     for (std::size_t i = 0; i < c.rows.size(); ++i)
       EXPECT_EQ(done.console.line(12 + static_cast<int>(i)), c.rows[i]) << c.copies[0] << " " << i;
   }
+}
+
+// The real spool: the printer of the started programs in the environment, set back
+// afterwards, and holding files that are private and the only files it removes.
+class SystemSpoolTest : public TempDir {};
+
+TEST_F(SystemSpoolTest, HoldsARunInTheEnvironmentAndSetsThePrinterBack) {
+  ::setenv("TMPDIR", dir.c_str(), 1);
+  PrintSpool& spool = system_spool();
+  for (const char* before : {"/dev/lp0", ""}) {
+    if (*before) ::setenv("KVS_PRINTER", before, 1); else ::unsetenv("KVS_PRINTER");
+    const std::string file = spool.new_holding_file();
+    ASSERT_EQ(file.rfind(dir + "/KVSOUT-", 0), 0u) << file;
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    spool.hold({file, "out.pdf"});
+    EXPECT_EQ(spool.printer(), file);  // what the print program finds
+    const HeldRun held = spool.take_held();
+    EXPECT_EQ(held.file, file);
+    EXPECT_EQ(held.pdf, "out.pdf");
+    EXPECT_EQ(spool.printer(), *before ? before : "KVSPRINT.PRN");
+    EXPECT_EQ(std::getenv("KVS_PRINTER") != nullptr, *before != 0);
+    EXPECT_EQ(spool.take_held().file, "");  // taken once
+    put(file.substr(dir.size() + 1), "A\r\n\f");
+    EXPECT_EQ(spool.read(file), "A\r\n\f");
+    spool.remove(file);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_EQ(spool.read(file), std::nullopt);
+  }
+  // A note that names any other file is no held run, and that file is never removed.
+  put("forms.prn", "kept");
+  ::setenv("KVSOUT_HOLD", at("forms.prn").c_str(), 1);
+  EXPECT_EQ(spool.take_held().file, "");
+  spool.remove(at("forms.prn"));
+  EXPECT_TRUE(std::filesystem::exists(at("forms.prn")));
+  EXPECT_EQ(std::getenv("KVSOUT_HOLD"), nullptr);
 }
 
 }  // namespace
