@@ -34,7 +34,8 @@ std::string question(const std::string& label, const std::string& current) {
 }
 
 bool ends_with(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // `head` and then `name`, within a message row: the end of a long name is kept.
@@ -46,9 +47,12 @@ std::string with_name(const std::string& head, const std::string& name) {
 
 std::string form_name(const Record& r, int form) {
   switch (form) {
-    case 0: return r.nj_form_code == 2 ? "Form NJ-1040NR" : "Form NJ-1040";
-    case 1: return "Schedules NJ-ABC";
-    default: return "NJ estimate vouchers";
+    case 0:
+      return r.nj_form_code == 2 ? "Form NJ-1040NR" : "Form NJ-1040";
+    case 1:
+      return "Schedules NJ-ABC";
+    default:
+      return "NJ estimate vouchers";
   }
 }
 
@@ -97,9 +101,12 @@ std::string page_name(const pdf::Page& page) {
     const char* name;
   };
   static const Kind kinds[] = {
-      {"NJ1040-1 [", "LNJ10401", "NJ-1040 p.1"},  {"NJ1040-2 [", "LNJ10402", "NJ-1040 p.2"},
-      {"NJNR-1 [", "LNJNR-1", "NJ-1040NR p.1"},   {"NJNR-2 [", "LNJNR-2", "NJ-1040NR p.2"},
-      {"NJ-ABC [", "LNJABC", "NJ-ABC"},           {"NJEST-1 [", "LNJEST-1", "NJ-1040-ES p.1"},
+      {"NJ1040-1 [", "LNJ10401", "NJ-1040 p.1"},
+      {"NJ1040-2 [", "LNJ10402", "NJ-1040 p.2"},
+      {"NJNR-1 [", "LNJNR-1", "NJ-1040NR p.1"},
+      {"NJNR-2 [", "LNJNR-2", "NJ-1040NR p.2"},
+      {"NJ-ABC [", "LNJABC", "NJ-ABC"},
+      {"NJEST-1 [", "LNJEST-1", "NJ-1040-ES p.1"},
       {"NJEST-2 [", "LNJEST-2", "NJ-1040-ES p.2"},
   };
   if (page.lines.empty()) return "";
@@ -240,8 +247,8 @@ class PrintControl {
   void run() {
     // The printer as it was before any run of this program held it.
     held_ = spool_.take_held();
-    const bool preview = r_.print_status == preview_running ||
-                         (!held_.file.empty() && held_.pdf.empty());
+    const bool preview =
+        r_.print_status == preview_running || (!held_.file.empty() && held_.pdf.empty());
     if (r_.print_status == print_interrupted) {
       drop_held();
       finish({preview ? "The preview was interrupted (F1)."
@@ -431,7 +438,8 @@ class PrintControl {
       Place place(print_settings_place);
       suite_frame(console, r_, title);
       write_row(console, 13, with_name("Printer output: ", spool_.printer()));
-      write_row(console, 23, "Enter keeps the value in brackets; V shows the pages first; Esc: main menu");
+      write_row(console, 23,
+                "Enter keeps the value in brackets; V shows the pages first; Esc: main menu");
     }
     Place place(print_question_place);
     // The preparer: the firm file's first record unless the client names another.

@@ -33,7 +33,8 @@ bool is_holding_file(const std::string& path) {
   if (path.empty() || path[0] != '/' || slash == std::string::npos) return false;
   const std::string name = path.substr(slash + 1);
   const std::string prefix = holding_prefix, suffix = holding_suffix;
-  return name.size() > prefix.size() + suffix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+  return name.size() > prefix.size() + suffix.size() &&
+         name.compare(0, prefix.size(), prefix) == 0 &&
          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
