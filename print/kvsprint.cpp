@@ -43,6 +43,10 @@ class PrintRun {
   void print_run() {
     {
       Place place(startup_place);
+      // Started by the print control (a print run, 1, or a preview run, 2, in progress),
+      // whose title, rule and client line stay on rows 1 to 3: what this program has
+      // to say starts below them.
+      if (r_.print_status == 1 || r_.print_status == 2) p_.console.locate(4, 1);
       use_normal_colours(p_.console, r_);  // the error rules are armed from here on
       watching_ = true;                    // and the interrupt key is looked for
     }

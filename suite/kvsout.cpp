@@ -1,11 +1,14 @@
 #include "kvsout.h"
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "colours.h"
 #include "numbers.h"
-#include "printer.h"
+#include "print_pages.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
@@ -14,6 +17,9 @@ namespace {
 constexpr int first_form_slot = 71;  // the return, then NJ-ABC, then the vouchers
 constexpr int form_count = 3;
 constexpr int most_copies = 9;  // a count is one digit
+constexpr int preview_key = 'V';
+constexpr const char* title = "KVS TAX SUITE - PRINT CONTROL";
+constexpr std::size_t widest = 79;  // a message row
 
 // A form's copy count as shown and used: a whole number of copies from 0 to 9, whatever
 // number the record brings (a fraction is dropped, a negative count is 0, a larger one 9).
@@ -27,149 +33,507 @@ std::string question(const std::string& label, const std::string& current) {
   return line + " [" + current + "]: ";
 }
 
+bool ends_with(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// `head` and then `name`, within a message row: the end of a long name is kept.
+std::string with_name(const std::string& head, const std::string& name) {
+  const std::size_t room = widest - 5 - head.size();
+  if (name.size() <= room) return head + name;
+  return head + "..." + name.substr(name.size() - (room - 3));
+}
+
+std::string form_name(const Record& r, int form) {
+  switch (form) {
+    case 0:
+      return r.nj_form_code == 2 ? "Form NJ-1040NR" : "Form NJ-1040";
+    case 1:
+      return "Schedules NJ-ABC";
+    default:
+      return "NJ estimate vouchers";
+  }
+}
+
+// The pages one copy of a form prints: the vouchers print none when the estimates are
+// federal ones only.
+int pages_of(const Record& r, int form) {
+  if (form == 1) return 1;
+  if (form == 2 && r.federal_estimate_only == "Y") return 0;
+  return 2;
+}
+
+std::string plural(int n, const std::string& one, const std::string& more) {
+  return std::to_string(n) + " " + (n == 1 ? one : more);
+}
+
+// What a run with these settings prints, a row a form, then the pages in all; empty
+// when it prints no page. `on_paper`: a page printer makes each page's copies itself,
+// so its copies are counted; otherwise what was sent (one set a pass).
+std::vector<std::string> printed_forms(const Record& r, bool on_paper, int& pages) {
+  std::vector<std::string> rows;
+  pages = 0;
+  const bool printer_copies = r.printer_type == "LASER" && r.collation != "COLLATED";
+  for (int form = 0; form < form_count; ++form) {
+    int copies = count_of(r, first_form_slot + form);
+    if (copies == 0) continue;
+    if (printer_copies && !on_paper) copies = 1;
+    std::string row = form_name(r, form) + " ";
+    row += std::string(24 - row.size(), '.') + " ";
+    const int each = pages_of(r, form);
+    if (each == 0) {
+      row += "left out: the estimates are federal only";
+    } else {
+      row += plural(copies, "copy", "copies") + " of " + plural(each, "page", "pages");
+      pages += copies * each;
+    }
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+// The form and page a printed page is, from its title or its form image.
+std::string page_name(const pdf::Page& page) {
+  struct Kind {
+    const char* title;
+    const char* stem;
+    const char* name;
+  };
+  static const Kind kinds[] = {
+      {"NJ1040-1 [", "LNJ10401", "NJ-1040 p.1"},
+      {"NJ1040-2 [", "LNJ10402", "NJ-1040 p.2"},
+      {"NJNR-1 [", "LNJNR-1", "NJ-1040NR p.1"},
+      {"NJNR-2 [", "LNJNR-2", "NJ-1040NR p.2"},
+      {"NJ-ABC [", "LNJABC", "NJ-ABC"},
+      {"NJEST-1 [", "LNJEST-1", "NJ-1040-ES p.1"},
+      {"NJEST-2 [", "LNJEST-2", "NJ-1040-ES p.2"},
+  };
+  if (page.lines.empty()) return "";
+  const std::string& first = page.lines[0];
+  for (const Kind& k : kinds) {
+    if (first.rfind(k.title, 0) == 0) return k.name;
+    for (const char* folder : {"LASER/", ""})
+      if (first == pdf::image_line(std::string(folder) + k.stem + ".HP")) return k.name;
+  }
+  return "";
+}
+
+// Runs a step that waits at a prompt; when it fails, the report that follows starts
+// on a row of its own, not after the prompt.
+template <typename Step>
+auto on_own_row_if_failing(Console& console, Step step) -> decltype(step()) {
+  try {
+    return step();
+  } catch (const Failure&) {
+    try {
+      if (console.column() != 1) console.line_end();
+    } catch (const Failure&) {
+      // The screen itself failed: the report meets that in its turn.
+    }
+    throw;
+  }
+}
+
+// The pages of a print run on the screen, one printed page at a time.
+class Preview {
+ public:
+  static constexpr std::size_t text_rows = Console::rows - 1;  // row 25 is the status row
+
+  Preview(Platform& p, const Record& r, const std::vector<pdf::Page>& pages)
+      : p_(p), r_(r), pages_(pages) {}
+
+  // Until Escape.
+  void run() {
+    for (;;) {
+      draw();
+      const int key = on_own_row_if_failing(p_.console, [&] { return p_.keyboard.read_key(); });
+      if (key == key_escape) return;
+      if (!move(key)) p_.console.bell();
+    }
+  }
+
+ private:
+  std::size_t last_top(std::size_t page) const {
+    const std::size_t n = pages_[page].lines.size();
+    return n == 0 ? 0 : (n - 1) / text_rows * text_rows;
+  }
+
+  // False when the key does nothing here.
+  bool move(int key) {
+    const std::size_t last = pages_.empty() ? 0 : pages_.size() - 1;
+    if (pages_.empty()) return false;
+    switch (key) {
+      case ' ':
+      case key_page_down:
+        if (top_ < last_top(page_)) return top_ += text_rows, true;
+        if (page_ == last) return false;
+        return ++page_, top_ = 0, true;
+      case key_page_up:
+        if (top_ > 0) return top_ -= text_rows, true;
+        if (page_ == 0) return false;
+        --page_;
+        return top_ = last_top(page_), true;
+      case 'N':
+      case 'n':
+      case key_right:
+        if (page_ == last) return false;
+        return ++page_, top_ = 0, true;
+      case 'P':
+      case 'p':
+      case key_left:
+        if (page_ > 0) return --page_, top_ = 0, true;
+        if (top_ == 0) return false;
+        return top_ = 0, true;
+      case key_home:
+        return page_ = 0, top_ = 0, true;
+      case key_end:
+        return page_ = last, top_ = 0, true;
+      default:
+        return false;
+    }
+  }
+
+  void draw() {
+    Console& c = p_.console;
+    use_normal_colours(c, r_);
+    c.clear();
+    std::string status;
+    if (pages_.empty()) {
+      c.locate(12, 6);
+      c.write("These settings print no page.");
+      status = "Esc goes back to the print control";
+    } else {
+      const std::vector<std::string>& lines = pages_[page_].lines;
+      for (std::size_t row = 0; row < text_rows && top_ + row < lines.size(); ++row) {
+        std::string line = lines[top_ + row];
+        // The page as it is: a line wider than the screen is cut, with a mark.
+        if (line.size() > Console::columns) line = line.substr(0, Console::columns - 1) + "\xAF";
+        if (line.empty()) continue;
+        c.locate(static_cast<int>(row) + 1, 1);
+        c.write(line);
+      }
+      const std::string name = page_name(pages_[page_]);
+      const std::size_t shown = std::min(lines.size(), top_ + text_rows);
+      status = (name.empty() ? "" : name + " | ") + "Page " + std::to_string(page_ + 1) + " of " +
+               std::to_string(pages_.size()) + " | Lines " +
+               std::to_string(lines.empty() ? 0 : top_ + 1) + "-" + std::to_string(shown) + " of " +
+               std::to_string(lines.size()) + " | PgDn PgUp N P Home End Esc";
+    }
+    status = status.substr(0, widest);
+    use_highlight_colours(c, r_);
+    c.locate(Console::rows, 1);
+    c.write(status + std::string(widest - status.size(), ' '));
+    use_normal_colours(c, r_);
+    c.locate(Console::rows, static_cast<int>(status.size()) + 1);
+  }
+
+  Platform& p_;
+  const Record& r_;
+  const std::vector<pdf::Page>& pages_;
+  std::size_t page_ = 0;
+  std::size_t top_ = 0;  // the page's line shown on row 1
+};
+
 class PrintControl {
  public:
-  PrintControl(Platform& p, Record& r)
+  PrintControl(Platform& p, Record& r, PrintSpool& spool)
       : p_(p),
         r_(r),
+        spool_(spool),
         program_(p, r, "KVSOUT",
                  {print_next_program_place, print_prompt_place, print_save_place}) {}
 
   void run() {
+    // The printer as it was before any run of this program held it.
+    held_ = spool_.take_held();
+    const bool preview =
+        r_.print_status == preview_running || (!held_.file.empty() && held_.pdf.empty());
     if (r_.print_status == print_interrupted) {
-      finish("Printing was interrupted (F1): the rest of the run is given up.");
+      drop_held();
+      finish({preview ? "The preview was interrupted (F1)."
+                      : "Printing was interrupted (F1): the rest of the run is given up."});
       return;
     }
-    if (r_.print_status == print_running) {
+    if (r_.print_status == print_running || r_.print_status == preview_running) {
       if (r_.copy_pass >= 1 && r_.copy_pass < copy_passes(r_)) {
         r_.copy_pass += 1;
+        if (!held_.file.empty()) spool_.hold(held_);
         start_print_pass();
       } else {
-        // The print program tells no fault back (it has shown each one), so the run is
-        // only said to have ended, not to have succeeded.
-        finish("The print run has ended.", "Printer output: " + printer_destination());
+        end_of_run(r_.print_status == preview_running);
       }
       return;
     }
-    bool go = false;
-    const Record before = r_;
-    program_.step([&] { go = ask_settings(); });
-    if (!go) {
-      r_ = before;  // the run is given up: the settings stay as they were
-      finish("");
-      return;
-    }
-    if (copy_passes(r_) == 0) {
-      finish("Nothing to print: every copy count is 0.");
-      return;
-    }
-    r_.print_status = print_running;
-    r_.copy_pass = 1;
-    start_print_pass();
+    drop_held();
+    settings(false);
   }
 
  private:
-  // Shows the pass and starts KVSPRINT; given up at the missing-program prompt, the
-  // run ends and the main menu comes back. The screen is drawn afresh with rows 4 to 11
-  // empty: the print program writes its printer-fault message over the top rows
-  // without clearing them, and the settings questions would show through it.
-  void start_print_pass() {
-    program_.step([&] {
-      Place place(print_pass_place);
-      suite_frame(p_.console, r_, "KVS TAX SUITE - PRINT CONTROL");
-      const int pass = clamped_integer(r_.copy_pass, 0, most_copies);
-      write_row(p_.console, 12,
-                "          PRINTING: COPY PASS " + std::to_string(pass) + " OF " +
-                    std::to_string(copy_passes(r_)));
-      write_row(p_.console, 13, "          Printer output: " + printer_destination());
-    });
-    program_.hand_over("KVSPRINT", true);
-    finish("Printing was given up: KVSPRINT is not there.");
+  enum class Choice { give_up, print, preview };
+
+  // The questions, then the run they ask for. `keep_counts`: the copy counts are the
+  // ones in the record (back from a preview), not the forms the calculation asks for.
+  void settings(bool keep_counts) {
+    for (;;) {
+      Choice choice = Choice::give_up;
+      std::string pdf;
+      const Record before = r_;
+      program_.step([&] { choice = ask_settings(keep_counts, pdf); });
+      if (choice == Choice::give_up) {
+        r_ = before;  // the run is given up: the settings stay as they were
+        finish({});
+        return;
+      }
+      if (copy_passes(r_) == 0) {
+        if (choice == Choice::preview) {
+          show_preview({});
+          keep_counts = true;
+          continue;
+        }
+        finish({"Nothing to print: every copy count is 0."});
+        return;
+      }
+      if (pdf.empty() && choice == Choice::print && ends_with(spool_.printer(), ".pdf"))
+        pdf = spool_.printer();
+      // Every pass of a run to a PDF file, or of a preview, goes to a holding file; the
+      // PDF is written from it once, at the end.
+      if (choice == Choice::preview || !pdf.empty()) {
+        held_ = {spool_.new_holding_file(), choice == Choice::preview ? "" : pdf};
+        if (held_.file.empty()) {
+          finish({"No holding file could be made for the pages (the temporary folder).",
+                  "Nothing was printed."});
+          return;
+        }
+        spool_.hold(held_);
+      }
+      r_.print_status = choice == Choice::preview ? preview_running : print_running;
+      r_.copy_pass = 1;
+      start_print_pass();
+      return;
+    }
   }
 
-  // Ends the print run: the message (if any, with a second line) until a key, then the
-  // main menu.
-  void finish(const std::string& message, const std::string& more = "") {
+  // Where the run's pages go, as the screens name it.
+  std::string destination() {
+    if (!held_.file.empty()) return held_.pdf.empty() ? "the screen (a preview)" : held_.pdf;
+    return spool_.printer();
+  }
+
+  // Shows the pass and starts KVSPRINT; given up at the missing-program prompt, the
+  // run ends and the main menu comes back. The screen is drawn afresh with rows 4 to 11
+  // empty: the print program writes its messages there, below the title.
+  void start_print_pass() {
+    const std::string where = destination();
+    program_.step([&] {
+      Place place(print_pass_place);
+      suite_frame(p_.console, r_, title);
+      const int pass = clamped_integer(r_.copy_pass, 0, most_copies);
+      const std::string what =
+          r_.print_status == preview_running ? "MAKING THE PREVIEW" : "PRINTING";
+      write_row(p_.console, 12,
+                "          " + what + ": COPY PASS " + std::to_string(pass) + " OF " +
+                    std::to_string(copy_passes(r_)));
+      write_row(p_.console, 13, with_name("          Printer output: ", where));
+      p_.console.locate(15, 1);  // a report starts on a row of its own
+    });
+    program_.hand_over("KVSPRINT", true);
+    drop_held();
+    finish({"Printing was given up: KVSPRINT is not there."});
+  }
+
+  // The last pass is done: what the run printed, where.
+  void end_of_run(bool preview) {
+    if (held_.file.empty()) {
+      if (preview) {
+        finish({"The preview's pages are gone: its holding file was not handed on."});
+        return;
+      }
+      // The print program tells no fault back (it has shown each one), so the run is
+      // only said to have ended, not to have succeeded.
+      int pages = 0;
+      std::vector<std::string> rows = printed_forms(r_, true, pages);
+      if (pages == 0) {
+        finish({"Nothing was printed: the vouchers are left out when the estimates are",
+                "federal only, and no other form was asked for."});
+        return;
+      }
+      rows.insert(rows.begin(), {"The print run has ended.",
+                                 with_name("Printer output: ", spool_.printer()), ""});
+      rows.push_back(plural(pages, "page", "pages") + " in all");
+      finish(rows);
+      return;
+    }
+    const HeldRun run = held_;
+    const std::optional<std::string> bytes = spool_.read(run.file);
+    drop_held();
+    if (!bytes) {
+      finish({"The pages could not be read back from the holding file.", "Nothing was printed."});
+      return;
+    }
+    const std::vector<pdf::Page> pages = pdf::decode_pages(*bytes, pdf::form_images(p_.files));
+    if (preview) {
+      r_.print_status = 0;
+      r_.copy_pass = 0;
+      show_preview(pages);
+      settings(true);
+      return;
+    }
+    if (pages.empty()) {
+      finish({"Nothing was printed: the print run sent no page.",
+              with_name("The PDF file is not written: ", run.pdf)});
+      return;
+    }
+    if (!spool_.write_pdf(run.pdf, *bytes)) {
+      finish({with_name("The PDF file could not be written: ", run.pdf),
+              "KVSPDF must be in the program folder, and the folder must take the file."});
+      return;
+    }
+    int counted = 0;
+    std::vector<std::string> rows = printed_forms(r_, false, counted);
+    rows.insert(rows.begin(), {"The print run has ended.", with_name("PDF file: ", run.pdf), ""});
+    rows.push_back(plural(static_cast<int>(pages.size()), "page", "pages") + " in the file");
+    finish(rows);
+  }
+
+  void show_preview(const std::vector<pdf::Page>& pages) {
+    program_.step([&] {
+      Place place(print_preview_place);
+      Preview(p_, r_, pages).run();
+    });
+  }
+
+  // The run's holding file is no longer needed: the printer is as before, the file gone.
+  void drop_held() {
+    spool_.take_held();
+    if (!held_.file.empty()) spool_.remove(held_.file);
+    held_ = {};
+  }
+
+  // Ends the print run: the message rows (if any) until a key, then the main menu.
+  void finish(const std::vector<std::string>& message) {
     r_.print_status = 0;
     r_.copy_pass = 0;
     if (!message.empty()) {
       program_.step([&] {
         Place place(print_end_place);
-        suite_frame(p_.console, r_, "KVS TAX SUITE - PRINT CONTROL");
-        write_row(p_.console, 12, "     " + message);
-        if (!more.empty()) write_row(p_.console, 13, "     " + more);
+        suite_frame(p_.console, r_, title);
+        int row = 12;
+        for (const std::string& line : message)
+          if (row < 20) write_row(p_.console, row++, line.empty() ? "" : "     " + line);
         write_row(p_.console, 20, "     Press any key for the main menu");
-        p_.keyboard.read_key();
+        on_own_row_if_failing(p_.console, [&] { return p_.keyboard.read_key(); });
       });
     }
     program_.hand_over("KVSMAIN");
   }
 
-  // The settings, one question a row; false when Escape gives the run up.
-  bool ask_settings() {
+  // The settings, one question a row. A new run offers one copy of each form the
+  // calculation asks for and none of the others; the printer, page order and collation
+  // are the record's. V at any question takes the values shown for the rest and asks
+  // for the preview. `pdf` is the PDF file chosen as the printer, if one is.
+  Choice ask_settings(bool keep_counts, std::string& pdf) {
     Console& console = p_.console;
     {
       Place place(print_settings_place);
-      suite_frame(console, r_, "KVS TAX SUITE - PRINT CONTROL");
-      write_row(console, 13, "Printer output: " + printer_destination());
-      write_row(console, 23, "Enter keeps the value in brackets; Esc goes back to the main menu");
+      suite_frame(console, r_, title);
+      write_row(console, 13, with_name("Printer output: ", spool_.printer()));
+      write_row(console, 23,
+                "Enter keeps the value in brackets; V shows the pages first; Esc: main menu");
     }
     Place place(print_question_place);
     // The preparer: the firm file's first record unless the client names another.
     if (!(r_.firm_record_number >= 1)) r_.firm_record_number = 1;
-    bool none = true;
-    for (int i = 0; i < form_count; ++i) none = none && count_of(r_, first_form_slot + i) == 0;
-    if (none) {  // a first print run: the forms the calculation asks for
-      r_.form_copies[first_form_slot] = 1;
+    if (!keep_counts) {
+      r_.form_copies[first_form_slot] = r_.nj_form_code == 1 || r_.nj_form_code == 2 ? 1 : 0;
       r_.form_copies[first_form_slot + 1] = r_.schedule_abc_needed == 1 ? 1 : 0;
       r_.form_copies[first_form_slot + 2] = r_.nj_estimates_needed == 1 ? 1 : 0;
     }
+    bool preview = false;
+    // One key for a question, or the value shown once the preview is asked for; 0 for
+    // Escape.
+    const auto answer = [&](int current, const std::function<bool(int)>& accept) {
+      if (preview) return current;
+      const int key = on_own_row_if_failing(console, [&] {
+        return ask_key(p_.keyboard, console, current,
+                       [&](int k) { return k == preview_key || accept(k); });
+      });
+      if (key != preview_key) return key;
+      preview = true;
+      return current;
+    };
     const std::string labels[form_count] = {
         r_.nj_form_code == 2 ? "Copies of Form NJ-1040NR (0-9)" : "Copies of Form NJ-1040 (0-9)",
         "Copies of Schedules NJ-ABC (0-9)", "Copies of the NJ estimate vouchers (0-9)"};
     for (int i = 0; i < form_count; ++i) {
       const int n = count_of(r_, first_form_slot + i);
-      write_row(console, 5 + i, question(labels[i], std::to_string(n)));
+      if (!preview) write_row(console, 5 + i, question(labels[i], std::to_string(n)));
       // Enter takes the count shown.
-      const int key = ask_key(p_.keyboard, console, '0' + n,
-                              [](int k) { return k >= '0' && k <= '9'; });
-      if (key == 0) return false;
+      const int key = answer('0' + n, [](int k) { return k >= '0' && k <= '9'; });
+      if (key == 0) return Choice::give_up;
       r_.form_copies[first_form_slot + i] = static_cast<float>(key - '0');
-      console.write(std::to_string(count_of(r_, first_form_slot + i)));
+      if (!preview) console.write(std::to_string(count_of(r_, first_form_slot + i)));
     }
-    struct Choice {
+    struct Question {
       int row;
       const char* label;
       Text Record::*field;
       char first, second;  // the keys
       const char* first_value;
       const char* second_value;
+      char other;  // a third key, 0 for none: a PDF file as the printer
     };
-    const Choice choices[] = {
-        {9, "Printer: (L)aser or (P)lain line printer", &Record::printer_type, 'L', 'P', "LASER",
-         "LINE"},
+    const Question questions[] = {
+        {9, "Printer: (L)aser, (P)lain line or P(D)F file", &Record::printer_type, 'L', 'P',
+         "LASER", "LINE", 'D'},
         {10, "Page order: (F)orward or (R)everse", &Record::page_order, 'F', 'R', "FORWARD",
-         "REVERSE"},
+         "REVERSE", 0},
         {11, "Collation: (C)ollated or (U)ncollated", &Record::collation, 'C', 'U', "COLLATED",
-         "UNCOLLATED"},
+         "UNCOLLATED", 0},
     };
-    for (const Choice& c : choices) {
+    for (const Question& q : questions) {
       // What the print program makes of the value now: only the exact first value
       // selects it (an empty page order is a reverse one).
-      const char current = r_.*c.field == c.first_value ? c.first : c.second;
-      write_row(console, c.row, question(c.label, std::string(1, current)));
-      const int key = ask_key(p_.keyboard, console, current,
-                              [&](int k) { return k == c.first || k == c.second; });
-      if (key == 0) return false;
-      r_.*c.field = key == c.first ? c.first_value : c.second_value;
-      console.write(std::string(1, static_cast<char>(key)));
+      const char current = r_.*q.field == q.first_value ? q.first : q.second;
+      if (!preview) write_row(console, q.row, question(q.label, std::string(1, current)));
+      const int key = answer(current, [&](int k) {
+        return k == q.first || k == q.second || (q.other != 0 && k == q.other);
+      });
+      if (key == 0) return Choice::give_up;
+      if (q.other != 0 && key == q.other) {
+        // A PDF file of the line printer's pages.
+        r_.*q.field = q.second_value;
+        console.write(std::string(1, q.other));
+        pdf = ask_pdf_name();
+        continue;
+      }
+      r_.*q.field = key == q.first ? q.first_value : q.second_value;
+      if (!preview) console.write(std::string(1, static_cast<char>(key)));
     }
-    return true;
+    return preview ? Choice::preview : Choice::print;
+  }
+
+  // The PDF file's name, on row 12: Enter takes the one proposed from the client code.
+  std::string ask_pdf_name() {
+    const bool plain = !r_.client_code.empty() &&
+                       r_.client_code.find_first_of("/\\. ") == std::string::npos &&
+                       r_.client_code.size() <= 20;
+    const std::string proposed = "KV" + (plain ? r_.client_code : std::string("FORMS")) + ".pdf";
+    const std::string head = "PDF file name [" + proposed + "]: ";
+    write_row(p_.console, 12, head);
+    std::string name = on_own_row_if_failing(
+        p_.console, [&] { return read_line(p_.keyboard, p_.console, widest - head.size()); });
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    if (name.empty()) return proposed;
+    if (!ends_with(name, ".pdf")) name += ".pdf";
+    return name;
   }
 
   Platform& p_;
   Record& r_;
+  PrintSpool& spool_;
   SuiteProgram program_;
+  HeldRun held_;
 };
 
 }  // namespace
@@ -181,6 +545,8 @@ int copy_passes(const Record& r) {
   return page_printer_copies ? std::min(most, 1) : most;
 }
 
-void print_control(Platform& platform, Record& record) { PrintControl(platform, record).run(); }
+void print_control(Platform& platform, Record& record, PrintSpool& spool) {
+  PrintControl(platform, record, spool).run();
+}
 
 }  // namespace kvs::suite
