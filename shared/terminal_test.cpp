@@ -48,6 +48,9 @@ std::string take_available(int fd) {
 
 constexpr std::string_view start_bytes = "\x1b[1;25r";
 constexpr std::string_view end_bytes = "\x1b[0m\x1b[r\x1b[25;1H\r\n";
+// On a terminal: the alternate screen entered first, and left at the end.
+constexpr std::string_view tty_start_bytes = "\x1b[?1049h\x1b[1;25r";
+constexpr std::string_view tty_end_bytes = "\x1b[0m\x1b[r\x1b[?1049l";
 
 // A terminal whose keyboard is a pipe the test writes to and whose screen is a pipe
 // the test reads.
@@ -409,6 +412,7 @@ struct PseudoTerminal : ::testing::Test {
 
     ASSERT_EQ(pipe(to_parent_), 0);
     ASSERT_EQ(pipe(to_child_), 0);
+    unsetenv("KVS_ALT_SCREEN");  // a program of the suite starts no test
   }
   void TearDown() override {
     for (int* fd : {&master_, &slave_, &to_parent_[0], &to_parent_[1], &to_child_[0],
@@ -543,7 +547,8 @@ TEST_P(EndingSignal, RestoresTheModesAndResetsTheScreenThenEnds) {
   EXPECT_EQ(WTERMSIG(status), signal_number);
   expect_restored();
   const std::string out = take_available(master_);
-  EXPECT_EQ(out, std::string(start_bytes) + "\x1b[0;37;40m\x1b[1;1Hs\x1b[0m\x1b[r");
+  EXPECT_EQ(out, std::string(tty_start_bytes) + "\x1b[0;37;40m\x1b[1;1Hs" +
+                     std::string(tty_end_bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
@@ -571,9 +576,9 @@ TEST_F(PseudoTerminal, AnIgnoredSignalStaysIgnored) {
 }
 
 // Stopped (kill -TSTP, or a job in the background that used the terminal), the
-// terminal gets its modes, colours and scrolling back and the program stops for real;
-// continued, the keyboard is raw again, the screen is drawn again as it stood and the
-// keys typed then are read.
+// terminal gets its modes, colours, scrolling and the shell's screen back and the
+// program stops for real; continued, the keyboard is raw again, the screen is drawn
+// again as it stood on the alternate screen and the keys typed then are read.
 TEST_F(PseudoTerminal, AStopPutsTheTerminalBackAndAContinueTakesItAgain) {
   for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(signal_number);
@@ -598,11 +603,11 @@ TEST_F(PseudoTerminal, AStopPutsTheTerminalBackAndAContinueTakesItAgain) {
     EXPECT_EQ(WSTOPSIG(status), signal_number);
     expect_restored();
     const std::string stopped = take_available(master_);
-    EXPECT_TRUE(stopped.starts_with("\x1b[0m\x1b[r\x1b[25;1H")) << stopped;
+    EXPECT_EQ(stopped, tty_end_bytes);
 
     kill(child, SIGCONT);
     const std::string redraw =
-        "\x1b[1;25r\x1b[0;37;40m\x1b[H\x1b[2J\x1b[0;93;44m\x1b[3;5HHELLO\x1b[7;9H";
+        "\x1b[?1049h\x1b[1;25r\x1b[0;37;40m\x1b[H\x1b[2J\x1b[0;93;44m\x1b[3;5HHELLO\x1b[7;9H";
     std::string out;
     for (int tries = 0; tries < 2000 && out.size() < redraw.size(); ++tries) {
       out += take_available(master_);
@@ -645,7 +650,7 @@ TEST_F(PseudoTerminal, AShutdownEndsKeyReadsAndASecondOneEndsTheProgram) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   expect_restored();
   const std::string out = take_available(master_);
-  EXPECT_EQ(out.substr(out.size() - 7), "\x1b[0m\x1b[r");
+  EXPECT_TRUE(out.ends_with(tty_end_bytes)) << out;
 }
 
 // A closing window hangs up more than once (the kernel, then the shell): the later
