@@ -30,8 +30,7 @@ int program_main(std::string_view name, const std::function<void(Platform&, Reco
   // anything is read, drawn or changed. Output to a file or a pipe is no screen, so a
   // script that sets TERM=dumb keeps working.
   if (dumb_terminal() && ::isatty(STDOUT_FILENO) == 1) {
-    std::fprintf(stderr, "%s: this terminal (TERM=dumb) cannot move its cursor; the screens need one that can\n",
-                 program.c_str());
+    std::fprintf(stderr, "%s: the terminal (TERM=dumb) cannot move its cursor\n", program.c_str());
     return 1;
   }
   std::string message;
