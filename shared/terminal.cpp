@@ -750,7 +750,7 @@ bool utf8_locale() {
   codeset = codeset.substr(0, codeset.find('@'));
   std::string lower;
   for (char c : codeset)
-    if (c != '-' && c != '_') lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (c != '-' && c != '_') lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
   return lower == "utf8";
 }
 
@@ -759,7 +759,8 @@ bool dumb_terminal() {
   return term != nullptr && std::string_view(term) == "dumb";
 }
 
-Terminal::Terminal() : Terminal(STDIN_FILENO, STDOUT_FILENO, utf8_locale() ? Glyphs::utf8 : Glyphs::ascii) {}
+Terminal::Terminal()
+    : Terminal(STDIN_FILENO, STDOUT_FILENO, utf8_locale() ? Glyphs::utf8 : Glyphs::ascii) {}
 Terminal::Terminal(int input_fd, int output_fd, Glyphs glyphs)
     : impl_(std::make_unique<Impl>(input_fd, output_fd, glyphs == Glyphs::ascii)) {}
 Terminal::~Terminal() = default;

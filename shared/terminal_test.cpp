@@ -571,7 +571,8 @@ TEST_F(PseudoTerminal, AWindowTooSmallShowsANoticeUntilItIsLargeEnough) {
     child_says(static_cast<char>(t.keyboard().read_key()));
   });
   ASSERT_EQ(parent_hears(), 'r');
-  const std::string notice = "\x1b[0m\x1b[r\x1b[H\x1b[2JThis screen needs 80 x 25; the window is 70 x 20.";
+  const std::string notice =
+      "\x1b[0m\x1b[r\x1b[H\x1b[2JThis screen needs 80 x 25; the window is 70 x 20.";
   std::string out = read_until(master_, notice);
   EXPECT_EQ(out, std::string("\x1b[?1049h") + notice);
   write_bytes(master_, "x\x1bOP");  // dropped
