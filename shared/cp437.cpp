@@ -1,6 +1,7 @@
 #include "cp437.h"
 
 #include <array>
+#include <string_view>
 #include <unordered_map>
 
 namespace kvs::cp437 {
@@ -28,6 +29,20 @@ constexpr std::array<char32_t, 32> controls = {
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 constexpr char32_t house = 0x2302;  // byte 127
 
+// The ASCII look-alikes of the glyphs of bytes 0 to 31 and 128 to 255 (see to_ascii).
+// (Split where two '?' would begin a trigraph.)
+constexpr std::string_view ascii_controls = " oo*****#o#????*><|!?" "?-|^v><+-^v";
+constexpr std::string_view ascii_upper =
+    "CueaaaaceeeiiiAA"   // 128: accented letters
+    "EaAooouuyOUcLYPf"   // 144: letters, currency
+    "aiounNao?--?" "?!<>" // 160: letters, signs
+    "###|++++++|+++++"   // 176: shades, box verticals and corners
+    "++++-++++++++=++"   // 192: box lines (196 single, 205 double) and junctions
+    "+++++++++++#####"   // 208: junctions, corners, blocks
+    "asGpSsutFOOd?fen"   // 224: Greek letters and signs
+    "=+><||/~o..vn2# ";  // 240: mathematical signs, a square, a no-break space
+static_assert(ascii_controls.size() == 32 && ascii_upper.size() == 128);
+
 const std::unordered_map<char32_t, unsigned char>& upper_index() {
   static const auto index = [] {
     std::unordered_map<char32_t, unsigned char> m;
@@ -45,6 +60,13 @@ char32_t glyph(unsigned char byte) {
   if (byte < 32) return controls[byte];
   if (byte == 127) return house;
   return to_unicode(byte);
+}
+
+char to_ascii(unsigned char byte) {
+  if (byte < 32) return ascii_controls[byte];
+  if (byte == 127) return '?';
+  if (byte < 128) return static_cast<char>(byte);
+  return ascii_upper[byte - 128];
 }
 
 std::optional<unsigned char> from_unicode(char32_t ch) {

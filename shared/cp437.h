@@ -16,6 +16,12 @@ char32_t to_unicode(unsigned char byte);
 // 0 to 31 and 127 give their PC glyphs (1 is a smiling face, 127 a house, 0 a blank).
 char32_t glyph(unsigned char byte);
 
+// The nearest printable ASCII character of a byte's screen glyph, for a terminal that
+// shows ASCII only: double box lines are '=', single ones '-', verticals '|', corners
+// and junctions '+', shades and blocks '#', accented letters their letter, and a glyph
+// with no near likeness '?'. Bytes 32 to 126 are themselves; byte 0 is a blank.
+char to_ascii(unsigned char byte);
+
 // The byte whose to_unicode is `ch`, if there is one.
 std::optional<unsigned char> from_unicode(char32_t ch);
 

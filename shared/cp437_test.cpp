@@ -55,3 +55,31 @@ TEST(Utf8, TextInThePcCharacterSetRoundTripsAndNoOverlongFormIsTaken) {
 
 }  // namespace
 }  // namespace kvs::cp437
+
+namespace kvs::cp437 {
+namespace {
+
+// Every byte has a printable ASCII stand-in, and the box lines read as rules.
+TEST(Ascii, EveryByteHasAPrintableLookAlike) {
+  for (int b = 0; b < 256; ++b) {
+    const char c = to_ascii(static_cast<unsigned char>(b));
+    EXPECT_TRUE(c >= 0x20 && c < 0x7f) << b;
+    if (b >= 32 && b < 127) {
+      EXPECT_EQ(c, b);
+    }
+  }
+  struct Case {
+    unsigned char byte;
+    char ascii;
+  };
+  for (const Case& k : std::initializer_list<Case>{{0xCD, '='}, {0xC4, '-'}, {0xBA, '|'},
+                                                   {0xB3, '|'}, {0xC9, '+'}, {0xDA, '+'},
+                                                   {0xBC, '+'}, {0xCE, '+'}, {0xDB, '#'},
+                                                   {0x82, 'e'}, {0x8E, 'A'}, {0xA4, 'n'},
+                                                   {0x00, ' '}, {0x10, '>'}, {0x7F, '?'},
+                                                   {0xFF, ' '}})
+    EXPECT_EQ(to_ascii(k.byte), k.ascii) << int(k.byte);
+}
+
+}  // namespace
+}  // namespace kvs::cp437

@@ -1,5 +1,7 @@
 #include "program_main.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -9,6 +11,7 @@
 #include "messages.h"
 #include "posix_platform.h"
 #include "record_file.h"
+#include "terminal.h"
 
 namespace kvs {
 namespace {
@@ -23,6 +26,13 @@ std::string unhandled(const Failure& failure) {
 
 int program_main(std::string_view name, const std::function<void(Platform&, Record&)>& run) {
   const std::string program(name);
+  // A terminal that cannot move its cursor cannot show a screen: refused before
+  // anything is read, drawn or changed. Output to a file or a pipe is no screen, so a
+  // script that sets TERM=dumb keeps working.
+  if (dumb_terminal() && ::isatty(STDOUT_FILENO) == 1) {
+    std::fprintf(stderr, "%s: the terminal (TERM=dumb) cannot move its cursor\n", program.c_str());
+    return 1;
+  }
   std::string message;
   int status = 1;
   try {

@@ -9,7 +9,9 @@
 
 namespace kvs {
 
-// Runs the program on the real platform (PosixPlatform) and returns the exit status: 0
+// Runs the program on the real platform (PosixPlatform) and returns the exit status: 1
+// at once, with one line on standard error and nothing drawn, when standard output is a
+// terminal that TERM names "dumb"; 0
 // when `run` returns, the status of a ProgramExit (its message on standard error), 2
 // when the record file cannot be used (one line on standard error; nothing is drawn).
 // Anything else that leaves `run` (a failure no handler took, running out of memory, a

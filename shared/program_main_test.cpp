@@ -57,8 +57,13 @@ struct ProgramMain : ::testing::Test {
 
   // Runs program_main in a child on the pseudo-terminal; the child's wait status, with
   // its standard error in `errors`.
-  int run_program(const std::function<void(Platform&, Record&)>& run) {
+  // `term` is TERM for the program (unset when null); `screen_on_pipe` sends its
+  // standard output to a pipe instead of the terminal.
+  int run_program(const std::function<void(Platform&, Record&)>& run,
+                  const char* term = "xterm", bool screen_on_pipe = false) {
     int err[2];
+    int out[2];
+    EXPECT_EQ(pipe(out), 0);
     EXPECT_EQ(pipe(err), 0);
     const pid_t child = fork();
     if (child == 0) {
@@ -66,18 +71,25 @@ struct ProgramMain : ::testing::Test {
       const rlimit no_core{0, 0};
       setrlimit(RLIMIT_CORE, &no_core);
       dup2(slave_, STDIN_FILENO);
-      dup2(slave_, STDOUT_FILENO);
+      dup2(screen_on_pipe ? out[1] : slave_, STDOUT_FILENO);
       dup2(err[1], STDERR_FILENO);
+      if (term)
+        setenv("TERM", term, 1);
+      else
+        unsetenv("TERM");
       setenv("KVS_RECORD", record_.c_str(), 1);
       setenv("KVS_PROGRAMS", (dir_ / "bin").c_str(), 1);
       setenv("KVS_PRINTER", (dir_ / "printer").c_str(), 1);
       _exit(program_main("KVSTEST", run));
     }
     close(err[1]);
+    close(out[1]);
     int status = 0;
     EXPECT_EQ(waitpid(child, &status, 0), child);
     errors = take_available(err[0]);
+    piped = take_available(out[0]);
     close(err[0]);
+    close(out[0]);
     return status;
   }
 
@@ -97,6 +109,7 @@ struct ProgramMain : ::testing::Test {
   fs::path dir_;
   std::string record_;
   std::string errors;
+  std::string piped;  // standard output, when on a pipe
 };
 
 // Out of memory in the save before exit, a programming error, anything at all thrown:
@@ -138,6 +151,33 @@ TEST_F(ProgramMain, AProgramExitGivesItsStatusAndMessage) {
   EXPECT_EQ(WEXITSTATUS(status), 4);
   EXPECT_EQ(errors, "KVSTEST: gone.\n");
   expect_restored();
+}
+
+// A terminal that cannot move its cursor is refused before anything is drawn or its
+// modes changed; with the screen on a pipe, or no TERM at all, the program runs.
+TEST_F(ProgramMain, ADumbTerminalIsRefusedWhereTheScreenIsATerminal) {
+  const auto draw = [](Platform& p, Record&) {
+    p.console.write("drawn");
+    p.console.flush();
+  };
+  int status = run_program(draw, "dumb");
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(errors, "KVSTEST: the terminal (TERM=dumb) cannot move its cursor\n");
+  EXPECT_EQ(take_available(master_), "");
+  termios now{};
+  ASSERT_EQ(tcgetattr(slave_, &now), 0);
+  EXPECT_EQ(now.c_lflag, before_.c_lflag);
+
+  status = run_program(draw, "dumb", true);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+  EXPECT_NE(piped.find("drawn"), std::string::npos) << piped;
+
+  status = run_program(draw, nullptr);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << errors;
+  EXPECT_NE(take_available(master_).find("drawn"), std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cerrno>
 #include <ctime>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <exception>
 #include <functional>
@@ -39,8 +41,20 @@ volatile sig_atomic_t hang_up_seen = 0;  // the stop began with a hang-up
 // Set when the program has been continued after a stop: the next key read takes the
 // terminal again and draws the whole screen as it stood.
 volatile sig_atomic_t continued = 0;
+// Set when the window has changed size: the screen is measured and drawn again.
+volatile sig_atomic_t resized = 0;
+// The screens are on the terminal's alternate screen, which is left when the road ends.
+volatile sig_atomic_t on_alternate = 0;
 
 constexpr char reset_bytes[] = "\x1b[0m\x1b[r";  // default colours, whole-screen scrolling
+// The alternate screen, entered and left; the shell's screen and cursor come back as
+// they were when it was entered.
+constexpr char enter_alternate[] = "\x1b[?1049h";
+constexpr char leave_alternate[] = "\x1b[?1049l";
+constexpr char reset_and_leave[] = "\x1b[0m\x1b[r\x1b[?1049l";
+// Set, through exec, for the programs started from one that is on the alternate screen:
+// they are on it already, and entering it again would clear it between programs.
+constexpr char alternate_variable[] = "KVS_ALT_SCREEN";
 
 // The signals whose default action ends the program; each ends it with the terminal's
 // modes put back (the real-time signals too). SIGHUP and SIGTERM first ask the program
@@ -60,14 +74,16 @@ constexpr int stop_signals[] = {SIGHUP, SIGTERM};
 // background that used the terminal), and the one that continues it.
 constexpr int job_stop_signals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // What a stop leaves on the screen: default colours, whole-screen scrolling, and the
-// cursor on a fresh line at the bottom for the shell's message.
+// cursor on a fresh line at the bottom for the shell's message; on the alternate
+// screen, the shell's own screen back instead, its cursor where the shell left it.
 constexpr char stopped_bytes[] = "\x1b[0m\x1b[r\x1b[25;1H\r\n";
 
 // Puts the terminal back with async-signal-safe calls only: the saved modes, then the
-// default colours and scrolling.
+// default colours and scrolling, and the shell's screen.
 void put_terminal_back_now() {
   if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_modes);
-  [[maybe_unused]] ssize_t ignored = ::write(out_fd, reset_bytes, sizeof reset_bytes - 1);
+  const char* bytes = on_alternate ? reset_and_leave : reset_bytes;
+  [[maybe_unused]] ssize_t ignored = ::write(out_fd, bytes, std::strlen(bytes));
 }
 
 extern "C" void on_ending_signal(int signal_number) {
@@ -108,7 +124,8 @@ extern "C" void on_stop_signal(int signal_number) {
 extern "C" void on_job_stop(int signal_number) {
   const int saved_errno = errno;
   if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_modes);
-  [[maybe_unused]] ssize_t ignored = ::write(out_fd, stopped_bytes, sizeof stopped_bytes - 1);
+  const char* bytes = on_alternate ? reset_and_leave : stopped_bytes;
+  [[maybe_unused]] ssize_t ignored = ::write(out_fd, bytes, std::strlen(bytes));
   struct sigaction default_action {}, mine {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -125,6 +142,9 @@ extern "C" void on_job_stop(int signal_number) {
 
 // Continued after any stop (SIGSTOP included, which nothing can catch).
 extern "C" void on_continue(int) { continued = 1; }
+
+// The window changed size (SIGWINCH).
+extern "C" void on_resize(int) { resized = 1; }
 
 // A C++ exception that nothing catches (or a noexcept broken) ends in std::terminate:
 // the terminal goes back before the abort.
@@ -182,16 +202,29 @@ Ansi ansi_colours(int foreground, int background) {
 // The console on the terminal. It remembers where the terminal's cursor is and which
 // colours it uses, so that a cell costs only its character in the common case, and
 // keeps a copy of every cell, so that the whole screen can be drawn again as it stands.
+//
+// In a window smaller than the screen only a notice of the size it needs is shown:
+// the drawing goes on in the copy, and nothing of it is sent until the window is
+// large enough again and the whole screen is drawn from the copy. A terminal that
+// reports no size (or is no terminal) counts as large enough.
 class Screen final : public Console {
  public:
-  explicit Screen(int fd) : fd_(fd) {}
+  Screen(int fd, bool ascii) : fd_(fd), ascii_(ascii) {}
 
   // The whole screen from the copy: cleared in the background most of its blanks
   // have, then each row from its first to its last cell that is not such a blank.
-  // What was buffered is in the copy already and goes out with it.
+  // What was buffered is in the copy already and goes out with it. The window is
+  // measured first: in one too small, the notice is drawn instead.
   void redraw() override {
+    resized = 0;
+    measure();
     out_.clear();
     forget();
+    if (too_small_) {
+      draw_notice();
+      send();
+      return;
+    }
     out_ += "\x1b[1;25r";
     const Ansi base = commonest_blank();
     use_ansi(base, true);
@@ -209,19 +242,41 @@ class Screen final : public Console {
       while (blank(last)) --last;
       for (int column = first; column <= last; ++column) draw(row, column, shown(row, column));
     }
-    flush();
+    place_cursor(row(), std::min(column(), columns));
+    send();
   }
 
+  // Sends what is buffered; after a change of the window's size, the whole screen (or
+  // the notice) instead. While the window is too small only the copy is kept.
   void flush() override {
-    place_cursor(row(), std::min(column(), columns));
-    if (out_.empty()) return;
-    const bool written = write_all(fd_, out_);
-    out_.clear();
-    if (!written) {
+    if (resized) return redraw();
+    if (too_small_) {
+      out_.clear();
       forget();
-      throw Failure(code::device_io);
+      send();  // the modes in lead_
+      return;
     }
+    place_cursor(row(), std::min(column(), columns));
+    send();
   }
+
+  // Bytes that go out before anything else is sent, whatever a redraw or a small window
+  // drops: the terminal's modes at the start.
+  void lead(std::string_view bytes) { lead_ += bytes; }
+
+  // Asks the terminal for its window's size.
+  void measure() {
+    winsize size{};
+    if (::ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) {
+      too_small_ = false;
+      return;
+    }
+    window_rows_ = size.ws_row;
+    window_columns_ = size.ws_col;
+    too_small_ = window_rows_ < rows || window_columns_ < columns;
+  }
+
+  bool too_small() const { return too_small_; }
 
   // Sends what is buffered and then `bytes`, whatever happens.
   void flush_quietly(std::string_view bytes) {
@@ -268,6 +323,38 @@ class Screen final : public Console {
   void show_bell() override { out_ += '\a'; }
 
  private:
+  // Writes lead_ and out_; failure 57 when the screen cannot be written.
+  void send() {
+    if (!lead_.empty()) {
+      out_.insert(0, lead_);
+      lead_.clear();
+    }
+    if (out_.empty()) return;
+    const bool written = write_all(fd_, out_);
+    out_.clear();
+    if (!written) {
+      forget();
+      throw Failure(code::device_io);
+    }
+  }
+
+  // The notice of a window too small, in the default colours at the top left, on one
+  // line when it fits and on two otherwise, each cut to the window's width.
+  void draw_notice() {
+    const std::string needs = "This screen needs " + std::to_string(columns) + " x " +
+                              std::to_string(rows) + ";";
+    const std::string has = "the window is " + std::to_string(window_columns_) + " x " +
+                            std::to_string(window_rows_) + ".";
+    const auto width = static_cast<std::size_t>(window_columns_);
+    out_ += "\x1b[0m\x1b[r\x1b[H\x1b[2J";
+    if (needs.size() + 1 + has.size() <= width || window_rows_ < 2) {
+      out_ += (needs + " " + has).substr(0, width);
+    } else {
+      out_ += needs.substr(0, width) + "\x1b[2;1H" + has.substr(0, width);
+    }
+    forget();
+  }
+
   void set_cursor(int row, int column) {
     cursor_known_ = true;
     cursor_row_ = row;
@@ -293,7 +380,10 @@ class Screen final : public Console {
   void draw(int row, int column, const Shown& cell) {
     use_ansi(cell.colours, false);
     place_cursor(row, column);
-    cp437::append_utf8(out_, cp437::glyph(cell.byte));
+    if (ascii_)
+      out_ += cp437::to_ascii(cell.byte);
+    else
+      cp437::append_utf8(out_, cp437::glyph(cell.byte));
     // Terminals differ in what they do after the last column; the next cell moves.
     if (column >= columns)
       cursor_known_ = false;
@@ -328,7 +418,12 @@ class Screen final : public Console {
   }
 
   int fd_;
+  bool ascii_;  // the terminal shows ASCII only
   std::string out_;
+  std::string lead_;
+  bool too_small_ = false;
+  int window_rows_ = 0;
+  int window_columns_ = 0;
   bool cursor_known_ = false;
   int cursor_row_ = 0;
   int cursor_column_ = 0;
@@ -345,20 +440,37 @@ class Screen final : public Console {
 
 // The keyboard on the input descriptor: bytes go through the decoder into keys. Ctrl-L
 // draws the screen again and is no key; after a stop and continue the terminal is taken
-// again and the screen drawn again before the wait goes on.
+// again and the screen drawn again before the wait goes on, and so it is after a change
+// of the window's size. While the window is too small for the screen no key is read:
+// what is typed then is dropped. On a terminal that shows ASCII only, a byte above 127
+// rings the bell and is dropped.
 class Keys final : public Keyboard {
  public:
   // `come_back` takes the terminal again after a stop.
-  Keys(int fd, Screen& screen, std::function<void()> come_back)
-      : fd_(fd), screen_(screen), come_back_(std::move(come_back)) {}
+  Keys(int fd, Screen& screen, bool ascii, std::function<void()> come_back)
+      : fd_(fd), screen_(screen), ascii_(ascii), come_back_(std::move(come_back)) {}
 
   int read_key() override {
     if (stopping) throw Failure(code::input_past_end);
     screen_.flush();
     for (;;) {
       if (stopping) throw Failure(code::input_past_end);
+      if (bell_) {
+        bell_ = false;
+        screen_.bell();
+        screen_.flush();
+      }
       if (continued) {
         continue_after_stop();
+        continue;
+      }
+      if (resized) {
+        screen_.redraw();
+        continue;
+      }
+      if (screen_.too_small()) {
+        // Waits for the window to grow; input is taken only to be dropped.
+        if (wait_for_input(-1) > 0) drop_some();
         continue;
       }
       int key;
@@ -391,12 +503,19 @@ class Keys final : public Keyboard {
 
   bool f1_pressed() override {
     if (stopping) return false;
-    if (continued) {
-      try {
-        continue_after_stop();
-      } catch (...) {
-        // A screen that cannot be written is met again at the next key read.
+    try {
+      if (continued) continue_after_stop();
+      if (resized) screen_.redraw();
+    } catch (...) {
+      // A screen that cannot be written is met again at the next key read.
+    }
+    if (screen_.too_small()) {
+      for (std::size_t taken = 0; !ended_ && taken < 65536 && wait_for_input(0) > 0;) {
+        const ssize_t n = drop_some();
+        if (n <= 0) break;
+        taken += static_cast<std::size_t>(n);
       }
+      return false;
     }
     for (std::size_t taken = 0; !ended_ && taken < 65536 && wait_for_input(0) > 0;) {
       const ssize_t n = read_some(false);
@@ -431,10 +550,12 @@ class Keys final : public Keyboard {
     for (int signal_number : stop_signals) sigaddset(&held, signal_number);
     for (int signal_number : job_stop_signals) sigaddset(&held, signal_number);
     sigaddset(&held, SIGCONT);
+    sigaddset(&held, SIGWINCH);
     sigprocmask(SIG_BLOCK, &held, &before);
     int result = -1;
-    if (!stopping && !continued) {
-      pollfd p{fd_, POLLIN, 0};
+    if (!stopping && !continued && !resized) {
+      // At the end of input only a signal ends the wait (a window that grows).
+      pollfd p{ended_ ? -1 : fd_, POLLIN, 0};
       timespec limit{milliseconds / 1000, (milliseconds % 1000) * 1000000L};
       result = ppoll(&p, 1, milliseconds < 0 ? nullptr : &limit, &before);
       // Ready, or an error that the read itself will meet and report.
@@ -450,7 +571,18 @@ class Keys final : public Keyboard {
     char bytes[4096];
     const ssize_t n = ::read(fd_, bytes, sizeof bytes);
     if (n > 0) {
-      decoder_.feed(std::string_view(bytes, static_cast<std::size_t>(n)));
+      std::string_view taken(bytes, static_cast<std::size_t>(n));
+      std::string ascii;
+      if (ascii_) {
+        for (char c : taken) {
+          if (static_cast<unsigned char>(c) > 127)
+            bell_ = true;
+          else
+            ascii += c;
+        }
+        taken = ascii;
+      }
+      decoder_.feed(taken);
     } else if (n == 0) {
       ended_ = true;
       decoder_.settle();
@@ -460,8 +592,20 @@ class Keys final : public Keyboard {
     return n;
   }
 
+  // One read whose bytes are dropped, while the window is too small; Ctrl-L among them
+  // draws the notice again.
+  ssize_t drop_some() {
+    char bytes[4096];
+    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    if (n == 0) ended_ = true;
+    if (n > 0 && std::memchr(bytes, key_redraw, static_cast<std::size_t>(n))) screen_.redraw();
+    return n;
+  }
+
   int fd_;
   Screen& screen_;
+  bool ascii_;
+  bool bell_ = false;  // a byte was dropped that the bell tells of
   std::function<void()> come_back_;
   KeyDecoder decoder_;
   std::deque<int> waiting_;  // keys decoded while looking for F1
@@ -471,8 +615,11 @@ class Keys final : public Keyboard {
 }  // namespace
 
 struct Terminal::Impl {
-  Impl(int input_fd, int output_fd)
-      : input(input_fd), screen(output_fd), keys(input_fd, screen, [this] { take_terminal(); }) {
+  Impl(int input_fd, int output_fd, bool ascii)
+      : input(input_fd), screen(output_fd, ascii), keys(input_fd, screen, ascii, [this] {
+          take_terminal();
+          if (alternate) screen.lead(enter_alternate);
+        }) {
     is_tty = tcgetattr(input, &saved) == 0;
     saved_modes = saved;
     tty_fd = is_tty ? input : -1;
@@ -480,6 +627,12 @@ struct Terminal::Impl {
     stopping = 0;
     hang_up_seen = 0;
     continued = 0;
+    resized = 0;
+    // Screens go on the alternate screen of a terminal. A program started by one of
+    // the suite finds it there already and does not enter it again, so that nothing
+    // flashes between programs; whichever program ends the road leaves it.
+    alternate = ::isatty(output_fd) == 1;
+    on_alternate = alternate;
 
     // Only the signals at their default action are taken: one the program was started
     // with ignored (a job started in the background, SIGPIPE for the printer) stays so.
@@ -514,19 +667,43 @@ struct Terminal::Impl {
     go_on.sa_flags = SA_ONSTACK | SA_RESTART;
     sigemptyset(&go_on.sa_mask);
     take_signal(SIGCONT, go_on);
+    struct sigaction resize {};
+    resize.sa_handler = on_resize;
+    resize.sa_flags = SA_ONSTACK | SA_RESTART;
+    sigemptyset(&resize.sa_mask);
+    take_signal(SIGWINCH, resize);
     old_terminate = std::set_terminate(on_terminate);
 
     take_terminal();
+    if (alternate) {
+      const char* inherited = std::getenv(alternate_variable);
+      if (inherited == nullptr || std::string_view(inherited) != "1") {
+        screen.lead(enter_alternate);
+        ::setenv(alternate_variable, "1", 1);
+      }
+    }
     screen.emit("\x1b[1;25r");
+    screen.measure();
+    if (screen.too_small()) {
+      try {
+        screen.redraw();  // the notice
+      } catch (...) {
+        // A screen that cannot be written is met at the first flush or key read.
+      }
+    }
   }
 
+  // The end of the road: the program ends without handing over to another.
   ~Impl() {
-    screen.flush_quietly(std::string(reset_bytes) + "\x1b[25;1H\r\n");
+    screen.flush_quietly(alternate ? std::string(reset_bytes) + leave_alternate
+                                   : std::string(reset_bytes) + "\x1b[25;1H\r\n");
     give_terminal_back();
     std::set_terminate(old_terminate);
     for (int signal_number : taken) restore_signal(signal_number);
+    if (alternate) ::unsetenv(alternate_variable);
     tty_fd = -1;
     continued = 0;
+    on_alternate = 0;
   }
 
   void take_terminal() {
@@ -545,6 +722,7 @@ struct Terminal::Impl {
 
   int input;
   bool is_tty = false;
+  bool alternate = false;  // the screens are on the terminal's alternate screen
   termios saved{};
   Screen screen;
   Keys keys;
@@ -552,9 +730,39 @@ struct Terminal::Impl {
   std::terminate_handler old_terminate = nullptr;
 };
 
-Terminal::Terminal() : Terminal(STDIN_FILENO, STDOUT_FILENO) {}
-Terminal::Terminal(int input_fd, int output_fd)
-    : impl_(std::make_unique<Impl>(input_fd, output_fd)) {}
+bool utf8_locale() {
+  // The first of these that is set and not empty names the locale of characters.
+  const char* name = nullptr;
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0') {
+      name = value;
+      break;
+    }
+  }
+  if (name == nullptr) return true;  // none set: UTF-8, as terminals are today
+  // language_territory.codeset@modifier; the codeset decides, and a name without one
+  // ("C", "POSIX", "en_US") has a character set of single bytes.
+  std::string_view codeset(name);
+  const std::size_t dot = codeset.find('.');
+  if (dot == std::string_view::npos) return false;
+  codeset.remove_prefix(dot + 1);
+  codeset = codeset.substr(0, codeset.find('@'));
+  std::string lower;
+  for (char c : codeset)
+    if (c != '-' && c != '_') lower += static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+  return lower == "utf8";
+}
+
+bool dumb_terminal() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb";
+}
+
+Terminal::Terminal()
+    : Terminal(STDIN_FILENO, STDOUT_FILENO, utf8_locale() ? Glyphs::utf8 : Glyphs::ascii) {}
+Terminal::Terminal(int input_fd, int output_fd, Glyphs glyphs)
+    : impl_(std::make_unique<Impl>(input_fd, output_fd, glyphs == Glyphs::ascii)) {}
 Terminal::~Terminal() = default;
 
 Console& Terminal::console() { return impl_->screen; }

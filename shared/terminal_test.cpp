@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -48,6 +49,9 @@ std::string take_available(int fd) {
 
 constexpr std::string_view start_bytes = "\x1b[1;25r";
 constexpr std::string_view end_bytes = "\x1b[0m\x1b[r\x1b[25;1H\r\n";
+// On a terminal: the alternate screen entered first, and left at the end.
+constexpr std::string_view tty_start_bytes = "\x1b[?1049h\x1b[1;25r";
+constexpr std::string_view tty_end_bytes = "\x1b[0m\x1b[r\x1b[?1049l";
 
 // A terminal whose keyboard is a pipe the test writes to and whose screen is a pipe
 // the test reads.
@@ -194,6 +198,61 @@ TEST_F(PipeTerminal, AFailedWriteIsADeviceError) {
   EXPECT_EQ(failure_code([&] { t.keyboard().read_key(); }), code::device_io);
   EXPECT_NO_THROW(t.suspend());  // the next program must still be started
 }  // and the end of the terminal does not throw
+
+// ---- A terminal that shows ASCII only ----
+
+// The screen's PC characters go out as their ASCII look-alikes; a typed byte above 127
+// (a character the keyboard's locale cannot send as one byte of ASCII) rings the bell
+// and is no key.
+TEST_F(PipeTerminal, AnAsciiTerminalGetsAsciiAndItsKeysAboveAsciiRingTheBell) {
+  Terminal t(keys_[0], screen_[1], Glyphs::ascii);
+  Console& c = t.console();
+  c.locate(1, 1);
+  c.write("\xc9\xcd\xcd\xbb\xb3\xc4\x82\x1b" "A");
+  c.flush();
+  EXPECT_EQ(screen(), std::string(start_bytes) + "\x1b[0;37;40m\x1b[1;1H+==+|-e<A");
+  c.redraw();
+  EXPECT_NE(screen().find("+==+|-e<A"), std::string::npos);
+
+  type("a\xc3\xa9" "b\xcd\x1b[A");
+  EXPECT_EQ(t.keyboard().read_key(), 'a');
+  EXPECT_EQ(t.keyboard().read_key(), 'b');
+  EXPECT_EQ(t.keyboard().read_key(), key_up);
+  EXPECT_EQ(screen(), "\a");  // one bell for the bytes of one read
+}
+
+TEST(Locale, TheCodesetOfTheFirstVariableSetDecidesUtf8) {
+  struct Case {
+    const char* all;
+    const char* ctype;
+    const char* lang;
+    bool utf8;
+  };
+  const Case cases[] = {
+      {nullptr, nullptr, "C.UTF-8", true},        {nullptr, nullptr, "en_US.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true}, {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, "POSIX", false},          {nullptr, nullptr, "en_US", false},
+      {nullptr, nullptr, "de_DE.ISO-8859-1", false}, {"C", nullptr, "en_US.UTF-8", false},
+      {"", "C", "en_US.UTF-8", false},             {"", "", "en_US.UTF-8", true},
+      {"en_GB.UTF-8", "C", "C", true},             {nullptr, nullptr, nullptr, true},
+  };
+  const auto set = [](const char* name, const char* value) {
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  };
+  for (const Case& k : cases) {
+    set("LC_ALL", k.all);
+    set("LC_CTYPE", k.ctype);
+    set("LANG", k.lang);
+    EXPECT_EQ(utf8_locale(), k.utf8) << (k.all ? k.all : "-") << " " << (k.ctype ? k.ctype : "-")
+                                     << " " << (k.lang ? k.lang : "-");
+  }
+  unsetenv("LC_ALL");
+  unsetenv("LC_CTYPE");
+  setenv("LANG", "C.UTF-8", 1);
+}
 
 // ---- Drawing the screen again ----
 
@@ -409,6 +468,7 @@ struct PseudoTerminal : ::testing::Test {
 
     ASSERT_EQ(pipe(to_parent_), 0);
     ASSERT_EQ(pipe(to_child_), 0);
+    unsetenv("KVS_ALT_SCREEN");  // a program of the suite starts no test
   }
   void TearDown() override {
     for (int* fd : {&master_, &slave_, &to_parent_[0], &to_parent_[1], &to_child_[0],
@@ -474,6 +534,142 @@ struct PseudoTerminal : ::testing::Test {
   int to_child_[2] = {-1, -1};
   termios before_{};
 };
+
+// Everything sent to the terminal until it holds `text` (or a while has passed).
+std::string read_until(int fd, std::string_view text) {
+  std::string out;
+  for (int tries = 0; tries < 3000 && out.find(text) == std::string::npos; ++tries) {
+    out += take_available(fd);
+    usleep(1000);
+  }
+  return out;
+}
+
+void set_window(int fd, int rows, int columns) {
+  winsize size{};
+  size.ws_row = static_cast<unsigned short>(rows);
+  size.ws_col = static_cast<unsigned short>(columns);
+  ASSERT_EQ(ioctl(fd, TIOCSWINSZ, &size), 0);
+}
+
+// ---- The window's size ----
+
+// In a window too small only the notice shows: the drawing is held and the keys typed
+// are dropped; once the window is large enough the screen comes back as it stands and
+// keys are read again. A change to a larger window draws the screen again too.
+TEST_F(PseudoTerminal, AWindowTooSmallShowsANoticeUntilItIsLargeEnough) {
+  set_window(master_, 20, 70);
+  const pid_t child = start_child([&] {
+    Terminal t(slave_, slave_);
+    t.console().set_colours(14, 1);
+    t.console().locate(3, 5);
+    t.console().write("HELLO");
+    t.console().locate(7, 9);
+    t.console().flush();
+    child_says('r');
+    child_says(static_cast<char>(t.keyboard().read_key()));
+    child_says(static_cast<char>(t.keyboard().read_key()));
+  });
+  ASSERT_EQ(parent_hears(), 'r');
+  const std::string notice =
+      "\x1b[0m\x1b[r\x1b[H\x1b[2JThis screen needs 80 x 25; the window is 70 x 20.";
+  std::string out = read_until(master_, notice);
+  EXPECT_EQ(out, std::string("\x1b[?1049h") + notice);
+  write_bytes(master_, "x\x1bOP");  // dropped
+  usleep(50000);
+  EXPECT_EQ(take_available(master_), "");
+
+  set_window(master_, 25, 79);
+  kill(child, SIGWINCH);
+  EXPECT_EQ(read_until(master_, "79 x 25."), notice.substr(0, notice.size() - 8) + "79 x 25.");
+
+  set_window(master_, 25, 80);
+  kill(child, SIGWINCH);
+  const std::string screen =
+      "\x1b[1;25r\x1b[0;37;40m\x1b[H\x1b[2J\x1b[0;93;44m\x1b[3;5HHELLO\x1b[7;9H";
+  EXPECT_EQ(read_until(master_, "HELLO\x1b[7;9H"), screen);
+  write_bytes(master_, "k");
+  EXPECT_EQ(parent_hears(), 'k');
+
+  set_window(master_, 40, 100);
+  kill(child, SIGWINCH);
+  EXPECT_EQ(read_until(master_, "HELLO\x1b[7;9H"), screen);
+  write_bytes(master_, "m");
+  EXPECT_EQ(parent_hears(), 'm');
+  const int status = finish(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The notice fits the window: on two lines when one is too narrow, each cut to the
+// width.
+TEST_F(PseudoTerminal, TheNoticeFitsANarrowWindow) {
+  struct Case {
+    int rows, columns;
+    std::string text;
+  };
+  const Case cases[] = {
+      {10, 30, "This screen needs 80 x 25;\x1b[2;1Hthe window is 30 x 10."},
+      {5, 20, "This screen needs 80\x1b[2;1Hthe window is 20 x 5"},
+      {1, 30, "This screen needs 80 x 25; the"},
+      {30, 60, "This screen needs 80 x 25; the window is 60 x 30."},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    set_window(master_, k.rows, k.columns);
+    const pid_t child = start_child([&] {
+      Terminal t(slave_, slave_);
+      child_says('r');
+      child_waits();
+    });
+    ASSERT_EQ(parent_hears(), 'r');
+    EXPECT_EQ(read_until(master_, k.text),
+              "\x1b[?1049h\x1b[0m\x1b[r\x1b[H\x1b[2J" + k.text);
+    parent_says();
+    finish(child);
+    TearDown();
+    SetUp();
+  }
+}
+
+// ---- The alternate screen ----
+
+// The first program enters the alternate screen and tells the programs it starts; one
+// started so does not enter it again, and a hand-over leaves it alone. Whichever
+// program ends the road leaves it, and the shell's screen is back.
+TEST_F(PseudoTerminal, TheAlternateScreenIsEnteredOnceAndLeftAtTheEndOfTheRoad) {
+  for (bool inherited : {false, true}) {
+    SCOPED_TRACE(inherited);
+    const pid_t child = start_child([&] {
+      if (inherited) setenv("KVS_ALT_SCREEN", "1", 1);
+      {
+        Terminal t(slave_, slave_);
+        t.console().write("s");
+        const char* told = getenv("KVS_ALT_SCREEN");
+        child_says(told && std::string_view(told) == "1" ? 'y' : 'n');
+        child_waits();
+        t.suspend();  // as before an exec
+        child_says('s');
+        child_waits();
+        t.resume();  // the exec failed
+        t.console().write("t");
+      }
+      child_says(getenv("KVS_ALT_SCREEN") ? 'y' : 'n');
+    });
+    EXPECT_EQ(parent_hears(), 'y');
+    parent_says();
+    ASSERT_EQ(parent_hears(), 's');
+    const std::string enter = inherited ? "" : "\x1b[?1049h";
+    EXPECT_EQ(take_available(master_),
+              enter + std::string(start_bytes) + "\x1b[0;37;40m\x1b[1;1Hs");
+    parent_says();
+    EXPECT_EQ(parent_hears(), 'n');
+    EXPECT_EQ(read_until(master_, tty_end_bytes),
+              "\x1b[0;37;40m\x1b[1;2Ht" + std::string(tty_end_bytes));
+    finish(child);
+    TearDown();
+    SetUp();
+  }
+}
 
 TEST_F(PseudoTerminal, RawWhileTheTerminalLivesAndRestoredAfter) {
   const pid_t child = start_child([&] {
@@ -543,7 +739,8 @@ TEST_P(EndingSignal, RestoresTheModesAndResetsTheScreenThenEnds) {
   EXPECT_EQ(WTERMSIG(status), signal_number);
   expect_restored();
   const std::string out = take_available(master_);
-  EXPECT_EQ(out, std::string(start_bytes) + "\x1b[0;37;40m\x1b[1;1Hs\x1b[0m\x1b[r");
+  EXPECT_EQ(out, std::string(tty_start_bytes) + "\x1b[0;37;40m\x1b[1;1Hs" +
+                     std::string(tty_end_bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,
@@ -571,9 +768,9 @@ TEST_F(PseudoTerminal, AnIgnoredSignalStaysIgnored) {
 }
 
 // Stopped (kill -TSTP, or a job in the background that used the terminal), the
-// terminal gets its modes, colours and scrolling back and the program stops for real;
-// continued, the keyboard is raw again, the screen is drawn again as it stood and the
-// keys typed then are read.
+// terminal gets its modes, colours, scrolling and the shell's screen back and the
+// program stops for real; continued, the keyboard is raw again, the screen is drawn
+// again as it stood on the alternate screen and the keys typed then are read.
 TEST_F(PseudoTerminal, AStopPutsTheTerminalBackAndAContinueTakesItAgain) {
   for (int signal_number : {SIGTSTP, SIGTTIN, SIGTTOU}) {
     SCOPED_TRACE(signal_number);
@@ -598,11 +795,11 @@ TEST_F(PseudoTerminal, AStopPutsTheTerminalBackAndAContinueTakesItAgain) {
     EXPECT_EQ(WSTOPSIG(status), signal_number);
     expect_restored();
     const std::string stopped = take_available(master_);
-    EXPECT_TRUE(stopped.starts_with("\x1b[0m\x1b[r\x1b[25;1H")) << stopped;
+    EXPECT_EQ(stopped, tty_end_bytes);
 
     kill(child, SIGCONT);
     const std::string redraw =
-        "\x1b[1;25r\x1b[0;37;40m\x1b[H\x1b[2J\x1b[0;93;44m\x1b[3;5HHELLO\x1b[7;9H";
+        "\x1b[?1049h\x1b[1;25r\x1b[0;37;40m\x1b[H\x1b[2J\x1b[0;93;44m\x1b[3;5HHELLO\x1b[7;9H";
     std::string out;
     for (int tries = 0; tries < 2000 && out.size() < redraw.size(); ++tries) {
       out += take_available(master_);
@@ -645,7 +842,7 @@ TEST_F(PseudoTerminal, AShutdownEndsKeyReadsAndASecondOneEndsTheProgram) {
   EXPECT_EQ(WTERMSIG(status), SIGTERM);
   expect_restored();
   const std::string out = take_available(master_);
-  EXPECT_EQ(out.substr(out.size() - 7), "\x1b[0m\x1b[r");
+  EXPECT_TRUE(out.ends_with(tty_end_bytes)) << out;
 }
 
 // A closing window hangs up more than once (the kernel, then the shell): the later
