@@ -110,5 +110,9 @@ int main(int argc, char** argv) {
   };
   return kvs::program_main("KVSMAIN", [&](kvs::Platform& platform, kvs::Record& record) {
     kvs::suite::main_menu(platform, record, ".", notice, road);
+    // The menu ends only once the client is saved: the road's last word, on the shell's
+    // screen once the program's screen is gone.
+    throw kvs::ProgramExit{0, "client data saved to " +
+                                  kvs::printable_utf8(kvs::suite::client_file_of(record))};
   });
 }

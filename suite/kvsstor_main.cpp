@@ -1,6 +1,8 @@
 // KVSSTOR stand-in: the suite's data-saving program.
 #include <csignal>
 
+#include "kvsmain.h"
+#include "messages.h"
 #include "program_main.h"
 #include "standins.h"
 
@@ -11,5 +13,8 @@ int main() {
   std::signal(SIGHUP, SIG_IGN);
   return kvs::program_main("KVSSTOR", [](kvs::Platform& platform, kvs::Record& record) {
     kvs::suite::store_client(platform, record, ".");
+    // Saved: the road's last word, on the shell's screen once the program's is gone.
+    throw kvs::ProgramExit{0, "client data saved to " +
+                                  kvs::printable_utf8(kvs::suite::client_file_of(record))};
   });
 }

@@ -62,8 +62,10 @@ if wait_for "This screen needs 80 x 25; the window is 70 x 20."; then
     # 2. The road to the end: a new client saved; the shell's screen is back as it was.
     new_client NJROAD
     keys "3"
-    if wait_for "shell>" 3; then
+    if wait_for "shell>" 4; then
       check "the shell's screen after the road" "typed-before-the-road" "$(row 2)"
+      check "the road's last word on the shell's screen" \
+        "KVSMAIN: client data saved to KVNJROAD.JSN" "$(row 3)"
       screen | grep -q "Selection (1-8):" && fail "the program's screen stayed after the road"
       [ -e "$work/KVNJROAD.JSN" ] && pass || fail "the client was not saved"
     fi
