@@ -259,7 +259,8 @@ bool first_save_of(const std::string& target, pid_t self) {
   return looked.insert(target).second;
 }
 
-void write_file(const std::string& path, std::string_view bytes, bool unnamed_first) {
+void write_file(const std::string& path, std::string_view bytes, bool unnamed_first,
+                bool clear_strays) {
   SignalsHeld held;
   const std::string target = resolve_links(path);
   const Names n = names_of(target);
@@ -292,17 +293,29 @@ void write_file(const std::string& path, std::string_view bytes, bool unnamed_fi
   if (err != 0)
     std::fprintf(stderr, "%s: written, but its folder could not be flushed: %s\n",
                  quoted_utf8(target).c_str(), std::strerror(err));
-  if (first_save_of(target, n.self)) remove_stale(n);
+  if (clear_strays && first_save_of(target, n.self)) remove_stale(n);
 }
 
 }  // namespace
 
 void write_file_atomically(const std::string& path, std::string_view bytes) {
-  write_file(path, bytes, true);
+  write_file(path, bytes, true, true);
 }
 
 void write_file_atomically_named(const std::string& path, std::string_view bytes) {
-  write_file(path, bytes, false);
+  write_file(path, bytes, false, true);
+}
+
+void write_file_atomically_leaving_strays(const std::string& path, std::string_view bytes) {
+  write_file(path, bytes, true, false);
+}
+
+void remove_stray_temporary_files(const std::string& path) {
+  try {
+    remove_stale(names_of(resolve_links(path)));
+  } catch (const Failure&) {
+    // A link that leads nowhere: there is no folder to look in.
+  }
 }
 
 }  // namespace kvs

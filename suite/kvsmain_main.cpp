@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "atomic_file.h"
 #include "failure.h"
 #include "kvsmain.h"
 #include "messages.h"
@@ -26,6 +27,8 @@ int main(int argc, char** argv) {
       kvs::save_record(path, kvs::suite::open_client(argv[1], path, notice));
     else if (!std::filesystem::exists(path, error))
       kvs::save_record(path, kvs::suite::empty_client());
+    else  // the saves that hand the record on leave this to the main program's start
+      kvs::remove_stray_temporary_files(path);
   } catch (const kvs::RecordFileError& error) {
     std::fprintf(stderr, "KVSMAIN: %s\n", error.what());
     return 2;
