@@ -216,7 +216,8 @@ TEST_F(AtomicFile, AHandOverLeavesStraysToTheCleanUp) {
   for (const auto& name : {stale, fresh}) put(name, "x");
   const timeval two_minutes_ago[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
   ASSERT_EQ(utimes(at(stale).c_str(), two_minutes_ago), 0);
-  write_file_atomically_leaving_strays(at("R.JSON"), "new");
+  const std::string_view pieces[] = {"n", "", "ew"};
+  write_file_atomically_leaving_strays(at("R.JSON"), Pieces(pieces));
   EXPECT_EQ(read_bytes(at("R.JSON")), "new");
   EXPECT_EQ(entries(), (std::set<std::string>{"R.JSON", stale, fresh}));
   ASSERT_EQ(symlink("R.JSON", at("LINK").c_str()), 0);

@@ -977,10 +977,18 @@ Record load_record(const std::string& path) {
   return parse_record(*text, path, text);
 }
 
-std::string record_to_json(const Record& record) {
+namespace {
+
+// Carried values this long are written from where they are kept rather than copied
+// into the file's text.
+constexpr std::size_t large_value = 65536;
+
+// The text of the record file as `out`, less the large carried values, which go in at
+// the places `breaks` gives (a place in `out`, and the value).
+void build_json(const Record& record, std::string& out,
+                std::vector<std::pair<std::size_t, std::string_view>>* breaks) {
   const CarriedFields* carried = record.carried.fields();
-  std::string out;
-  out.reserve(32768 + (carried ? carried->text->size() : 0));
+  out.reserve(32768 + (carried && !breaks ? carried->text->size() : 0));
   out += '{';
   std::array<bool, field_count> written{};
   bool first = true;
@@ -995,7 +1003,10 @@ std::string record_to_json(const Record& record) {
         out += "\n  ";
         append_string(out, e.key);
         out += ": ";
-        out += carried->value(e);
+        if (breaks && e.length >= large_value)
+          breaks->emplace_back(out.size(), carried->value(e));
+        else
+          out += carried->value(e);
       }
     }
   }
@@ -1006,16 +1017,40 @@ std::string record_to_json(const Record& record) {
     append_field(out, record, fields[i]);
   }
   out += "\n}\n";
+}
+
+template <class Write>
+void save_with(const Record& record, Write write) {
+  // Everything that can fail before the disk is touched comes first.
+  std::string text;
+  std::vector<std::pair<std::size_t, std::string_view>> breaks;
+  build_json(record, text, &breaks);
+  std::vector<std::string_view> pieces;
+  pieces.reserve(2 * breaks.size() + 1);
+  std::size_t from = 0;
+  for (const auto& [at, value] : breaks) {
+    pieces.push_back(std::string_view(text).substr(from, at - from));
+    pieces.push_back(value);
+    from = at;
+  }
+  pieces.push_back(std::string_view(text).substr(from));
+  write(Pieces(pieces));
+}
+
+}  // namespace
+
+std::string record_to_json(const Record& record) {
+  std::string out;
+  build_json(record, out, nullptr);
   return out;
 }
 
 void save_record(const std::string& path, const Record& record) {
-  // Everything that can fail before the disk is touched comes first.
-  write_file_atomically(path, record_to_json(record));
+  save_with(record, [&](Pieces p) { write_file_atomically(path, p); });
 }
 
 void save_record_for_next_program(const std::string& path, const Record& record) {
-  write_file_atomically_leaving_strays(path, record_to_json(record));
+  save_with(record, [&](Pieces p) { write_file_atomically_leaving_strays(path, p); });
 }
 
 Json carried_json(const Record& record) {

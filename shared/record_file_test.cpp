@@ -344,6 +344,15 @@ TEST_F(RecordFile, LongTextsOfOtherProgramsAreCarriedAndCheckedAsAnyValue) {
   carried.erase("filing_status");
   EXPECT_EQ(carried_json(r), carried);
   EXPECT_EQ(record_from_json(text, "out.json"), r);
+  // A large carried value is saved from where it is kept, in its place in the text.
+  const std::string large = "{\"a\": 1, \"big\": \"" + std::string(70000, 'b') +
+                            "\", \"filing_status\": 3, \"big2\": [\"" +
+                            std::string(70000, 'c') + "\"], \"z\": 2}";
+  write_bytes(path, large);
+  const Record read = load_record(path);
+  save_record(path, read);
+  EXPECT_EQ(read_bytes(path), record_to_json(read));
+  EXPECT_EQ(carried_json(load_record(path)), carried_json(read));
 
   // Each is refused with the message the parser gives for the whole text; the syntax
   // errors are placed at the byte the parser names.
