@@ -114,9 +114,10 @@ bool write_all(int fd, std::string_view data, int& err) {
 }
 
 // Writes, sets the mode and flushes the open temporary file; the error number, or 0.
-int fill(int fd, std::string_view bytes, mode_t mode) {
+int fill(int fd, Pieces bytes, mode_t mode) {
   int err = 0;
-  if (!write_all(fd, bytes, err)) return err;
+  for (std::string_view piece : bytes)
+    if (!write_all(fd, piece, err)) return err;
   if (::fchmod(fd, mode) != 0) return errno;
   if (save_calls().fsync(fd) != 0) return errno;
   return 0;
@@ -141,7 +142,7 @@ bool unnamed_files_unsupported(int err) {
 // The unnamed way: the complete, flushed file gets its temporary name only just before
 // the rename, which follows at once. False when the system cannot do it this way
 // (nothing is left behind then).
-bool write_unnamed(const Names& n, const std::string& target, std::string_view bytes,
+bool write_unnamed(const Names& n, const std::string& target, Pieces bytes,
                    mode_t mode) {
 #ifdef O_TMPFILE
   const int fd = ::open(n.directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -186,7 +187,7 @@ bool write_unnamed(const Names& n, const std::string& target, std::string_view b
 }
 
 // The named way: a new file with an unused temporary name, removed on any failure.
-std::string write_named(const Names& n, std::string_view bytes, mode_t mode) {
+std::string write_named(const Names& n, Pieces bytes, mode_t mode) {
   std::string temp = n.prefix + n.own_stem + "XXXXXX";
   const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
   if (fd < 0) fail(errno);
@@ -259,7 +260,8 @@ bool first_save_of(const std::string& target, pid_t self) {
   return looked.insert(target).second;
 }
 
-void write_file(const std::string& path, std::string_view bytes, bool unnamed_first) {
+void write_file(const std::string& path, Pieces bytes, bool unnamed_first,
+                bool clear_strays) {
   SignalsHeld held;
   const std::string target = resolve_links(path);
   const Names n = names_of(target);
@@ -292,17 +294,33 @@ void write_file(const std::string& path, std::string_view bytes, bool unnamed_fi
   if (err != 0)
     std::fprintf(stderr, "%s: written, but its folder could not be flushed: %s\n",
                  quoted_utf8(target).c_str(), std::strerror(err));
-  if (first_save_of(target, n.self)) remove_stale(n);
+  if (clear_strays && first_save_of(target, n.self)) remove_stale(n);
 }
 
 }  // namespace
 
 void write_file_atomically(const std::string& path, std::string_view bytes) {
-  write_file(path, bytes, true);
+  write_file(path, Pieces(&bytes, 1), true, true);
+}
+
+void write_file_atomically(const std::string& path, Pieces bytes) {
+  write_file(path, bytes, true, true);
 }
 
 void write_file_atomically_named(const std::string& path, std::string_view bytes) {
-  write_file(path, bytes, false);
+  write_file(path, Pieces(&bytes, 1), false, true);
+}
+
+void write_file_atomically_leaving_strays(const std::string& path, Pieces bytes) {
+  write_file(path, bytes, true, false);
+}
+
+void remove_stray_temporary_files(const std::string& path) {
+  try {
+    remove_stale(names_of(resolve_links(path)));
+  } catch (const Failure&) {
+    // A link that leads nowhere: there is no folder to look in.
+  }
 }
 
 }  // namespace kvs

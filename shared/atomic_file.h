@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,22 @@ namespace kvs {
 // and any more than a minute old): only a killed save leaves one, and the next
 // program to save the file clears it.
 void write_file_atomically(const std::string& path, std::string_view bytes);
+
+// The same for a file given in pieces, one after the other (so that a large piece kept
+// elsewhere need not be copied into one buffer first).
+using Pieces = std::span<const std::string_view>;
+void write_file_atomically(const std::string& path, Pieces bytes);
+
+// The same without the look for strays: for the save at a hand-over, which is every
+// program's first save of the record file and which the next program waits for. The
+// strays of the record file are looked for by remove_stray_temporary_files instead,
+// at the start of the main program that every round of the suite passes through.
+void write_file_atomically_leaving_strays(const std::string& path, Pieces bytes);
+
+// Removes the temporary files of `path` (a link followed) that a killed save left, as a
+// program's first save does: those of a program that is gone, and any more than a
+// minute old. Nothing is reported: a folder that cannot be read has none to remove.
+void remove_stray_temporary_files(const std::string& path);
 
 // The same with a named temporary file from the start, as where the system has no
 // unnamed files; so that the tests can take that way too.

@@ -209,6 +209,23 @@ TEST_F(AtomicFile, ATemporaryFileOfAProcessThatIsGoneIsRemovedAtOnce) {
   EXPECT_EQ(entries(), (std::set<std::string>{"R.JSON", live}));
 }
 
+// The save that hands the record on leaves strays alone; the clean-up at the main
+// program's start takes them, through a link to the file as well.
+TEST_F(AtomicFile, AHandOverLeavesStraysToTheCleanUp) {
+  const std::string stale = ".R.JSON.abc123", fresh = ".R.JSON.def456";
+  for (const auto& name : {stale, fresh}) put(name, "x");
+  const timeval two_minutes_ago[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  ASSERT_EQ(utimes(at(stale).c_str(), two_minutes_ago), 0);
+  const std::string_view pieces[] = {"n", "", "ew"};
+  write_file_atomically_leaving_strays(at("R.JSON"), Pieces(pieces));
+  EXPECT_EQ(read_bytes(at("R.JSON")), "new");
+  EXPECT_EQ(entries(), (std::set<std::string>{"R.JSON", stale, fresh}));
+  ASSERT_EQ(symlink("R.JSON", at("LINK").c_str()), 0);
+  remove_stray_temporary_files(at("LINK"));
+  EXPECT_EQ(entries(), (std::set<std::string>{"R.JSON", "LINK", fresh}));
+  remove_stray_temporary_files(at("no/R.JSON"));  // nothing to look in: no failure
+}
+
 TEST_F(AtomicFile, TheSignalMaskIsPutBack) {
   sigset_t before, after, usr2;
   sigemptyset(&usr2);

@@ -52,7 +52,7 @@ void ExecPrograms::start(std::string_view name, const Record& record) {
   const std::string path = directory_ + "/" + std::string(name);
   if (!executable_file(path)) throw Failure(code::file_not_found);
   try {
-    save_record(record_path_, record);
+    save_record_for_next_program(record_path_, record);
   } catch (Failure& failure) {
     failure.record_unwritten = true;  // the caller still holds the only copy
     throw;

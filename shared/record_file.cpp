@@ -5,11 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <limits>
@@ -496,19 +498,204 @@ class Reader {
   std::vector<CarriedFields::Entry> entries_;
 };
 
-Record parse_record(std::string_view text, const std::string& source,
-                    std::shared_ptr<const std::string> owner) {
-  Record record;
+// ---------------------------------------------------------------------------
+// Long texts of other programs. The parser takes a string one character at a time,
+// twice over (the value and the text kept for its messages): a value of a megabyte costs
+// it tens of milliseconds, where finding its end costs a scan. So a string of plain
+// printable ASCII (no escape, no control byte, nothing beyond ASCII) in the value of a
+// key the module does not use is first found by a light scan of the file's top level,
+// and the parser is given the text with such strings emptied. Such a string is valid
+// JSON whatever it holds, so the emptied text is valid exactly when the file is; should
+// it be refused all the same, the whole text is parsed again, for the message.
+
+// The body of one string (between its quotes) that the parser need not read.
+struct Cut {
+  std::size_t at;
+  std::size_t length;
+};
+
+// Strings shorter than this are cheap enough to parse.
+constexpr std::size_t long_string = 256;
+
+class LongStrings {
+ public:
+  explicit LongStrings(std::string_view text) : t_(text) {}
+
+  std::vector<Cut> find() {
+    space();
+    if (!take('{')) return cuts_;
+    space();
+    if (take('}')) return cuts_;
+    for (;;) {
+      space();
+      std::size_t start = 0, end = 0;
+      bool plain = false;
+      if (!string(start, end, plain) || !plain) return cuts_;
+      const std::string_view key = t_.substr(start, end - start);
+      bool own = false;
+      for (const Field& f : fields) own = own || key == f.name;
+      space();
+      if (!take(':')) return cuts_;
+      space();
+      if (!value(!own)) return cuts_;
+      space();
+      if (take(',')) continue;
+      return cuts_;  // the end of the object, or something the parser will refuse
+    }
+  }
+
+ private:
+  void space() {
+    while (p_ < t_.size() && is_json_space(t_[p_])) ++p_;
+  }
+  bool take(char c) {
+    if (p_ >= t_.size() || t_[p_] != c) return false;
+    ++p_;
+    return true;
+  }
+
+  // A string from its opening quote at p_; its body is [start, end). False when it has
+  // no end.
+  bool string(std::size_t& start, std::size_t& end, bool& plain) {
+    if (!take('"')) return false;
+    start = p_;
+    plain = true;
+    const char* const base = t_.data();
+    while (p_ < t_.size()) {
+      const auto* q = static_cast<const char*>(std::memchr(base + p_, '"', t_.size() - p_));
+      const std::size_t stop = q ? static_cast<std::size_t>(q - base) : t_.size();
+      // A run up to the next quote: does it hold an escape or any byte that is not
+      // plain printable ASCII?
+      std::size_t i = p_;
+      for (; i < stop; ++i) {
+        const auto b = static_cast<unsigned char>(t_[i]);
+        if (b < 0x20 || b >= 0x7f || b == '\\') break;
+      }
+      if (i == stop) {
+        if (!q) return false;
+        end = stop;
+        p_ = stop + 1;
+        return true;
+      }
+      // Something else in it: the string's end is found escape by escape.
+      plain = false;
+      for (p_ = i; p_ < t_.size(); ++p_) {
+        if (t_[p_] == '\\') {
+          ++p_;
+        } else if (t_[p_] == '"') {
+          end = p_++;
+          return true;
+        }
+      }
+      return false;
+    }
+    return false;
+  }
+
+  // One value from p_; the long plain strings in it are cut when `cut` is set (but not
+  // the keys of an object in it). False when the scan cannot go on.
+  bool value(bool cut) {
+    int depth = 0;
+    do {
+      space();
+      if (p_ >= t_.size()) return false;
+      const char c = t_[p_];
+      if (c == '"') {
+        std::size_t start = 0, end = 0;
+        bool plain = false;
+        if (!string(start, end, plain)) return false;
+        space();
+        const bool is_key = depth > 0 && p_ < t_.size() && t_[p_] == ':';
+        if (cut && plain && !is_key && end - start >= long_string)
+          cuts_.push_back({start, end - start});
+      } else if (c == '{' || c == '[') {
+        ++depth;
+        ++p_;
+      } else if (c == '}' || c == ']') {
+        if (--depth < 0) return false;
+        ++p_;
+      } else if (c == ',' || c == ':') {
+        if (depth == 0) return false;
+        ++p_;
+      } else {
+        // A number or a literal: up to the next structural character or space.
+        while (p_ < t_.size() && !is_json_space(t_[p_]) && t_[p_] != ',' && t_[p_] != '}' &&
+               t_[p_] != ']' && t_[p_] != '"' && t_[p_] != '{' && t_[p_] != '[')
+          ++p_;
+      }
+    } while (depth > 0);
+    return true;
+  }
+
+  std::string_view t_;
+  std::size_t p_ = 0;
+  std::vector<Cut> cuts_;
+};
+
+// The parser's events for `text`, into `record`; the entries located in `text`.
+std::vector<CarriedFields::Entry> parse_events(std::string_view text, const std::string& source,
+                                               Record& record) {
   const char* at = text.data();
   Reader reader(record, source, text, at);
   Json::sax_parse(Tracked{text.data(), &at}, Tracked{text.data() + text.size(), &at}, &reader);
   if (!reader.root_is_object()) file_error(source, "not a JSON object");
   for (std::size_t i = 0; i < field_count; ++i)
     if (!reader.error(i).empty()) file_error(source, reader.error(i));
+  return std::move(reader.entries());
+}
+
+// The record read from the text with the long strings emptied, its entries placed in
+// the whole text.
+bool parse_without(std::string_view text, const std::string& source, const std::vector<Cut>& cuts,
+                   Record& record, std::vector<CarriedFields::Entry>& entries) {
+  std::string shorter;
+  std::size_t removed = 0;
+  for (const Cut& c : cuts) removed += c.length;
+  shorter.reserve(text.size() - removed);
+  // Where each cut falls in the shorter text, and how much was removed up to it.
+  std::vector<std::pair<std::size_t, std::size_t>> marks;
+  marks.reserve(cuts.size());
+  std::size_t from = 0;
+  removed = 0;
+  for (const Cut& c : cuts) {
+    shorter.append(text.substr(from, c.at - from));
+    removed += c.length;
+    marks.emplace_back(shorter.size(), removed);
+    from = c.at + c.length;
+  }
+  shorter.append(text.substr(from));
+  try {
+    entries = parse_events(shorter, source, record);
+  } catch (const RecordFileError&) {
+    return false;
+  }
+  // A position past a cut moves on by everything removed up to it.
+  auto whole = [&](std::size_t p) {
+    auto it = std::lower_bound(marks.begin(), marks.end(), p,
+                               [](const auto& m, std::size_t v) { return m.first < v; });
+    return p + (it == marks.begin() ? 0 : std::prev(it)->second);
+  };
+  for (auto& e : entries) {
+    if (e.field >= 0) continue;
+    const std::size_t end = whole(e.offset + e.length);
+    e.offset = whole(e.offset);
+    e.length = end - e.offset;
+  }
+  return true;
+}
+
+Record parse_record(std::string_view text, const std::string& source,
+                    std::shared_ptr<const std::string> owner) {
+  Record record;
+  std::vector<CarriedFields::Entry> entries;
+  const std::vector<Cut> cuts = LongStrings(text).find();
+  if (cuts.empty() || !parse_without(text, source, cuts, record, entries)) {
+    record = Record{};
+    entries = parse_events(text, source, record);
+  }
 
   // A file of the record's own fields in the record's order is written back the same
   // without anything carried.
-  auto& entries = reader.entries();
   std::size_t carried_bytes = 0;
   bool in_order = true;
   for (std::size_t i = 0; i < entries.size(); ++i) {
@@ -790,10 +977,18 @@ Record load_record(const std::string& path) {
   return parse_record(*text, path, text);
 }
 
-std::string record_to_json(const Record& record) {
+namespace {
+
+// Carried values this long are written from where they are kept rather than copied
+// into the file's text.
+constexpr std::size_t large_value = 65536;
+
+// The text of the record file as `out`, less the large carried values, which go in at
+// the places `breaks` gives (a place in `out`, and the value).
+void build_json(const Record& record, std::string& out,
+                std::vector<std::pair<std::size_t, std::string_view>>* breaks) {
   const CarriedFields* carried = record.carried.fields();
-  std::string out;
-  out.reserve(32768 + (carried ? carried->text->size() : 0));
+  out.reserve(32768 + (carried && !breaks ? carried->text->size() : 0));
   out += '{';
   std::array<bool, field_count> written{};
   bool first = true;
@@ -808,7 +1003,10 @@ std::string record_to_json(const Record& record) {
         out += "\n  ";
         append_string(out, e.key);
         out += ": ";
-        out += carried->value(e);
+        if (breaks && e.length >= large_value)
+          breaks->emplace_back(out.size(), carried->value(e));
+        else
+          out += carried->value(e);
       }
     }
   }
@@ -819,12 +1017,40 @@ std::string record_to_json(const Record& record) {
     append_field(out, record, fields[i]);
   }
   out += "\n}\n";
+}
+
+template <class Write>
+void save_with(const Record& record, Write write) {
+  // Everything that can fail before the disk is touched comes first.
+  std::string text;
+  std::vector<std::pair<std::size_t, std::string_view>> breaks;
+  build_json(record, text, &breaks);
+  std::vector<std::string_view> pieces;
+  pieces.reserve(2 * breaks.size() + 1);
+  std::size_t from = 0;
+  for (const auto& [at, value] : breaks) {
+    pieces.push_back(std::string_view(text).substr(from, at - from));
+    pieces.push_back(value);
+    from = at;
+  }
+  pieces.push_back(std::string_view(text).substr(from));
+  write(Pieces(pieces));
+}
+
+}  // namespace
+
+std::string record_to_json(const Record& record) {
+  std::string out;
+  build_json(record, out, nullptr);
   return out;
 }
 
 void save_record(const std::string& path, const Record& record) {
-  // Everything that can fail before the disk is touched comes first.
-  write_file_atomically(path, record_to_json(record));
+  save_with(record, [&](Pieces p) { write_file_atomically(path, p); });
+}
+
+void save_record_for_next_program(const std::string& path, const Record& record) {
+  save_with(record, [&](Pieces p) { write_file_atomically_leaving_strays(path, p); });
 }
 
 Json carried_json(const Record& record) {

@@ -41,4 +41,9 @@ std::string record_to_json(const Record& record);
 // file as it was. A value that overflowed is failure 6, before the disk is touched.
 void save_record(const std::string& path, const Record& record);
 
+// The same for the save that hands the record to the next program: the folder is not
+// searched for temporary files a killed save left (remove_stray_temporary_files in
+// atomic_file.h does that where the suite's rounds begin).
+void save_record_for_next_program(const std::string& path, const Record& record);
+
 }  // namespace kvs

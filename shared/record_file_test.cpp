@@ -327,6 +327,68 @@ TEST_F(RecordFile, UnknownKeysAreCarriedInTheirPlaces) {
   EXPECT_EQ(carried_json(r), carried);
 }
 
+// Long plain texts of other programs are found by a scan of their own rather than read
+// by the parser: they must come out as they went in, and a file that holds them must be
+// judged, and its faults placed, exactly as the parser alone would.
+TEST_F(RecordFile, LongTextsOfOtherProgramsAreCarriedAndCheckedAsAnyValue) {
+  const std::string x(300, 'x'), y(5000, 'y'), k(300, 'k');
+  const std::string good = "{\"blob\": \"" + x + "\", \"filing_status\": 2, \"nested\": {\"" + k +
+                           "\": [\"" + y + "\", \"a\\\"" + x + "\"], \"n\": 1}, \"last\": \"" + y +
+                           "\"}";
+  Record r = record_from_json(good, "in.json");
+  EXPECT_EQ(r.filing_status, 2);
+  const std::string text = record_to_json(r);
+  EXPECT_NE(text.find("\n  \"blob\": \"" + x + "\",\n"), std::string::npos);
+  EXPECT_NE(text.find("\n  \"last\": \"" + y + "\",\n"), std::string::npos);
+  Json carried = Json::parse(good);
+  carried.erase("filing_status");
+  EXPECT_EQ(carried_json(r), carried);
+  EXPECT_EQ(record_from_json(text, "out.json"), r);
+  // A large carried value is saved from where it is kept, in its place in the text.
+  const std::string large = "{\"a\": 1, \"big\": \"" + std::string(70000, 'b') +
+                            "\", \"filing_status\": 3, \"big2\": [\"" +
+                            std::string(70000, 'c') + "\"], \"z\": 2}";
+  write_bytes(path, large);
+  const Record read = load_record(path);
+  save_record(path, read);
+  EXPECT_EQ(read_bytes(path), record_to_json(read));
+  EXPECT_EQ(carried_json(load_record(path)), carried_json(read));
+
+  // Each is refused with the message the parser gives for the whole text; the syntax
+  // errors are placed at the byte the parser names.
+  const std::vector<std::string> bad = {
+      "{\"blob\": \"" + x + "\",}",
+      "{\"blob\": \"" + x + "\", \"filing_status\": \"1\"}",
+      "{\"blob\": \"" + x + "\x01" + x + "\"}",
+      "{\"blob\": \"" + x + "\\q\"}",
+      "{\"blob\": \"" + x + "\xE9\"}",
+      "{\"blob\": \"" + x + "\", \"blob\": \"" + x + "\"}",
+      "{\"n\": {\"" + k + "\": 1, \"" + k + "\": 2}}",
+      "{\"blob\": \"" + x + "\"} \"" + x + "\"",
+      "{\"blob\": [\"" + x + "\"}",
+      "{\"blob\": \"" + x,
+  };
+  for (const std::string& t : bad) {
+    SCOPED_TRACE(t.substr(0, 20) + "..." + t.substr(t.size() - 20));
+    std::string expected;
+    try {
+      (void)Json::accept(t);
+      const Json parsed = Json::parse(t);
+      (void)parsed;
+    } catch (const nlohmann::json::parse_error& e) {
+      expected = "record file \"in.json\": not JSON (syntax error at byte " +
+                 std::to_string(e.byte) + ")";
+    }
+    try {
+      record_from_json(t, "in.json");
+      ADD_FAILURE() << "accepted";
+    } catch (const RecordFileError& e) {
+      if (!expected.empty()) EXPECT_EQ(std::string(e.what()), expected);
+      else EXPECT_NE(std::string(e.what()).find("field"), std::string::npos) << e.what();
+    }
+  }
+}
+
 TEST_F(RecordFile, EveryByteOfATextRoundTrips) {
   Record r;
   for (int b = 0; b < 256; ++b) r.client_title += static_cast<char>(b);

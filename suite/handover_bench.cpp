@@ -8,6 +8,8 @@
 // A program that is not built is skipped with a message. Keys come through a pipe.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -20,6 +22,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "compute.h"
 #include "record_file.h"
@@ -34,7 +37,7 @@ namespace fs = std::filesystem;
 // /dev/null and standard error into `errors`; its run time in seconds, or -1 when it
 // could not be started or failed.
 double run_process(const std::string& path, const std::string& argument, const std::string& keys,
-                   const std::string& errors) {
+                   const std::string& errors, long* peak_kb = nullptr) {
   int pipe_fds[2];
   if (pipe(pipe_fds) != 0) return -1;
   // The keys fit in the pipe: they are all there before the program starts.
@@ -46,19 +49,85 @@ double run_process(const std::string& path, const std::string& argument, const s
   posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  // For its peak memory the program runs under peak_memory, which tells it on a pipe.
+  int peak_fds[2] = {-1, -1};
+  if (peak_kb) {
+    if (pipe(peak_fds) != 0) return -1;
+    posix_spawn_file_actions_adddup2(&actions, peak_fds[1], 3);
+  }
+  std::string launcher = std::string(KVS_BENCH_DIR) + "/peak_memory";
+  std::string program = path;
   std::string name = fs::path(path).filename().string();
-  char* argv[] = {name.data(), argument.empty() ? nullptr : const_cast<char*>(argument.c_str()),
-                  nullptr};
+  std::vector<char*> argv;
+  if (peak_kb) argv = {launcher.data(), program.data()};
+  else argv = {name.data()};
+  if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+  const int spawned =
+      posix_spawn(&pid, peak_kb ? launcher.c_str() : path.c_str(), &actions, nullptr, argv.data(),
+                  environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[0]);
+  if (peak_kb) close(peak_fds[1]);
   if (spawned != 0) return -1;
   int status = 0;
   waitpid(pid, &status, 0);
   const auto end = std::chrono::steady_clock::now();
+  if (peak_kb) {
+    char line[32] = {};
+    const ssize_t n = read(peak_fds[0], line, sizeof line - 1);
+    close(peak_fds[0]);
+    *peak_kb = n > 0 ? std::atol(line) : -1;
+  }
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+  return std::chrono::duration<double>(end - start).count();
+}
+
+// Starts `path` with standard input a pipe that stays open and empty (the program waits
+// for its first key), standard output a pipe, standard error into `errors`, and reads
+// its output until `count` bytes have come (or, with count 0, until nothing more comes
+// for a fifth of a second). The bytes, the time until the last of them, in seconds, or
+// -1; the program is then killed.
+double first_output(const std::string& path, const std::string& argument, std::size_t count,
+                    const std::string& errors, std::string& bytes) {
+  int in_fds[2], out_fds[2];
+  if (pipe2(in_fds, O_CLOEXEC) != 0) return -1;
+  if (pipe2(out_fds, O_CLOEXEC) != 0) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_fds[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::string name = fs::path(path).filename().string();
+  std::vector<char*> argv = {name.data()};
+  if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in_fds[0]);
+  close(out_fds[1]);
+  auto end = start;
+  bytes.clear();
+  if (spawned == 0) {
+    char buffer[65536];
+    while (count == 0 || bytes.size() < count) {
+      pollfd p{out_fds[0], POLLIN, 0};
+      if (poll(&p, 1, count == 0 ? 200 : 5000) <= 0) break;
+      const ssize_t n = read(out_fds[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      end = std::chrono::steady_clock::now();
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+  }
+  close(in_fds[1]);
+  close(out_fds[0]);
+  if (spawned != 0 || bytes.empty() || (count != 0 && bytes.size() != count)) return -1;
   return std::chrono::duration<double>(end - start).count();
 }
 
@@ -125,6 +194,15 @@ struct Case {
   long firm_records = 1;                     // records in the firm file
 };
 
+// What the case's extra key adds: the program and the bare hand-over with the record
+// and without the key, in the same run; and the program's peak memory beside the
+// record file's size.
+void measure_added(benchmark::State& state, const Case& c);
+
+// The time to the first screen of a program that draws one and waits for a key,
+// against a static program that writes the same bytes in one write.
+void measure_first_screen(benchmark::State& state, const Case& c);
+
 void measure(benchmark::State& state, const Case& c) {
   const std::string program = std::string(KVS_BIN_DIR) + "/" + c.program;
   if (!fs::exists(program)) {
@@ -181,6 +259,113 @@ void measure(benchmark::State& state, const Case& c) {
 
 }
 
+
+// The record file a case hands its program, with its extra key or without it.
+std::string case_bytes(const Case& c, bool with_extra) {
+  kvs::Record input = demo_client();
+  if (c.before) c.before(input);
+  std::string bytes = kvs::record_to_json(input);
+  if (with_extra && !c.extra_key.empty()) bytes.insert(1, "\n  " + c.extra_key + ",");
+  return bytes;
+}
+
+void measure_added(benchmark::State& state, const Case& c) {
+  const std::string program = std::string(KVS_BIN_DIR) + "/" + c.program;
+  if (!fs::exists(program)) {
+    state.SkipWithError((std::string(c.program) + " is not built").c_str());
+    return;
+  }
+  Scratch scratch(c.program, c.next);
+  if (scratch.dir.empty()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  const std::string with = case_bytes(c, true), without = case_bytes(c, false);
+  write_file(scratch.dir / "KVSFIRM.DTA", std::string(209, ' '));
+  const std::string errors = (scratch.dir / "errors").string();
+  const std::string bare = std::string(KVS_BENCH_DIR) + "/bare_handover";
+
+  // Peak memory, once each, with the key.
+  long program_peak = 0, bare_peak = 0;
+  write_file(scratch.record(), with);
+  const bool ran = run_process(program, "", c.keys, errors, &program_peak) >= 0;
+  write_file(scratch.record(), with);
+  if (!ran || run_process(bare, c.next, "", errors, &bare_peak) < 0 || program_peak <= 0) {
+    state.SkipWithError(("a run failed: " + read_file(errors)).c_str());
+    return;
+  }
+
+  double t[4] = {};  // bare without, program without, bare with, program with
+  for (auto _ : state) {
+    double run[4];
+    for (int i = 0; i < 4; ++i) {
+      write_file(scratch.record(), i < 2 ? without : with);
+      run[i] = i % 2 == 0 ? run_process(bare, c.next, "", errors)
+                          : run_process(program, "", c.keys, errors);
+      if (run[i] < 0) {
+        state.SkipWithError(("a run failed: " + read_file(errors)).c_str());
+        return;
+      }
+      t[i] += run[i];
+    }
+    state.SetIterationTime(run[3] - run[1]);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["bare_added_us"] = (t[2] - t[0]) / n * 1e6;
+  state.counters["added_us"] = (t[3] - t[1]) / n * 1e6;
+  state.counters["added_ratio"] = (t[3] - t[1]) / (t[2] - t[0]);
+  state.counters["record_bytes"] = static_cast<double>(with.size());
+  state.counters["peak_kb"] = static_cast<double>(program_peak);
+  state.counters["bare_peak_kb"] = static_cast<double>(bare_peak);
+  state.counters["peak_ratio"] = program_peak * 1024.0 / static_cast<double>(with.size());
+}
+
+void measure_first_screen(benchmark::State& state, const Case& c) {
+  const std::string program = std::string(KVS_BIN_DIR) + "/" + c.program;
+  if (!fs::exists(program)) {
+    state.SkipWithError((std::string(c.program) + " is not built").c_str());
+    return;
+  }
+  Scratch scratch(c.program, c.next);
+  if (scratch.dir.empty()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  const std::string bytes = case_bytes(c, false);
+  write_file(scratch.dir / "KVSFIRM.DTA", std::string(209, ' '));
+  const std::string errors = (scratch.dir / "errors").string();
+  const std::string bare = std::string(KVS_BENCH_DIR) + "/screen_bare";
+  const std::string screen_file = (scratch.dir / "screen").string();
+
+  // The first screen: what the program writes before it waits for a key.
+  std::string screen;
+  write_file(scratch.record(), bytes);
+  if (first_output(program, "", 0, errors, screen) < 0) {
+    state.SkipWithError((std::string(c.program) + " drew nothing: " + read_file(errors)).c_str());
+    return;
+  }
+  write_file(screen_file, screen);
+
+  double bare_total = 0, program_total = 0;
+  std::string got;
+  for (auto _ : state) {
+    const double b = first_output(bare, screen_file, screen.size(), errors, got);
+    write_file(scratch.record(), bytes);
+    const double p = first_output(program, "", screen.size(), errors, got);
+    if (b < 0 || p < 0) {
+      state.SkipWithError(("a first screen did not come: " + read_file(errors)).c_str());
+      return;
+    }
+    bare_total += b;
+    program_total += p;
+    state.SetIterationTime(p);
+  }
+  state.counters["bare_us"] =
+      benchmark::Counter(bare_total * 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = program_total / bare_total;
+  state.counters["screen_bytes"] = static_cast<double>(screen.size());
+}
+
 // The next program alone: what every hand-over above pays for the start it ends with.
 void BM_NextProgramStart(benchmark::State& state) {
   const std::string end = std::string(KVS_BENCH_DIR) + "/handover_end";
@@ -219,6 +404,15 @@ const Case cases[] = {
     // What a 1 MB value of another program's costs, beside the same record without it.
     {"KVSCALCS", "KVSTOTL", "", nullptr, nullptr, "KVSCALCS/1MB",
      "\"suite_blob\": \"" + std::string(1 << 20, 'x') + "\""},
+    {"KVSCALCS", "KVSTOTL", "", nullptr, nullptr, "Added/KVSCALCS/1MB",
+     "\"suite_blob\": \"" + std::string(1 << 20, 'x') + "\""},
+    {"KVSENTRY", "KVSCALCS", "",
+     [](kvs::Record& r) {
+       r.nj_started = 1;
+       r.calc_return_menu = "1";
+     },
+     nullptr, "FirstScreen/KVSENTRY"},
+    {"KVSMAIN", "KVSENTRY", "", nullptr, nullptr, "FirstScreen/KVSMAIN"},
     // Firm record 40,000 of 40,000 against record 1 of 1.
     {"KVSPRINT", "KVSOUT", "",
      [](kvs::Record& r) {
@@ -235,12 +429,20 @@ const Case cases[] = {
 };
 
 const bool registered = [] {
-  for (const Case& c : cases)
-    benchmark::RegisterBenchmark(
-        (std::string("BM_Handover/") + (c.name.empty() ? c.program : c.name)).c_str(),
-                                 [&c](benchmark::State& state) { measure(state, c); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMicrosecond);
+  for (const Case& c : cases) {
+    const std::string name = c.name.empty() ? c.program : c.name;
+    auto* b = name.rfind("Added/", 0) == 0
+                  ? benchmark::RegisterBenchmark(("BM_" + name).c_str(), [&c](benchmark::State& s) {
+                      measure_added(s, c);
+                    })
+              : name.rfind("FirstScreen/", 0) == 0
+                  ? benchmark::RegisterBenchmark(("BM_" + name).c_str(), [&c](benchmark::State& s) {
+                      measure_first_screen(s, c);
+                    })
+                  : benchmark::RegisterBenchmark(("BM_Handover/" + name).c_str(),
+                                                 [&c](benchmark::State& s) { measure(s, c); });
+    b->UseManualTime()->Unit(benchmark::kMicrosecond);
+  }
   return true;
 }();
 

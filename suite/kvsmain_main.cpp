@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "atomic_file.h"
 #include "disk_files.h"
 #include "failure.h"
 #include "kvsmain.h"
@@ -92,6 +93,8 @@ int main(int argc, char** argv) {
       kvs::save_record(path, kvs::suite::open_client(files, *client_file, path, notice));
     else if (!std::filesystem::exists(path, error))
       kvs::save_record(path, kvs::suite::empty_client());
+    else  // the saves that hand the record on leave this to the main program's start
+      kvs::remove_stray_temporary_files(path);
   } catch (const kvs::RecordFileError& error) {
     std::fprintf(stderr, "KVSMAIN: %s\n", error.what());
     return 2;
