@@ -5,7 +5,6 @@
 #include "compute.h"
 #include "fake_platform.h"
 #include "record_file.h"
-#include "record_file_json.h"
 
 namespace kvs::calc {
 namespace {
@@ -180,8 +179,10 @@ TEST_F(Calcs, MissingSummaryProgramPromptsFromTheWaitScreen) {
 
 TEST_F(Calcs, RecordReachesTheNextProgramWithOnlyComputedFieldsChanged) {
   Record r = client(2000);
-  set_carried(r, nlohmann::ordered_json::parse(
-      R"({"suite_before": {"a": [1, 2.5, "x"]}, "filing_status": 1, "suite_after": "\u00e9"})"));
+  r.carried = record_from_json(
+                  R"({"suite_before": {"a": [1, 2.5, "x"]}, "filing_status": 1, "suite_after": "\u00e9"})",
+                  "carried keys")
+                  .carried;
   r.first_name = "JOHN";
   r.federal_totals_a[52] = 1234.5;
   r.federal_figures_b[3] = 0.1f;
@@ -196,7 +197,7 @@ TEST_F(Calcs, RecordReachesTheNextProgramWithOnlyComputedFieldsChanged) {
   ASSERT_TRUE(fake.programs.handed_over);
   EXPECT_EQ(record_to_json(*fake.programs.handed_over), record_to_json(expected));
   EXPECT_EQ(fake.programs.handed_over->first_name, "JOHN");
-  EXPECT_EQ(carried_json(*fake.programs.handed_over)["suite_before"]["a"][1], 2.5);
+  EXPECT_NE(record_to_json(*fake.programs.handed_over).find("2.5"), std::string::npos);
 }
 
 TEST_F(Calcs, OverflowGivesTheReportThenTheSave) {

@@ -17,7 +17,6 @@
 #include "forms.h"
 #include "printer.h"
 #include "record_file.h"
-#include "record_file_json.h"
 #include "sheet.h"
 #include "test_support.h"
 
@@ -230,7 +229,8 @@ TEST_F(Print, NextProgram) {
 
 TEST_F(Print, RecordGoesOnUnchanged) {
   Record r = client();
-  set_carried(r, nlohmann::ordered_json::parse(R"({"suite_before": [1, "x"], "filing_status": 2})"));
+  r.carried = record_from_json(R"({"suite_before": [1, "x"], "filing_status": 2})", "carried keys")
+                  .carried;
   r.answers[50] = "kept";
   Record expected = r;
   run_program(r);

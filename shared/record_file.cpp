@@ -1075,4 +1075,20 @@ void set_carried(Record& record, const Json& object) {
   record.carried = Carried(std::move(carried));
 }
 
+std::optional<std::string> carried_text(const Record& record, std::string_view key) {
+  const Json carried = carried_json(record);
+  const auto it = carried.find(key);
+  if (it == carried.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+void set_carried_text(Record& record, std::string_view key, std::optional<std::string> value) {
+  Json carried = carried_json(record);
+  if (value)
+    carried[std::string(key)] = *value;
+  else
+    carried.erase(std::string(key));
+  set_carried(record, carried);
+}
+
 }  // namespace kvs

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <stdexcept>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,5 +46,13 @@ void save_record(const std::string& path, const Record& record);
 // searched for temporary files a killed save left (remove_stray_temporary_files in
 // atomic_file.h does that where the suite's rounds begin).
 void save_record_for_next_program(const std::string& path, const Record& record);
+
+// A text the record carries for the suite's own programs under `key` (a key that is
+// none of the record's fields), as the file spells it; nullopt when it carries no text
+// there.
+std::optional<std::string> carried_text(const Record& record, std::string_view key);
+// Makes the record carry `value` as a text under `key`: in the place of what it carried
+// there, or after the rest. With nullopt the record carries nothing under `key`.
+void set_carried_text(Record& record, std::string_view key, std::optional<std::string> value);
 
 }  // namespace kvs

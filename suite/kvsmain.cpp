@@ -5,8 +5,6 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "client_files.h"
 #include "client_info.h"
 #include "client_list.h"
@@ -14,7 +12,6 @@
 #include "federal_figures.h"
 #include "messages.h"
 #include "record_file.h"
-#include "record_file_json.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
@@ -419,25 +416,19 @@ Record empty_client() {
 }
 
 std::string client_file_of(const Record& r) {
-  const nlohmann::ordered_json carried = carried_json(r);
-  if (const auto it = carried.find("client_file"); it != carried.end() && it->is_string()) {
-    const std::string file = it->get<std::string>();
-    if (!file.empty() && file.find('\0') == std::string::npos) return file;
-  }
+  if (const std::optional<std::string> file = carried_text(r, "client_file");
+      file && !file->empty() && file->find('\0') == std::string::npos)
+    return *file;
   return client_file_name(r, ".JSN");
 }
 
 void set_client_file(Record& r, const std::string& file) {
-  nlohmann::ordered_json carried = carried_json(r);
-  carried["client_file"] = file;
-  set_carried(r, carried);
+  set_carried_text(r, "client_file", file);
 }
 
 bool same_client(const Record& a, const Record& b) {
   const auto without_file = [](Record r) {
-    nlohmann::ordered_json carried = carried_json(r);
-    carried.erase("client_file");
-    set_carried(r, carried);
+    set_carried_text(r, "client_file", std::nullopt);
     return record_to_json(r);
   };
   return without_file(a) == without_file(b);

@@ -11,7 +11,6 @@
 #include "failure.h"
 #include "fake_platform.h"
 #include "record_file.h"
-#include "record_file_json.h"
 #include "save_calls_log.h"
 
 namespace kvs::suite {
@@ -34,7 +33,7 @@ Record demo_client() {
   r.filing_status = 2;
   r.item_amounts[1] = 68500;
   r.calc_return_menu = "1";
-  set_carried(r, {{"suite_client_id", "DEMO-0001"}});
+  set_carried_text(r, "suite_client_id", "DEMO-0001");
   return r;
 }
 
@@ -113,7 +112,7 @@ TEST_F(MainMenuTest, StartsEntryAndPrintControlWithTheRecord) {
     ASSERT_EQ(fresh.programs.started, c.program);
     const Record& handed = *fresh.programs.handed_over;
     EXPECT_EQ(handed.item_amounts[1], 68500);
-    EXPECT_EQ(carried_json(handed)["suite_client_id"], "DEMO-0001");
+    EXPECT_EQ(carried_text(handed, "suite_client_id"), "DEMO-0001");
     if (std::string(c.key) == "1") {
       EXPECT_EQ(handed.calc_return_menu, "");  // entry starts from its menu 1
       EXPECT_EQ(handed.state_program_name, "");
@@ -135,7 +134,7 @@ TEST_F(MainMenuTest, SaveAndQuitWritesTheClientFileAndMarksTheRecordFileSaved) {
   main_menu(p, r, ".", "", road);
   const Record file = saved("KVDEMO01.JSN");
   EXPECT_EQ(record_to_json(file), record_to_json(r));
-  EXPECT_EQ(carried_json(file)["suite_client_id"], "DEMO-0001");
+  EXPECT_EQ(carried_text(file, "suite_client_id"), "DEMO-0001");
   EXPECT_EQ(client_file_of(file), "KVDEMO01.JSN");
   EXPECT_EQ(row(22), "Client data saved to KVDEMO01.JSN");
   EXPECT_EQ(record_to_json(load_record(road.record_file)), record_to_json(file));
@@ -210,7 +209,7 @@ TEST_F(MainMenuTest, AWrongKeyRingsTheBell) {
 
 TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
   Record r;
-  set_carried(r, {{"left_over", 1}});
+  set_carried_text(r, "left_over", "1");
   fake.keyboard.type("new1\r" + new_client_walk("DOE", "JANE", '2') + "3");
   EXPECT_TRUE(run(r));
   const Record saved = this->saved("KVNEW1.JSN");
@@ -222,7 +221,7 @@ TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
   EXPECT_EQ(saved.nj_started, 0);  // the entry program's first visit
   EXPECT_EQ(saved.firm_record_number, 1);
   EXPECT_EQ(saved.screen_colours, (std::array<Integer, 4>{15, 1, 7, 0}));
-  EXPECT_FALSE(carried_json(saved).contains("left_over"));
+  EXPECT_FALSE(carried_text(saved, "left_over"));
 }
 
 TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
@@ -234,7 +233,7 @@ TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
   EXPECT_EQ(saved.client_title, "COPIED CLIENT");
   EXPECT_EQ(saved.item_amounts[1], 68500);
   EXPECT_EQ(saved.nj_started, 1);
-  EXPECT_EQ(carried_json(saved)["suite_client_id"], "DEMO-0001");
+  EXPECT_EQ(carried_text(saved, "suite_client_id"), "DEMO-0001");
   EXPECT_FALSE(fake.files.exists("KVDEMO01.JSN"));
   EXPECT_EQ(client_file_of(saved), "KVCOPY2.JSN");
 }
