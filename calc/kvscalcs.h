@@ -25,23 +25,6 @@ inline constexpr int save_place = 9900;
 // throwing (a test's fake program start, or ProgramExit).
 void run(Platform& platform, Record& record);
 
-// One line of a computed return's results: its label and its amount as a single.
-struct SummaryLine {
-  std::string label;
-  float amount;
-};
-
-// The results of a computed record as the summary screen shows them, in its order:
-// the NJ gross income (the NJ-source figure on a nonresident return) down to the total
-// payments, then either the overpayment with what is taken from it and the refund, or
-// the balance due. The suite's summary program shows the same lines. An amount beyond
-// a single's range is failure 6.
-std::vector<SummaryLine> summary_lines(const Record& record);
-
-// The forms the return needs, as the summary screen names them after "NJ forms
-// required..: ": "Form NJ-1040" or "Form NJ-1040NR", and the schedules and estimates.
-std::string forms_required(const Record& record);
-
 void show_wait_screen(Console& console);
 // Draws the summary screen of a computed record, up to its "Press any key" prompt.
 void show_summary_screen(Console& console, const Record& record);

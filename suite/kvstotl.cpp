@@ -1,7 +1,7 @@
 // KVSTOTL stand-in, the suite's summary program: the New Jersey results, then the main
 // menu.
 #include "colours.h"
-#include "kvscalcs.h"
+#include "summary.h"
 #include "masks.h"
 #include "standins.h"
 #include "suite_program.h"
@@ -13,11 +13,11 @@ void show_results(Platform& p, Record& r) {
   // place, so that the two never disagree (a nonresident's NJ-source gross income, the
   // refund). Taken before the screen is drawn: an amount that cannot be shown fails
   // with the previous screen left as it was.
-  const std::vector<calc::SummaryLine> lines = calc::summary_lines(r);
+  const std::vector<SummaryLine> lines = summary_lines(r);
   Console& console = p.console;
   // The frame every program of the suite draws: the title, the rule, the client.
   suite_frame(console, r, "KVS TAX SUITE - NEW JERSEY RESULTS");
-  write_row(console, 5, "     NJ forms required: " + calc::forms_required(r));
+  write_row(console, 5, "     NJ forms required: " + forms_required(r));
   int row = 7;
   for (const auto& line : lines)
     write_row(console, row++,
