@@ -3,6 +3,7 @@
 #include <string>
 
 #include "entry.h"
+#include "text_file.h"
 
 namespace kvs::entry {
 namespace {
@@ -40,7 +41,7 @@ void help_viewer(Entry& e) {
     TextFile file("");
     {
       Place here(help_open_place);
-      file = e.platform.files.open_text(e.help_file_name + ".HEL");
+      file = TextFile(e.platform.files.read_all(e.help_file_name + ".HEL"));
     }
     heading(e);
     for (;;) {

@@ -4,12 +4,13 @@
 #include <string>
 #include <utility>
 
-#include "cp437.h"
 #include "catalogue.h"
 #include "client_files.h"
+#include "cp437.h"
 #include "menus.h"
 #include "messages.h"
 #include "numbers.h"
+#include "text_file.h"
 
 namespace kvs::entry {
 namespace {
@@ -141,7 +142,7 @@ void carry_medical_amounts(Entry& e) {
   const std::string name = client_file_name(r, ".A");
   if (name.empty() || !e.platform.files.exists(name)) return;
   e.step(worksheet_place, [&] {
-    TextFile file = e.platform.files.open_text(name);
+    TextFile file = TextFile(e.platform.files.read_all(name));
     for (int i = 0; i < 50 && !file.at_end(); ++i) file.read_line();
     const double v1 = worksheet_number(file);
     const double v2 = worksheet_number(file);

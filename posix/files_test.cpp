@@ -12,6 +12,7 @@
 #include "disk_files.h"
 #include "failure.h"
 #include "fakes.h"
+#include "fixed_records.h"
 #include "regular_file.h"
 #include "test_dirs.h"
 #include "test_support.h"
@@ -36,10 +37,10 @@ TEST(FakeFiles, HoldsAddedFilesOnly) {
   EXPECT_FALSE(files.exists("kvsfirm.dta"));
   EXPECT_EQ(files.read_all("KVSFIRM.DTA"), std::string("ab\0c", 4));
   EXPECT_EQ(failure_code([&] { files.read_all("KVSHELPF.HEL"); }), code::file_not_found);
-  EXPECT_EQ(files.open_records("KVSFIRM.DTA", 3).count(), 2);
+  EXPECT_EQ(FixedRecords(files.read_all("KVSFIRM.DTA"), 3).count(), 2);
   files.remove("KVSFIRM.DTA");
   EXPECT_FALSE(files.exists("KVSFIRM.DTA"));
-  EXPECT_EQ(failure_code([&] { files.open_text("KVSFIRM.DTA"); }), code::file_not_found);
+  EXPECT_EQ(failure_code([&] { files.read_all("KVSFIRM.DTA"); }), code::file_not_found);
 }
 
 TEST(FakeFiles, ANameWithANulByteIsNotFound) {

@@ -78,7 +78,7 @@ TEST(FakeFiles, AChosenNameFailsWithTheChosenCode) {
   EXPECT_EQ(files.read_all("KVSFIRM.DTA"), "firm");  // only the next read failed
   EXPECT_TRUE(files.exists("KVSFIRM.DTA"));
   for (int i = 0; i < 2; ++i)
-    EXPECT_EQ(failure_code([&] { files.open_text("KVSHELPF.HEL"); }), code::device_io);
+    EXPECT_EQ(failure_code([&] { files.read_all("KVSHELPF.HEL"); }), code::device_io);
   EXPECT_EQ(files.reads, (std::vector<std::string>{"KVSFIRM.DTA", "KVSFIRM.DTA",
                                                    "KVSHELPF.HEL", "KVSHELPF.HEL"}));
 }

@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
-#include "fixed_records.h"
-#include "record.h"
-#include "text_file.h"
 
 namespace kvs {
+
+struct Record;  // the return record (record.h)
 
 // An 80 by 25 colour text screen. Text is PC bytes; every byte is one cell, control
 // bytes included (they show as their PC glyphs). Rows and columns count from 1.
@@ -157,12 +156,6 @@ class Files {
   // Failure 53 when it is not there (or is no regular file), otherwise the code of the
   // system's error (70, 76, 67, 64, 57).
   virtual std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) = 0;
-
-  // These pass on read_all's failures.
-  TextFile open_text(std::string_view name) { return TextFile(read_all(name)); }
-  FixedRecords open_records(std::string_view name, std::size_t record_length) {
-    return FixedRecords(read_all(name), record_length);
-  }
 };
 
 // Where printer bytes go. Bytes are sent on at once (nothing is held back), so a
