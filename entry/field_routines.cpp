@@ -1,13 +1,14 @@
 // The console primitives and the field routines of the prompt area: every value the
 // operator types goes through one of these, so that all fields look and behave alike.
 // Row 20 is the selection line, rows 21 to 23 take one field at a time.
+#include "field_routines.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 
 #include "colours.h"
-#include "entry.h"
 #include "numbers.h"
 
 namespace kvs::entry {

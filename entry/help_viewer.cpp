@@ -2,7 +2,8 @@
 // lines for a page end ("<"), a hidden block (">>" to ">>") and the end (">END").
 #include <string>
 
-#include "entry.h"
+#include "field_routines.h"
+#include "help_viewer.h"
 #include "text_file.h"
 
 namespace kvs::entry {

@@ -9,6 +9,9 @@
 
 #include "catalogue.h"
 #include "entry.h"
+#include "field_routines.h"
+#include "help_viewer.h"
+#include "menu_engine.h"
 
 namespace kvs::entry {
 
@@ -17,6 +20,10 @@ inline constexpr std::string_view menu_1_title = "BASIC INFORMATION - MENU 1";
 inline constexpr std::string_view menu_2_title = "INCOME AMOUNTS - MENU 2";
 inline constexpr std::string_view menu_3_title = "PAYMENTS, CREDITS, & OTHER DATA - MENU 3";
 inline constexpr std::string_view menu_4_title = "HOMESTEAD PROPERTY TAX REBATE - MENU 4";
+
+// The menu on hand (current_menu, menu 1 for any other number) drawn whole: its frame,
+// its item lines and its rule.
+void draw_menu(Entry& e);
 
 // The row on which item `number` stands on its menu.
 int item_row(int number);

@@ -9,6 +9,10 @@
 #include <string>
 
 #include "entry.h"
+#include "field_routines.h"
+#include "help_viewer.h"
+#include "menu_engine.h"
+#include "menus.h"
 #include "entry_test_fixture.h"
 
 namespace kvs::entry::testing {

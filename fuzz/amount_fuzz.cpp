@@ -12,6 +12,10 @@
 #include <string_view>
 
 #include "entry.h"
+#include "field_routines.h"
+#include "help_viewer.h"
+#include "menu_engine.h"
+#include "menus.h"
 #include "fake_platform.h"
 #include "failure.h"
 #include "fuzz_support.h"
