@@ -5,7 +5,7 @@
 #include "kvsmain.h"
 #include "messages.h"
 #include "record_file.h"
-#include "standins.h"
+#include "kvsstor.h"
 #include "suite_program.h"
 
 namespace kvs::suite {

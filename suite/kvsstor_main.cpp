@@ -4,7 +4,7 @@
 #include "kvsmain.h"
 #include "messages.h"
 #include "program_main.h"
-#include "standins.h"
+#include "kvsstor.h"
 
 int main() {
   // A closed terminal sends its hang-up twice (the kernel's, and the shell's to its

@@ -3,7 +3,7 @@
 #include "colours.h"
 #include "summary.h"
 #include "masks.h"
-#include "standins.h"
+#include "kvstotl.h"
 #include "suite_program.h"
 
 namespace kvs::suite {

@@ -1,4 +1,5 @@
-#include "standins.h"
+#include "kvsstor.h"
+#include "kvstotl.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -15,12 +15,6 @@
 
 namespace kvs::suite {
 
-// Place numbers of KVSTOTL's steps.
-inline constexpr int results_place = 210;
-inline constexpr int results_next_program_place = 290;
-inline constexpr int results_prompt_place = 291;
-inline constexpr int results_save_place = 299;
-
 // 79 double-line characters, the rule under a title.
 inline const std::string rule(79, '\xCD');
 
@@ -74,8 +68,5 @@ class SuiteProgram {
 // in upper case); any other key rings the bell and is read again.
 int ask_key(Keyboard& keyboard, Console& console, int current,
             const std::function<bool(int key)>& accept);
-
-// KVSTOTL (kvstotl.cpp): the New Jersey results (show_results), then back to KVSMAIN.
-void results_program(Platform& platform, Record& record);
 
 }  // namespace kvs::suite

@@ -9,7 +9,7 @@
 
 #include "fake_platform.h"
 #include "kvscalcs.h"
-#include "standins.h"
+#include "kvstotl.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
