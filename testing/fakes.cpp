@@ -99,13 +99,18 @@ void FakeFiles::fail_write(const std::string& name, int code, int times) {
   write_failures_.push_back({name, code, times});
 }
 
-void FakeFiles::write_atomically(std::string_view name, std::string_view bytes) {
-  writes.emplace_back(name);
-  for (Planned& planned : write_failures_) {
+// Throws the failure planned for `name`, counting down the times it is planned for.
+void FakeFiles::fail_as_planned(std::vector<Planned>& planned_failures, std::string_view name) {
+  for (Planned& planned : planned_failures) {
     if (planned.name != name || planned.times == 0) continue;
     if (planned.times > 0) --planned.times;
     throw Failure(planned.code);
   }
+}
+
+void FakeFiles::write_atomically(std::string_view name, std::string_view bytes) {
+  writes.emplace_back(name);
+  fail_as_planned(write_failures_, name);
   if (name.find('\0') != std::string_view::npos) throw Failure(code::path_not_found);
   files_[std::string(name)] = std::string(bytes);
 }
@@ -121,11 +126,7 @@ bool FakeFiles::exists(std::string_view name) {
 
 std::string FakeFiles::read_all(std::string_view name) {
   reads.emplace_back(name);
-  for (Planned& planned : failures_) {
-    if (planned.name != name || planned.times == 0) continue;
-    if (planned.times > 0) --planned.times;
-    throw Failure(planned.code);
-  }
+  fail_as_planned(failures_, name);
   if (!exists(name)) throw Failure(code::file_not_found);
   const std::string& bytes = files_.find(name)->second;
   bytes_read += bytes.size();
@@ -134,11 +135,7 @@ std::string FakeFiles::read_all(std::string_view name) {
 
 std::string FakeFiles::read_at(std::string_view name, std::uint64_t offset, std::size_t length) {
   reads.emplace_back(name);
-  for (Planned& planned : failures_) {
-    if (planned.name != name || planned.times == 0) continue;
-    if (planned.times > 0) --planned.times;
-    throw Failure(planned.code);
-  }
+  fail_as_planned(failures_, name);
   if (!exists(name)) throw Failure(code::file_not_found);
   const std::string& bytes = files_.find(name)->second;
   if (offset >= bytes.size()) return {};

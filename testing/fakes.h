@@ -125,6 +125,7 @@ class FakeFiles : public Files {
   };
   std::vector<Planned> failures_;
   std::vector<Planned> write_failures_;
+  static void fail_as_planned(std::vector<Planned>& planned_failures, std::string_view name);
 };
 
 // Keeps every byte sent; can be told to fail a chosen write with a chosen code.
