@@ -1,7 +1,9 @@
 #include "field_screen.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "colours.h"
 #include "failure.h"
@@ -98,7 +100,9 @@ class ScreenRun {
 
   void clear_prompts() {
     write_row(p_.console, question_row, "");
-    write_row(p_.console, choices_row, "");
+    for (int k = 0; k < std::max(choice_rows_, 1); ++k)
+      write_row(p_.console, choices_row + k, "");
+    choice_rows_ = 0;
   }
 
   // The number of a field, 0 for Enter alone, -1 for Escape. A number that names no
@@ -183,10 +187,23 @@ class ScreenRun {
         break;
       }
       case ScreenField::Kind::choice: {
-        std::string names;
-        for (std::size_t k = 0; k < f.choices.size(); ++k)
-          names += (k ? ", " : "") + std::to_string(k + 1) + " " + f.choices[k];
-        write_row(c, choices_row, names);
+        // The names of the numbers, on as many rows as they need from the choices row
+        // (the message row below is free while a value is asked for), each row within
+        // 79 columns and broken only after a comma.
+        std::vector<std::string> rows(1);
+        for (std::size_t k = 0; k < f.choices.size(); ++k) {
+          const std::string name = std::to_string(k + 1) + " " + f.choices[k];
+          const bool last_name = k + 1 == f.choices.size();
+          const std::string piece = name + (last_name ? "" : ",");
+          if (!rows.back().empty() && rows.back().size() + 1 + piece.size() > 79)
+            rows.emplace_back();
+          if (!rows.back().empty()) rows.back() += " ";
+          rows.back() += piece;
+        }
+        if (rows.size() > 2) rows.resize(2);
+        for (std::size_t k = 0; k < rows.size(); ++k)
+          write_row(c, choices_row + static_cast<int>(k), rows[k]);
+        choice_rows_ = static_cast<int>(rows.size());
         const int last = static_cast<int>(f.choices.size());
         write_row(c, question_row, f.label + " (1-" + std::to_string(last) + "): ");
         const double now = f.number();
@@ -211,6 +228,7 @@ class ScreenRun {
   Platform& p_;
   Record& r_;
   const FieldScreen& s_;
+  int choice_rows_ = 0;  // the rows the names of a choice's numbers take now
 };
 
 }  // namespace

@@ -505,6 +505,7 @@ class PrintControl {
         r_.*q.field = q.second_value;
         console.write(std::string(1, q.other));
         pdf = ask_pdf_name();
+        write_row(console, 13, with_name("Printer output: ", pdf));
         continue;
       }
       r_.*q.field = key == q.first ? q.first_value : q.second_value;
@@ -524,8 +525,10 @@ class PrintControl {
     std::string name = on_own_row_if_failing(
         p_.console, [&] { return read_line(p_.keyboard, p_.console, widest - head.size()); });
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    if (name.empty()) return proposed;
+    if (name.empty()) name = proposed;
     if (!ends_with(name, ".pdf")) name += ".pdf";
+    // The row shows the name taken, as the other questions show their answers.
+    if (head.size() + name.size() <= widest) write_row(p_.console, 12, head + name);
     return name;
   }
 

@@ -452,6 +452,27 @@ TEST_F(PrintControlTest, VAtAnyQuestionStartsAPreviewRunIntoAHoldingFile) {
   EXPECT_TRUE(empty.files.empty());
 }
 
+// Once a PDF file is chosen, the settings screen shows the name taken and the file as
+// the printer output, not the printer it replaces.
+TEST(PrintControlPdf, TheSettingsScreenShowsThePdfFileChosen) {
+  struct Case {
+    const char* typed;
+    const char* taken;
+  } cases[] = {{"", "KVDEMO01.pdf"}, {"forms", "forms.pdf"}, {"day.pdf", "day.pdf"}};
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    FakeSpool spool;
+    Record r = client();
+    fake.keyboard.type(std::string("100d") + c.typed + "\r");
+    fake.keyboard.stop_at_end = true;
+    Platform p = fake.platform();
+    EXPECT_THROW(print_control(p, r, spool), KeysRanOut);
+    EXPECT_EQ(fake.console.line(12), std::string("PDF file name [KVDEMO01.pdf]: ") + c.taken)
+        << c.typed;
+    EXPECT_EQ(fake.console.line(13), std::string("Printer output: ") + c.taken) << c.typed;
+  }
+}
+
 TEST_F(PrintControlTest, APdfFileAsThePrinterHoldsEveryPassAndWritesTheFileOnce) {
   FakeSpool spool;
   Record r = client();

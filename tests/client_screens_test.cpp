@@ -112,6 +112,25 @@ TEST(ClientInfoScreen, TheQuestionRefusesANumberThatNamesNoField) {
   EXPECT_EQ(fake.console.bells(), 1);
 }
 
+// The names of the filing statuses are too long for one row: they go on to the next,
+// each row within 79 columns, and both rows are cleared once a status is chosen.
+TEST(ClientInfoScreen, TheFilingStatusNamesAreShownWholeAndThenCleared) {
+  FakePlatform fake;
+  Record r = sample_client();
+  fake.keyboard.type("11\r");
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_THROW(client_information(p, r, false), KeysRanOut);
+  EXPECT_EQ(fake.console.line(22),
+            "1 Single, 2 Married filing jointly, 3 Married filing separately,");
+  EXPECT_EQ(fake.console.line(23), "4 Head of household, 5 Qualifying widow(er)");
+
+  FakePlatform chosen;
+  after_info("11\r4", chosen);
+  EXPECT_EQ(chosen.console.line(22), "");
+  EXPECT_EQ(chosen.console.line(23), "");
+}
+
 // A new client is asked every field in turn, and its filing status has no default:
 // Enter there is refused until a status is typed, and the screen cannot be left
 // without one.
