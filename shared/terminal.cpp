@@ -636,11 +636,13 @@ struct Terminal::Impl {
 
     // Only the signals at their default action are taken: one the program was started
     // with ignored (a job started in the background, SIGPIPE for the printer) stays so.
-    const sigset_t at_default = signals_at_default();
+    // Each is looked at and taken in one call, with every signal held back meanwhile.
+    sigset_t all, before_taking;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before_taking);
+    taken.reserve(NSIG);
     const auto take_signal = [&](int signal_number, const struct sigaction& action) {
-      if (sigismember(&at_default, signal_number) != 1) return;
-      set_signal_action(signal_number, action);
-      taken.push_back(signal_number);
+      if (take_signal_at_default(signal_number, action)) taken.push_back(signal_number);
     };
     use_signal_stack();
     struct sigaction ending {};
@@ -672,6 +674,7 @@ struct Terminal::Impl {
     resize.sa_flags = SA_ONSTACK | SA_RESTART;
     sigemptyset(&resize.sa_mask);
     take_signal(SIGWINCH, resize);
+    sigprocmask(SIG_SETMASK, &before_taking, nullptr);
     old_terminate = std::set_terminate(on_terminate);
 
     take_terminal();
