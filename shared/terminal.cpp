@@ -184,9 +184,11 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 // The ANSI form of a pair of PC palette numbers.
+// In bytes (the codes go up to 107), so that the copy of the screen is small: a start
+// then touches a few pages of it rather than eight.
 struct Ansi {
-  int foreground;
-  int background;
+  unsigned char foreground;
+  unsigned char background;
   bool blink;
   bool operator==(const Ansi&) const = default;
 };
@@ -196,7 +198,8 @@ Ansi ansi_colours(int foreground, int background) {
   const bool blink = foreground >= 16 && foreground <= 31;
   const int f = blink ? foreground - 16 : (foreground % 16 + 16) % 16;
   const int b = (background % 16 + 16) % 16;
-  return {(f < 8 ? 30 : 90) + ansi_of_pc[f % 8], (b < 8 ? 40 : 100) + ansi_of_pc[b % 8], blink};
+  return {static_cast<unsigned char>((f < 8 ? 30 : 90) + ansi_of_pc[f % 8]),
+          static_cast<unsigned char>((b < 8 ? 40 : 100) + ansi_of_pc[b % 8]), blink};
 }
 
 // The console on the terminal. It remembers where the terminal's cursor is and which
