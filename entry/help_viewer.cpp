@@ -38,11 +38,15 @@ void heading(Entry& e) {
 }  // namespace
 
 void help_viewer(Entry& e) {
+  // The help file is optional: without it the menu comes back at once, as after any
+  // file that cannot be found, with nothing thrown.
+  const std::string name = e.help_file_name + ".HEL";
+  if (!e.platform.files.exists(name)) return;
   e.attempt([&] {
     TextFile file("");
     {
       Place here(help_open_place);
-      file = TextFile(e.platform.files.read_all(e.help_file_name + ".HEL"));
+      file = TextFile(e.platform.files.read_all(name));
     }
     heading(e);
     for (;;) {

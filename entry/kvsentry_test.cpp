@@ -475,7 +475,7 @@ TEST_F(Program, HelpWithTheFileMissingRedrawsTheMenuAtOnce) {
   run_program();
   EXPECT_TRUE(on_menu_title("MENU 3"));
   EXPECT_EQ(keys.reads, 3);  // HE, then the next selection: no key for help
-  EXPECT_EQ(fake.files.reads, std::vector<std::string>{"KVSHELPF.HEL"});
+  EXPECT_TRUE(fake.files.reads.empty());  // found missing without a read that fails
 }
 
 // ---- The error handler ----
@@ -496,6 +496,7 @@ TEST_F(Program, DiskFullAtTheHandOverWithAPrefixGoesToTheMainProgram) {
 TEST_F(Program, TooManyFilesOpeningHelpWithAPrefixGoesToTheMainProgram) {
   on_menu(1);
   record.file_prefix = "B:";
+  fake.files.add("KVSHELPF.HEL", "A line of help\r\n>END\r\n");  // there, but cannot be read
   fake.files.fail("KVSHELPF.HEL", code::too_many_files);
   keys.type("HE");
   run_program();

@@ -6,6 +6,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "failure.h"
 #include "messages.h"
@@ -25,6 +26,11 @@ std::string unhandled(const Failure& failure) {
 }  // namespace
 
 int program_main(std::string_view name, const std::function<void(Platform&, Record&)>& run) {
+  return program_main(name, std::nullopt, run);
+}
+
+int program_main(std::string_view name, std::optional<Record> loaded,
+                 const std::function<void(Platform&, Record&)>& run) {
   const std::string program(name);
   // A terminal that cannot move its cursor cannot show a screen: refused before
   // anything is read, drawn or changed. Output to a file or a pipe is no screen, so a
@@ -39,7 +45,7 @@ int program_main(std::string_view name, const std::function<void(Platform&, Reco
     const std::string path = record_path();
     Record record;
     try {
-      record = load_record(path);
+      record = loaded ? std::move(*loaded) : load_record(path);
     } catch (const RecordFileError& error) {
       std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
       return 2;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "platform.h"
@@ -18,5 +19,9 @@ namespace kvs {
 // programming error, any other exception) ends the program with one line on standard
 // error and status 1, the terminal put back first.
 int program_main(std::string_view name, const std::function<void(Platform&, Record&)>& run);
+// The same with the record file already read by the caller (when `loaded` holds it), so
+// that a start that had to look into the record file does not read it twice.
+int program_main(std::string_view name, std::optional<Record> loaded,
+                 const std::function<void(Platform&, Record&)>& run);
 
 }  // namespace kvs

@@ -21,10 +21,13 @@ struct sigaction original_signal_action(int signal_number);
 // Puts the signal back as the program was started with it.
 void restore_signal(int signal_number);
 
-// The signals now at their default action (neither ignored nor caught), found with as
-// few system calls as the system allows: one look at the process's status where it
-// shows the ignored and caught sets, one query per signal otherwise.
-sigset_t signals_at_default();
+// Installs `action` for a signal that is at its default action, in one call: the action
+// is set, and when the disposition it replaced was not the default (ignored, or caught
+// by someone else) that one is put back. The caller blocks the signals around it, so
+// that none arrives while the action stands in for another disposition; a signal that
+// came meanwhile is then dropped by its ignored disposition, or met by its own handler.
+// True when the action was installed.
+bool take_signal_at_default(int signal_number, const struct sigaction& action);
 
 // Puts back every disposition the program was started with, in a child process before
 // it runs a command. Only async-signal-safe calls, so that a child of fork may use it.

@@ -184,9 +184,11 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 // The ANSI form of a pair of PC palette numbers.
+// In bytes (the codes go up to 107), so that the copy of the screen is small: a start
+// then touches a few pages of it rather than eight.
 struct Ansi {
-  int foreground;
-  int background;
+  unsigned char foreground;
+  unsigned char background;
   bool blink;
   bool operator==(const Ansi&) const = default;
 };
@@ -196,7 +198,8 @@ Ansi ansi_colours(int foreground, int background) {
   const bool blink = foreground >= 16 && foreground <= 31;
   const int f = blink ? foreground - 16 : (foreground % 16 + 16) % 16;
   const int b = (background % 16 + 16) % 16;
-  return {(f < 8 ? 30 : 90) + ansi_of_pc[f % 8], (b < 8 ? 40 : 100) + ansi_of_pc[b % 8], blink};
+  return {static_cast<unsigned char>((f < 8 ? 30 : 90) + ansi_of_pc[f % 8]),
+          static_cast<unsigned char>((b < 8 ? 40 : 100) + ansi_of_pc[b % 8]), blink};
 }
 
 // The console on the terminal. It remembers where the terminal's cursor is and which
@@ -636,11 +639,13 @@ struct Terminal::Impl {
 
     // Only the signals at their default action are taken: one the program was started
     // with ignored (a job started in the background, SIGPIPE for the printer) stays so.
-    const sigset_t at_default = signals_at_default();
+    // Each is looked at and taken in one call, with every signal held back meanwhile.
+    sigset_t all, before_taking;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before_taking);
+    taken.reserve(NSIG);
     const auto take_signal = [&](int signal_number, const struct sigaction& action) {
-      if (sigismember(&at_default, signal_number) != 1) return;
-      set_signal_action(signal_number, action);
-      taken.push_back(signal_number);
+      if (take_signal_at_default(signal_number, action)) taken.push_back(signal_number);
     };
     use_signal_stack();
     struct sigaction ending {};
@@ -672,6 +677,7 @@ struct Terminal::Impl {
     resize.sa_flags = SA_ONSTACK | SA_RESTART;
     sigemptyset(&resize.sa_mask);
     take_signal(SIGWINCH, resize);
+    sigprocmask(SIG_SETMASK, &before_taking, nullptr);
     old_terminate = std::set_terminate(on_terminate);
 
     take_terminal();

@@ -919,27 +919,42 @@ TEST_F(PseudoTerminal, AStackOverflowPutsTheTerminalBack) {
 
 // ---- Signal dispositions ----
 
-// The signals found at their default action in one look are those a query of each
-// signal finds; an ignored or a caught one is not among them.
-TEST(SignalDispositions, ThoseAtTheDefaultActionAreFoundInOneLook) {
+// Taken in one call each: a signal at its default action gets the action; an ignored
+// one or one caught by someone else keeps its disposition, and a signal of those that
+// came while they were held back is dropped or met by its own handler, never by the
+// action that stood in for a moment.
+TEST(SignalDispositions, OnlyThoseAtTheDefaultActionAreTaken) {
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    static volatile sig_atomic_t own_handler_ran = 0;
     signal(SIGUSR2, SIG_IGN);
     signal(SIGRTMIN + 3, SIG_IGN);
-    signal(SIGUSR1, [](int) {});
-    const sigset_t found = signals_at_default();
-    int wrong = 0;
-    for (int n = 1; n < NSIG; ++n) {
-      struct sigaction now {};
-      if (sigaction(n, nullptr, &now) != 0) continue;
-      if ((now.sa_handler == SIG_DFL) != (sigismember(&found, n) == 1)) ++wrong;
-    }
-    const bool excluded = sigismember(&found, SIGUSR2) == 0 &&
-                          sigismember(&found, SIGUSR1) == 0 &&
-                          sigismember(&found, SIGRTMIN + 3) == 0 &&
-                          sigismember(&found, SIGINT) == 1;
-    _exit(wrong == 0 && excluded ? 0 : 1);
+    signal(SIGUSR1, [](int) { own_handler_ran = 1; });
+    struct sigaction taking {};
+    taking.sa_handler = [](int) { _exit(3); };
+    sigemptyset(&taking.sa_mask);
+    sigset_t all, before;
+    sigfillset(&all);
+    sigprocmask(SIG_BLOCK, &all, &before);
+    raise(SIGUSR2);
+    raise(SIGUSR1);
+    const bool took_usr2 = take_signal_at_default(SIGUSR2, taking);
+    const bool took_usr1 = take_signal_at_default(SIGUSR1, taking);
+    const bool took_rt = take_signal_at_default(SIGRTMIN + 3, taking);
+    const bool took_int = take_signal_at_default(SIGINT, taking);
+    sigprocmask(SIG_SETMASK, &before, nullptr);
+    struct sigaction now {};
+    sigaction(SIGUSR2, nullptr, &now);
+    const bool usr2_ignored = now.sa_handler == SIG_IGN;
+    sigaction(SIGRTMIN + 3, nullptr, &now);
+    const bool rt_ignored = now.sa_handler == SIG_IGN;
+    sigaction(SIGINT, nullptr, &now);
+    const bool int_taken = now.sa_handler == taking.sa_handler;
+    const bool int_original_default = original_signal_action(SIGINT).sa_handler == SIG_DFL;
+    const bool right = !took_usr2 && !took_usr1 && !took_rt && took_int && usr2_ignored &&
+                       rt_ignored && int_taken && int_original_default && own_handler_ran == 1;
+    _exit(right ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);

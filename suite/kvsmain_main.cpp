@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <optional>
+#include <utility>
 
 #include "atomic_file.h"
 #include "disk_files.h"
@@ -23,12 +24,15 @@
 namespace {
 
 // The client file the record file's client is saved to, when the record file holds one.
-std::string held_client(const std::string& record_file) {
+// The record read is kept in `held`, for the program's start to use rather than read the
+// file again.
+std::string held_client(const std::string& record_file, std::optional<kvs::Record>& held) {
+  held.reset();
   std::error_code error;
   if (!std::filesystem::exists(record_file, error)) return "";
   try {
-    const kvs::Record held = kvs::load_record(record_file);
-    return held.client_code.empty() ? "" : kvs::suite::client_file_of(held);
+    held = kvs::load_record(record_file);
+    return held->client_code.empty() ? "" : kvs::suite::client_file_of(*held);
   } catch (const kvs::RecordFileError&) {
     return "";
   }
@@ -49,13 +53,15 @@ int main(int argc, char** argv) {
   // program of the same road started this one.
   kvs::suite::RoadLock folder_lock("KVS_ROAD_RECORD_LOCK");
   kvs::suite::RoadLock client_lock("KVS_ROAD_CLIENT_LOCK");
+  std::optional<kvs::Record> held;  // the record file as read while taking the locks
   for (;;) {
     std::string why;
     if (const std::string holder = folder_lock.take(path + ".LCK"); !holder.empty()) {
       why = "The record file " + kvs::printable_utf8(path) + " of this folder is in use by " +
             holder + ": one window at a time works in a folder.";
     } else {
-      const std::string client = client_file ? *client_file : held_client(path);
+      held.reset();
+      const std::string client = client_file ? *client_file : held_client(path, held);
       if (!client.empty()) {
         if (const std::string holder = client_lock.take(kvs::suite::lock_file_for(client));
             !holder.empty())
@@ -89,12 +95,15 @@ int main(int argc, char** argv) {
   try {
     kvs::DiskFiles files;
     std::error_code error;
-    if (client_file)
+    if (client_file) {
+      held.reset();
       kvs::save_record(path, kvs::suite::open_client(files, *client_file, path, notice));
-    else if (!std::filesystem::exists(path, error))
+    } else if (!std::filesystem::exists(path, error)) {
+      held.reset();
       kvs::save_record(path, kvs::suite::empty_client());
-    else  // the saves that hand the record on leave this to the main program's start
+    } else {  // the saves that hand the record on leave this to the main program's start
       kvs::remove_stray_temporary_files(path);
+    }
   } catch (const kvs::RecordFileError& error) {
     std::fprintf(stderr, "KVSMAIN: %s\n", error.what());
     return 2;
@@ -111,7 +120,7 @@ int main(int argc, char** argv) {
   road.claim_client = [&](const std::string& file) {
     return client_lock.take(kvs::suite::lock_file_for(file));
   };
-  return kvs::program_main("KVSMAIN", [&](kvs::Platform& platform, kvs::Record& record) {
+  return kvs::program_main("KVSMAIN", std::move(held), [&](kvs::Platform& platform, kvs::Record& record) {
     kvs::suite::main_menu(platform, record, ".", notice, road);
     // The menu ends only once the client is saved: the road's last word, on the shell's
     // screen once the program's screen is gone.

@@ -73,9 +73,11 @@ std::string RoadLock::take(const std::string& path) {
   fd_ = fd;
   path_ = path;
   const std::string me = this_road() + "\n";
-  if (::ftruncate(fd, 0) == 0) {
-    [[maybe_unused]] const ssize_t n = ::pwrite(fd, me.data(), me.size(), 0);
-  }
+  // Written over the old text and then cut to its length: cutting a file with data to
+  // nothing first makes some file systems write its old data out, which costs more than
+  // the rest of the start.
+  if (::pwrite(fd, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size()))
+    [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(me.size()));
   ::setenv(carrier_.c_str(), std::to_string(fd).c_str(), 1);
   return "";
 }

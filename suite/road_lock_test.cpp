@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 
@@ -118,6 +119,20 @@ TEST_F(RoadLockTest, ASpoolerDoesNotOutliveTheRoadWithItsLock) {
   std::ifstream spooler(dir + "/spooler");
   pid_t pid = 0;
   if (spooler >> pid && pid > 0) ::kill(pid, SIGKILL);
+}
+
+// A lock file left by an earlier road with a longer holder text holds only the new
+// road's text once taken: the old text's tail is not left behind.
+TEST_F(RoadLockTest, TakingItReplacesALongerOldHolderText) {
+  {
+    std::ofstream old(lock, std::ios::binary);
+    old << "process 123456789 on /dev/pts/a-much-longer-terminal-name-than-any-now\n";
+  }
+  RoadLock mine("KVS_TEST_LOCK");
+  ASSERT_EQ(mine.take(lock), "");
+  std::ifstream in(lock, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, this_road() + "\n");
 }
 
 TEST(LockFileFor, ReplacesTheClientFilesExtension) {
