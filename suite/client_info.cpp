@@ -11,13 +11,19 @@ constexpr int label_width = 20;
 constexpr int half_width = 15;  // a value in one half of a row
 constexpr int full_width = 55;  // a value across the row
 
-ScreenField text(std::string label, int row, int column, Text& value, std::size_t length,
-                 int shown) {
+// A field's label and place on the screen.
+ScreenField placed(std::string label, int row, int column) {
   ScreenField f;
   f.label = std::move(label);
   f.row = row;
   f.column = column;
   f.label_width = label_width;
+  return f;
+}
+
+ScreenField text(std::string label, int row, int column, Text& value, std::size_t length,
+                 int shown) {
+  ScreenField f = placed(std::move(label), row, column);
   f.kind = ScreenField::Kind::text;
   f.length = length;
   f.shown_width = shown;
@@ -27,11 +33,7 @@ ScreenField text(std::string label, int row, int column, Text& value, std::size_
 }
 
 ScreenField count(std::string label, int row, int column, Single& value) {
-  ScreenField f;
-  f.label = std::move(label);
-  f.row = row;
-  f.column = column;
-  f.label_width = label_width;
+  ScreenField f = placed(std::move(label), row, column);
   f.kind = ScreenField::Kind::count;
   f.shown_width = half_width;
   f.number = [&value] { return double(value); };
@@ -47,11 +49,7 @@ ScreenField yes_no(std::string label, int row, int column, Text& value) {
 
 // A flag held as 1 or 0, shown and typed as Y or N.
 ScreenField flag(std::string label, int row, int column, Single& value) {
-  ScreenField f;
-  f.label = std::move(label);
-  f.row = row;
-  f.column = column;
-  f.label_width = label_width;
+  ScreenField f = placed(std::move(label), row, column);
   f.kind = ScreenField::Kind::yes_no;
   f.shown_width = half_width;
   f.text = [&value] { return std::string(value == 1 ? "Y" : "N"); };
