@@ -19,7 +19,21 @@ export TMUX=  # a tmux server of our own, even inside tmux
 export KVS_E2E_RUN="$work"
 reaper="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/e2e_reaper.sh"
 source "$reaper"
-tmux_() { tmux -S "$socket" "$@"; }
+tmux_() {
+  if [ "$1" = kill-server ]; then
+    # The server ends a moment after it is told to: wait for it, so that a new server
+    # started at once on the same socket is not met by the old one going away.
+    local pid status
+    pid=$(tmux -S "$socket" display-message -p '#{pid}' 2>/dev/null)
+    tmux -S "$socket" "$@"
+    status=$?
+    if [ -n "$pid" ]; then
+      for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.05; done
+    fi
+    return $status
+  fi
+  tmux -S "$socket" "$@"
+}
 cleanup() {
   tmux_ kill-server >/dev/null 2>&1
   end_run "$work"  # what a hang-up did not end
