@@ -203,21 +203,60 @@ void measure_added(benchmark::State& state, const Case& c);
 // against a static program that writes the same bytes in one write.
 void measure_first_screen(benchmark::State& state, const Case& c);
 
-void measure(benchmark::State& state, const Case& c) {
-  const std::string program = std::string(KVS_BIN_DIR) + "/" + c.program;
-  if (!fs::exists(program)) {
-    state.SkipWithError((std::string(c.program) + " is not built").c_str());
-    return;
-  }
-  Scratch scratch(c.program, c.next);
-  if (scratch.dir.empty()) {
-    state.SkipWithError("no scratch directory");
-    return;
-  }
+std::string case_bytes(const Case& c, bool with_extra) {
   kvs::Record input = demo_client();
   if (c.before) c.before(input);
   std::string bytes = kvs::record_to_json(input);
-  if (!c.extra_key.empty()) bytes.insert(1, "\n  " + c.extra_key + ",");
+  if (with_extra && !c.extra_key.empty()) bytes.insert(1, "\n  " + c.extra_key + ",");
+  return bytes;
+}
+
+// The program's path, and a scratch folder for the case; false (the benchmark skipped
+// with the reason) when the program is not built or there is no folder.
+bool ready(benchmark::State& state, const Case& c, std::string& program, Scratch& scratch) {
+  program = std::string(KVS_BIN_DIR) + "/" + c.program;
+  if (!fs::exists(program)) {
+    state.SkipWithError((std::string(c.program) + " is not built").c_str());
+    return false;
+  }
+  if (scratch.dir.empty()) {
+    state.SkipWithError("no scratch directory");
+    return false;
+  }
+  return true;
+}
+
+// Each iteration times the bare run and then the program's run, one after the other,
+// so that their ratio is taken on the same machine load; the program's time is the
+// iteration's. False (the benchmark skipped with `failed` and what the runs said on
+// standard error) when a run fails.
+bool time_in_pairs(benchmark::State& state, const std::function<double()>& bare_run,
+                   const std::function<double()>& program_run, const std::string& errors,
+                   const char* failed) {
+  double bare_total = 0;
+  double program_total = 0;
+  for (auto _ : state) {
+    const double b = bare_run();
+    const double p = program_run();
+    if (b < 0 || p < 0) {
+      state.SkipWithError((failed + read_file(errors)).c_str());
+      return false;
+    }
+    bare_total += b;
+    program_total += p;
+    state.SetIterationTime(p);
+  }
+  state.counters["bare_us"] =
+      benchmark::Counter(bare_total * 1e6, benchmark::Counter::kAvgIterations);
+  state.counters["ratio"] = program_total / bare_total;
+  return true;
+}
+
+void measure(benchmark::State& state, const Case& c) {
+  std::string program;
+  Scratch scratch(c.program, c.next);
+  if (!ready(state, c, program, scratch)) return;
+  const std::string bytes = case_bytes(c, true);
   write_file(scratch.dir / "KVSFIRM.DTA",
              std::string(static_cast<std::size_t>(c.firm_records) * 209, ' '));
   const std::string errors = (scratch.dir / "errors").string();
@@ -237,49 +276,29 @@ void measure(benchmark::State& state, const Case& c) {
     return;
   }
 
-  double bare_total = 0;
-  double program_total = 0;
-  for (auto _ : state) {
-    write_file(scratch.record(), bytes);
-    const double b = run_process(bare, c.next, "", errors);
-    write_file(scratch.record(), bytes);
-    const double p = run_process(program, "", c.keys, errors);
-    if (b < 0 || p < 0) {
-      state.SkipWithError(("a run failed: " + read_file(errors)).c_str());
-      return;
-    }
-    bare_total += b;
-    program_total += p;
-    state.SetIterationTime(p);
-  }
-  state.counters["bare_us"] =
-      benchmark::Counter(bare_total * 1e6, benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = program_total / bare_total;
+  const bool timed = time_in_pairs(
+      state,
+      [&] {
+        write_file(scratch.record(), bytes);
+        return run_process(bare, c.next, "", errors);
+      },
+      [&] {
+        write_file(scratch.record(), bytes);
+        return run_process(program, "", c.keys, errors);
+      },
+      errors, "a run failed: ");
+  if (!timed) return;
   state.counters["record_bytes"] = static_cast<double>(bytes.size());
 
 }
 
 
 // The record file a case hands its program, with its extra key or without it.
-std::string case_bytes(const Case& c, bool with_extra) {
-  kvs::Record input = demo_client();
-  if (c.before) c.before(input);
-  std::string bytes = kvs::record_to_json(input);
-  if (with_extra && !c.extra_key.empty()) bytes.insert(1, "\n  " + c.extra_key + ",");
-  return bytes;
-}
 
 void measure_added(benchmark::State& state, const Case& c) {
-  const std::string program = std::string(KVS_BIN_DIR) + "/" + c.program;
-  if (!fs::exists(program)) {
-    state.SkipWithError((std::string(c.program) + " is not built").c_str());
-    return;
-  }
+  std::string program;
   Scratch scratch(c.program, c.next);
-  if (scratch.dir.empty()) {
-    state.SkipWithError("no scratch directory");
-    return;
-  }
+  if (!ready(state, c, program, scratch)) return;
   const std::string with = case_bytes(c, true), without = case_bytes(c, false);
   write_file(scratch.dir / "KVSFIRM.DTA", std::string(209, ' '));
   const std::string errors = (scratch.dir / "errors").string();
@@ -321,16 +340,9 @@ void measure_added(benchmark::State& state, const Case& c) {
 }
 
 void measure_first_screen(benchmark::State& state, const Case& c) {
-  const std::string program = std::string(KVS_BIN_DIR) + "/" + c.program;
-  if (!fs::exists(program)) {
-    state.SkipWithError((std::string(c.program) + " is not built").c_str());
-    return;
-  }
+  std::string program;
   Scratch scratch(c.program, c.next);
-  if (scratch.dir.empty()) {
-    state.SkipWithError("no scratch directory");
-    return;
-  }
+  if (!ready(state, c, program, scratch)) return;
   const std::string bytes = case_bytes(c, false);
   write_file(scratch.dir / "KVSFIRM.DTA", std::string(209, ' '));
   const std::string errors = (scratch.dir / "errors").string();
@@ -346,23 +358,15 @@ void measure_first_screen(benchmark::State& state, const Case& c) {
   }
   write_file(screen_file, screen);
 
-  double bare_total = 0, program_total = 0;
   std::string got;
-  for (auto _ : state) {
-    const double b = first_output(bare, screen_file, screen.size(), errors, got);
-    write_file(scratch.record(), bytes);
-    const double p = first_output(program, "", screen.size(), errors, got);
-    if (b < 0 || p < 0) {
-      state.SkipWithError(("a first screen did not come: " + read_file(errors)).c_str());
-      return;
-    }
-    bare_total += b;
-    program_total += p;
-    state.SetIterationTime(p);
-  }
-  state.counters["bare_us"] =
-      benchmark::Counter(bare_total * 1e6, benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = program_total / bare_total;
+  const bool timed = time_in_pairs(
+      state, [&] { return first_output(bare, screen_file, screen.size(), errors, got); },
+      [&] {
+        write_file(scratch.record(), bytes);
+        return first_output(program, "", screen.size(), errors, got);
+      },
+      errors, "a first screen did not come: ");
+  if (!timed) return;
   state.counters["screen_bytes"] = static_cast<double>(screen.size());
 }
 
