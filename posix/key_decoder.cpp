@@ -54,6 +54,24 @@ bool numbers_of(std::string_view text, int& first, int& second, int& count) {
   return true;
 }
 
+// The key that a sequence's final letter names, the same after ESC [ and ESC O: the
+// cursor keys, Home, End and F1 to F4.
+int letter_key(char final) {
+  switch (final) {
+    case 'A': return key_up;
+    case 'B': return key_down;
+    case 'C': return key_right;
+    case 'D': return key_left;
+    case 'H': return key_home;
+    case 'F': return key_end;
+    case 'P': return key_f1;
+    case 'Q': return key_f2;
+    case 'R': return key_f3;
+    case 'S': return key_f4;
+    default: return key_other;
+  }
+}
+
 // The key of a complete control sequence ESC [ parameters intermediates final.
 int csi_key(std::string_view parameters, std::string_view intermediates, char final) {
   int first, second, count;
@@ -84,38 +102,14 @@ int csi_key(std::string_view parameters, std::string_view intermediates, char fi
     }
   }
   if (first > 1) return key_other;
-  switch (final) {
-    case 'A': return key_up;
-    case 'B': return key_down;
-    case 'C': return key_right;
-    case 'D': return key_left;
-    case 'H': return key_home;
-    case 'F': return key_end;
-    case 'Z': return key_back_tab;
-    case 'P': return key_f1;
-    case 'Q': return key_f2;
-    case 'R': return key_f3;
-    case 'S': return key_f4;
-    default: return key_other;
-  }
+  if (final == 'Z') return key_back_tab;
+  return letter_key(final);
 }
 
 // The key of ESC O parameters final.
 int ss3_key(std::string_view parameters, char final) {
   if (!parameters.empty()) return key_other;
-  switch (final) {
-    case 'P': return key_f1;
-    case 'Q': return key_f2;
-    case 'R': return key_f3;
-    case 'S': return key_f4;
-    case 'A': return key_up;
-    case 'B': return key_down;
-    case 'C': return key_right;
-    case 'D': return key_left;
-    case 'H': return key_home;
-    case 'F': return key_end;
-    default: return key_other;
-  }
+  return letter_key(final);
 }
 
 // The bytes from an ESC: a special key, the Escape key, or a wait for more.
