@@ -1,7 +1,8 @@
 // The record file's reader and writer. Any text is either refused with a
 // RecordFileError, or read into a record whose file text reads back to the same record
 // and writes again to the same text: nothing a program writes can change on its way
-// through the next program.
+// through the next program. The quick reading and the JSON parser alone agree on every
+// text: the same record, or the same message.
 #include <cstddef>
 #include <cstdint>
 #include <set>
@@ -26,12 +27,22 @@ kvs::Record fields_only(kvs::Record record) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  std::string parser_refusal;
+  kvs::Record by_parser;
+  try {
+    by_parser = kvs::record_from_json_by_parser(text, "fuzz.json");
+  } catch (const kvs::RecordFileError& error) {
+    parser_refusal = error.what();
+  }
   kvs::Record first;
   try {
     first = kvs::record_from_json(text, "fuzz.json");
-  } catch (const kvs::RecordFileError&) {
+  } catch (const kvs::RecordFileError& error) {
+    FUZZ_CHECK(parser_refusal == error.what());
     return 0;  // refused, with its one line
   }
+  FUZZ_CHECK(parser_refusal.empty());
+  FUZZ_CHECK(kvs::record_to_json(first) == kvs::record_to_json(by_parser));
   // Read, write, read again, write again.
   const std::string first_text = kvs::record_to_json(first);
   kvs::Record second;

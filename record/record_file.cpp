@@ -4,14 +4,18 @@
 #include "record_file.h"
 
 #include <nlohmann/json.hpp>
+#include <rapidjson/memorystream.h>
+#include <rapidjson/reader.h>
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <limits>
@@ -314,9 +318,18 @@ class Reader {
     std::unordered_set<std::string> keys;  // every key so far, in an object
   };
 
-  static int field_named(std::string_view name) {
+  // The field of that name, or -1. A file mostly gives the fields in the record's
+  // order, so the one after the latest is tried first.
+  int field_named(std::string_view name) {
+    static const auto names = [] {
+      std::array<std::string_view, field_count> out;
+      for (std::size_t i = 0; i < field_count; ++i) out[i] = fields[i].name;
+      return out;
+    }();
+    const std::size_t guess = static_cast<std::size_t>(latest_field_ + 1);
+    if (guess < field_count && names[guess] == name) return latest_field_ = static_cast<int>(guess);
     for (std::size_t i = 0; i < field_count; ++i)
-      if (name == fields[i].name) return static_cast<int>(i);
+      if (names[i] == name) return latest_field_ = static_cast<int>(i);
     return -1;
   }
 
@@ -350,8 +363,12 @@ class Reader {
       return;
     }
     // A key given twice would leave two values for one field, and nothing tells which
-    // one is meant.
-    if (!f.keys.insert(f.key).second)
+    // one is meant. The record's own fields are told apart by their number.
+    const bool first_time = at_members() && member_ >= 0
+                                ? !fields_seen_[static_cast<std::size_t>(member_)]
+                                : f.keys.insert(f.key).second;
+    if (at_members() && member_ >= 0) fields_seen_.set(static_cast<std::size_t>(member_));
+    if (!first_time)
       file_error(source_, "field " + in_quotes(field_here()) + ": given twice");
   }
 
@@ -490,6 +507,8 @@ class Reader {
   std::vector<Frame> frames_;
   bool root_object_ = false;
   int member_ = -1;              // the field whose value is being read, or -1
+  int latest_field_ = -1;        // the latest of the record's fields named
+  std::bitset<field_count> fields_seen_;  // the record's fields given so far
   std::size_t value_start_ = 0;  // where the value of a key not used starts
   bool table_open_ = false;      // a table field's elements are being read
   std::size_t slot_ = 0;         // its next slot
@@ -516,6 +535,9 @@ struct Cut {
 
 // Strings shorter than this are cheap enough to parse.
 constexpr std::size_t long_string = 256;
+// A text no longer than this is read whole: the scan for its long strings would cost
+// more than it saves, and what they add to the memory in use is small.
+constexpr std::size_t short_text = 64 * 1024;
 
 class LongStrings {
  public:
@@ -632,6 +654,106 @@ class LongStrings {
   std::vector<Cut> cuts_;
 };
 
+// ---------------------------------------------------------------------------
+// The quick reading. The parser above reads the text one character at a time through
+// an iterator that tracks its place, and most of a program's start went on that.
+// RapidJSON's reader gives the Reader the same events, at the same places in the text,
+// several times faster. Whatever it cannot be trusted to read exactly as the parser
+// does (a \u escape, a NUL byte, a number that cannot be converted exactly) and every
+// text that is refused or holds a refused value is read over from the start by the
+// parser, so every message stays the parser's own.
+
+// RapidJSON's events into the Reader. Numbers come as their text and are converted
+// here the way the parser converts them: an integer as a signed (negative) or unsigned
+// one when it fits, anything else as the nearest double.
+class QuickEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, QuickEvents> {
+ public:
+  QuickEvents(const rapidjson::MemoryStream& stream, const char* base, const char*& at,
+              Reader& reader)
+      : stream_(stream), base_(base), at_(at), reader_(reader) {}
+
+  bool Null() { return mark(), reader_.null(); }
+  bool Bool(bool b) { return mark(), reader_.boolean(b); }
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    mark();
+    const char* const end = text + length;
+    const bool integral = std::find_if(text, end, [](char c) {
+                            return c == '.' || c == 'e' || c == 'E';
+                          }) == end;
+    if (integral) {
+      if (*text == '-') {
+        std::int64_t v = 0;
+        const auto r = std::from_chars(text, end, v);
+        if (r.ec == std::errc{} && r.ptr == end) return reader_.number_integer(v);
+      } else {
+        std::uint64_t v = 0;
+        const auto r = std::from_chars(text, end, v);
+        if (r.ec == std::errc{} && r.ptr == end) return reader_.number_unsigned(v);
+      }
+    }
+    double d = 0;
+    const auto r = std::from_chars(text, end, d);
+    if (r.ec != std::errc{} || r.ptr != end || !std::isfinite(d)) return false;
+    return reader_.number_float(d, no_text_);
+  }
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    mark();
+    text_.assign(text, length);
+    return reader_.string(text_);
+  }
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    mark();
+    text_.assign(text, length);
+    return reader_.key(text_);
+  }
+  bool StartObject() { return reader_.start_object(std::size_t(-1)); }
+  bool EndObject(rapidjson::SizeType) { return mark(), reader_.end_object(); }
+  bool StartArray() { return reader_.start_array(std::size_t(-1)); }
+  bool EndArray(rapidjson::SizeType) { return mark(), reader_.end_array(); }
+
+ private:
+  // The reader has read up to here when it gives its event.
+  void mark() { at_ = base_ + stream_.Tell(); }
+
+  const rapidjson::MemoryStream& stream_;
+  const char* const base_;
+  const char*& at_;
+  Reader& reader_;
+  std::string text_;     // the latest string or key
+  std::string no_text_;  // the number's text, which the Reader does not look at
+};
+
+// The record read from `text` by the quick reading; false when it leaves the text to
+// the parser.
+bool read_quickly(std::string_view text, const std::string& source, Record& record,
+                  std::vector<CarriedFields::Entry>& entries) {
+  // RapidJSON takes a NUL byte for the end of the text, and it turns an escaped
+  // surrogate that stands alone into bytes that are not UTF-8, where the parser
+  // refuses both.
+  if (std::memchr(text.data(), '\0', text.size()) != nullptr ||
+      std::string_view::npos != text.find("\\u"))
+    return false;
+  const char* at = text.data();
+  Reader reader(record, source, text, at);
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  QuickEvents events(stream, text.data(), at, reader);
+  rapidjson::Reader json;
+  // The recursive reading (not the iterative one) gives the end of an object or an
+  // array once its bracket is read; its depth is bounded by the Reader's.
+  constexpr unsigned flags =
+      rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+  try {
+    if (json.Parse<flags>(stream, events).IsError()) return false;
+  } catch (const RecordFileError&) {
+    return false;
+  }
+  if (!reader.root_is_object()) return false;
+  for (std::size_t i = 0; i < field_count; ++i)
+    if (!reader.error(i).empty()) return false;
+  entries = std::move(reader.entries());
+  return true;
+}
+
 // The parser's events for `text`, into `record`; the entries located in `text`.
 std::vector<CarriedFields::Entry> parse_events(std::string_view text, const std::string& source,
                                                Record& record) {
@@ -644,10 +766,13 @@ std::vector<CarriedFields::Entry> parse_events(std::string_view text, const std:
   return std::move(reader.entries());
 }
 
-// The record read from the text with the long strings emptied, its entries placed in
-// the whole text.
-bool parse_without(std::string_view text, const std::string& source, const std::vector<Cut>& cuts,
-                   Record& record, std::vector<CarriedFields::Entry>& entries) {
+// One way of reading a text into a record and its entries; false when it refuses it.
+using Reading = std::function<bool(std::string_view, Record&, std::vector<CarriedFields::Entry>&)>;
+
+// The record read by `read` from the text with the long strings emptied, its entries
+// placed in the whole text.
+bool read_without(std::string_view text, const std::vector<Cut>& cuts, const Reading& read,
+                  Record& record, std::vector<CarriedFields::Entry>& entries) {
   std::string shorter;
   std::size_t removed = 0;
   for (const Cut& c : cuts) removed += c.length;
@@ -664,11 +789,7 @@ bool parse_without(std::string_view text, const std::string& source, const std::
     from = c.at + c.length;
   }
   shorter.append(text.substr(from));
-  try {
-    entries = parse_events(shorter, source, record);
-  } catch (const RecordFileError&) {
-    return false;
-  }
+  if (!read(shorter, record, entries)) return false;
   // A position past a cut moves on by everything removed up to it.
   auto whole = [&](std::size_t p) {
     auto it = std::lower_bound(marks.begin(), marks.end(), p,
@@ -684,15 +805,43 @@ bool parse_without(std::string_view text, const std::string& source, const std::
   return true;
 }
 
+// The record and its entries read from `text`: quickly when `quickly` is set and the
+// quick reading takes the text, otherwise by the parser, which gives the message for a
+// text that is refused. Either reading is given the text with its long strings emptied
+// first.
+void read_text(std::string_view text, const std::string& source, bool quickly, Record& record,
+               std::vector<CarriedFields::Entry>& entries) {
+  const Reading quick = [&](std::string_view t, Record& r,
+                            std::vector<CarriedFields::Entry>& e) {
+    return read_quickly(t, source, r, e);
+  };
+  const Reading by_parser = [&](std::string_view t, Record& r,
+                                std::vector<CarriedFields::Entry>& e) {
+    try {
+      e = parse_events(t, source, r);
+      return true;
+    } catch (const RecordFileError&) {
+      return false;
+    }
+  };
+  const std::vector<Cut> cuts =
+      text.size() <= short_text ? std::vector<Cut>{} : LongStrings(text).find();
+  for (const Reading* read : {quickly ? &quick : nullptr, &by_parser}) {
+    if (read == nullptr) continue;
+    record = Record{};
+    if (cuts.empty() ? (*read)(text, record, entries)
+                     : read_without(text, cuts, *read, record, entries))
+      return;
+  }
+  record = Record{};
+  entries = parse_events(text, source, record);  // refused: the parser's message
+}
+
 Record parse_record(std::string_view text, const std::string& source,
-                    std::shared_ptr<const std::string> owner) {
+                    std::shared_ptr<const std::string> owner, bool quickly = true) {
   Record record;
   std::vector<CarriedFields::Entry> entries;
-  const std::vector<Cut> cuts = LongStrings(text).find();
-  if (cuts.empty() || !parse_without(text, source, cuts, record, entries)) {
-    record = Record{};
-    entries = parse_events(text, source, record);
-  }
+  read_text(text, source, quickly, record, entries);
 
   // A file of the record's own fields in the record's order is written back the same
   // without anything carried.
@@ -961,6 +1110,10 @@ std::string record_path() {
 
 Record record_from_json(std::string_view text, const std::string& source) {
   return parse_record(text, source, nullptr);
+}
+
+Record record_from_json_by_parser(std::string_view text, const std::string& source) {
+  return parse_record(text, source, nullptr, false);
 }
 
 Record load_record(const std::string& path) {

@@ -4,6 +4,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <string>
+#include <string_view>
+
 #include "record.h"
 
 namespace kvs {
@@ -15,5 +18,10 @@ nlohmann::ordered_json carried_json(const Record& record);
 // not the record's own fields, with their values; a key that names one of the record's
 // fields only places that field there on writing (its value is the record's).
 void set_carried(Record& record, const nlohmann::ordered_json& object);
+
+// The record read from `text` by the general JSON parser alone, the way record_from_json
+// reads what its quicker reading leaves aside: for the tests, which hold the two to the
+// same results and messages.
+Record record_from_json_by_parser(std::string_view text, const std::string& source);
 
 }  // namespace kvs

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -678,6 +679,162 @@ TEST_F(RecordFile, ASaveThroughALinkReplacesTheFileItNames) {
   EXPECT_TRUE(std::filesystem::is_symlink(path));
   EXPECT_EQ(read_bytes(dir + "/real/R.JSON"), record_to_json(filled()));
   EXPECT_EQ(entries(dir), (std::set<std::string>{"KVSRETRN.JSON", "real"}));
+}
+
+// What record_from_json makes of `text`: the record file it would write back, or the
+// message it refuses the text with.
+std::string outcome(const std::function<Record()>& read) {
+  try {
+    return "record " + record_to_json(read());
+  } catch (const RecordFileError& e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
+// The quick reading of a record file must give what the JSON parser gives: the same
+// fields, the same carried values to the byte, or the same message.
+TEST(RecordFileReading, AgreesWithTheParserOnEveryText) {
+  Record r = filled();
+  set_carried(r, Json::parse(R"({"suite_id": "A-1", "filing_status": 0,
+      "suite_nested": {"a": [1, -2, 3.5e-3, true, false, null, {}, []], "b": {"c": ""}}})"));
+  const std::string written = record_to_json(r);
+  const Json parsed = Json::parse(written);
+  // A record with one value given; `rest` after it.
+  auto with = [](const std::string& key, const std::string& value,
+                 const std::string& rest = R"(, "suite_x": [1, "two"])") {
+    return "{\"filing_status\": 1, \"" + key + "\": " + value + rest + "}";
+  };
+  const std::string deep_300 = std::string(300, '[') + std::string(300, ']');
+  const std::string deep_600 = std::string(600, '[') + std::string(600, ']');
+  const std::vector<std::string> texts = {
+      written,
+      parsed.dump(),       // no spaces at all
+      parsed.dump(1, '\t'),
+      " \r\n\t" + written + " \r\n\t",
+      "\xEF\xBB\xBF" + written,
+      written + "x",
+      written + "{}",
+      "",
+      " ",
+      "[]",
+      "{}",
+      "{ }",
+      "null",
+      R"({"filing_status": 1,})",
+      R"({"filing_status" 1})",
+      R"({"filing_status": 1 "nj_started": 1})",
+      R"({"filing_status": 1, "nj_started": 2, "filing_status": 3})",
+      R"({"filing_status": 1 /* note */})",
+      R"({filing_status: 1})",
+      // Texts: escapes, every length of UTF-8 sequence, and what is not UTF-8.
+      with("client_title", R"("a\"b\\c\/d\be\ff\ng\rh\ti")"),
+      with("client_title", R"("caf\u00e9")"),
+      with("client_title", "\"caf\xC3\xA9 \xE2\x94\x80\""),
+      with("client_title", "\"\xE2\x82\xAC\""),  // not a PC character
+      with("client_title", "\"a\tb\""),
+      with("client_title", std::string("\"a\0b\"", 5)),
+      with("client_title", "\"unended"),
+      with("client_title", R"("a\x")"),
+      with("client_title", "1"),
+      with("suite_s", "\"\xF0\x9F\x98\x80 \xC3\xA9 \xEF\xBF\xBF \xF4\x8F\xBF\xBF\""),
+      with("suite_s", "\"\xC0\x80\""),
+      with("suite_s", "\"\xC1\xBF\""),
+      with("suite_s", "\"\xE0\x9F\xBF\""),
+      with("suite_s", "\"\xED\xA0\x80\""),
+      with("suite_s", "\"\xF0\x8F\xBF\xBF\""),
+      with("suite_s", "\"\xF4\x90\x80\x80\""),
+      with("suite_s", "\"\xF5\x80\x80\x80\""),
+      with("suite_s", "\"\xE2\x82\""),
+      with("suite_s", "\"\x80\""),
+      with("suite_s", "\"\xFF\""),
+      with("suite_s", R"("\ud83d\ude00")"),
+      with("suite_s", R"("\ud83d")"),
+      with("suite_s", "\"" + std::string(1000, 'p') + "\""),
+      with("suite_s", "\"" + std::string(1000, 'p') + "\xC3\xA9\""),
+      // Long texts, which are first read with their long strings emptied.
+      with("suite_s", "\"" + std::string(70000, 'p') + "\""),
+      with("suite_s", "[\"" + std::string(70000, 'p') + "\", \"" + std::string(300, 'q') + "\"]"),
+      with("suite_s", "\"" + std::string(70000, 'p') + "\xC3\xA9\""),
+      with("suite_s", "\"" + std::string(70000, 'p') + "\xC0\x80\""),
+      with("suite_s", "\"" + std::string(70000, 'p') + "\"", ", \"taxpayer_age\": 1e400"),
+      with("suite_s", "\"" + std::string(70000, 'p') + "\"", ", \"suite_t\": [1, 2"),
+      with("client_title", "\"" + std::string(70000, 'p') + "\""),
+      with("first\\u005fname", R"("Bob")"),
+      // Numbers, in every kind of field and carried.
+      with("taxpayer_age", "-0"),
+      with("taxpayer_age", "-0.0"),
+      with("taxpayer_age", "1E2"),
+      with("taxpayer_age", "1e+2"),
+      with("taxpayer_age", "125e-2"),
+      with("taxpayer_age", "3.4028235e38"),
+      with("taxpayer_age", "3.5e38"),
+      with("taxpayer_age", "1e-46"),
+      with("taxpayer_age", "1e400"),
+      with("taxpayer_age", "-1e400"),
+      with("taxpayer_age", "01"),
+      with("taxpayer_age", "1."),
+      with("taxpayer_age", ".5"),
+      with("taxpayer_age", "-"),
+      with("taxpayer_age", "+1"),
+      with("taxpayer_age", "1e"),
+      with("taxpayer_age", "1e+"),
+      with("taxpayer_age", "1.5.2"),
+      with("taxpayer_age", "0x10"),
+      with("taxpayer_age", "\"5\""),
+      with("federal_medical", "4.9e-324"),
+      with("federal_medical", "2.4e-324"),
+      with("federal_medical", "1e-400"),
+      with("federal_medical", "1.7976931348623157e308"),
+      with("federal_medical", "1.7976931348623159e308"),
+      with("federal_medical", "18446744073709551615"),
+      with("federal_medical", "18446744073709551616"),
+      with("federal_medical", "-9223372036854775808"),
+      with("federal_medical", "-9223372036854775809"),
+      with("federal_medical", "123456789012345678901234567890"),
+      with("screen_colours", "[32767, -32768, 0, -0]"),
+      with("screen_colours", "[32768, 0, 0, 0]"),
+      with("screen_colours", "[-32769, 0, 0, 0]"),
+      with("screen_colours", "[1.0, 2e0, 300e-2, 0]"),
+      with("screen_colours", "[1.5, 0, 0, 0]"),
+      with("screen_colours", "[18446744073709551615, 0, 0, 0]"),
+      with("screen_colours", "[0, 0, 0]"),
+      with("screen_colours", "[0, 0, 0, 0, 0]"),
+      with("screen_colours", "[0, 0, 0, 0,]"),
+      with("screen_colours", "[0, 0, 0 0]"),
+      with("screen_colours", "7"),
+      with("answers", table_json(51, "\"Y\"", 0, "0")),
+      with("answers", table_json(51, "\"Y\"", 0, "0.0")),
+      with("answers", table_json(51, "\"Y\"", 0, "1")),
+      with("answers", table_json(51, "\"Y\"", 7, "null")),
+      with("suite_n", "-0"),
+      with("suite_n", "1e400"),
+      with("suite_n", "1e-400"),
+      with("suite_n", "[1,2 ,3 , 4.50e1]"),
+      // Literals, nesting and keys given twice within carried values.
+      with("suite_v", "true"),
+      with("suite_v", "tru"),
+      with("suite_v", "nulll"),
+      with("suite_v", "False"),
+      with("suite_v", R"({"a": 1, "b": {"a": 2}})"),
+      with("suite_v", R"({"a": 1, "a": 2})"),
+      with("suite_v", R"([{"a": 1}, {"a": 2, "b": [{"c": 1, "c": 2}]}])"),
+      with("suite_v", R"({"": 1, "\u0061": 2, "a": 3})"),
+      with("suite_v", deep_300),
+      with("suite_v", deep_600),
+      with("suite_v", "[1, 2"),
+      with("suite_v", "{\"a\" : 1 , \"b\"\t:\n[ ] }", ""),
+      with("nj_started", "1", ", \"suite_x\": 1, \"suite_x\": 2"),
+      with("nj_started", "{}"),
+      with("nj_started", "[]"),
+      with("nj_started", "null"),
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text.substr(0, 200));
+    EXPECT_EQ(outcome([&] { return record_from_json(text, "r.json"); }),
+              outcome([&] { return record_from_json_by_parser(text, "r.json"); }));
+  }
+  // The record itself comes through whole.
+  EXPECT_EQ(record_from_json(parsed.dump(), "r.json"), r);
 }
 
 TEST(RecordPath, ComesFromTheEnvironmentWhenSet) {

@@ -29,13 +29,14 @@ if [[ ! $parallel =~ ^[1-9][0-9]*$ ]]; then
   exit 2
 fi
 
-"$root/scripts/install-packages.sh" clang libclang-rt-dev cmake ninja-build libgtest-dev libgmock-dev nlohmann-json3-dev
+"$root/scripts/install-packages.sh" clang libclang-rt-dev cmake ninja-build libgtest-dev libgmock-dev nlohmann-json3-dev rapidjson-dev
 
 # The libraries under test are instrumented too (coverage and sanitizers), so the
 # fuzzer sees inside them. Warnings are not errors here: clang warns about other
 # things than the compiler the project builds with.
 build="$root/build-fuzz"
 sanitize="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all"
+sanitize+=" -fsanitize-ignorelist=$root/fuzz/sanitizer_ignore.txt"
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS="$sanitize" \
   -DKVS_WERROR=OFF -DKVS_STATIC_PROGRAMS=OFF >/dev/null
