@@ -93,6 +93,42 @@ void BM_RecordFromJson(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordFromJson);
 
+// The demonstration client's record as the programs hand it to one another: mostly
+// short texts and whole numbers, a few carried keys.
+bool handed_over(benchmark::State& state, Record& record) {
+  const std::string demo =
+      (std::filesystem::path(__FILE__).parent_path().parent_path() / "demo/client.json").string();
+  try {
+    record = kvs::load_record(demo);
+    return true;
+  } catch (const kvs::RecordFileError& e) {
+    state.SkipWithError(e.what());
+    return false;
+  }
+}
+
+void BM_RecordFromJsonHandedOver(benchmark::State& state) {
+  Record record;
+  if (!handed_over(state, record)) return;
+  const std::string text = kvs::record_to_json(record);
+  for (auto _ : state) {
+    Record r = kvs::record_from_json(text, "bench.json");
+    benchmark::DoNotOptimize(r.item_amounts.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+BENCHMARK(BM_RecordFromJsonHandedOver);
+
+void BM_RecordToJsonHandedOver(benchmark::State& state) {
+  Record record;
+  if (!handed_over(state, record)) return;
+  for (auto _ : state) {
+    std::string text = kvs::record_to_json(record);
+    benchmark::DoNotOptimize(text.data());
+  }
+}
+BENCHMARK(BM_RecordToJsonHandedOver);
+
 void BM_LoadRecord(benchmark::State& state) {
   TempDir dir;
   const std::string path = dir.file("KVSRETRN.JSON");
