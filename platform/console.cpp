@@ -25,12 +25,21 @@ void Console::set_colours(int foreground, int background) {
   background_ = background;
 }
 
+// The text goes out a row's run at a time: what fits from the cursor to the end of the
+// row, then the rest from the start of the next.
 void Console::write(std::string_view pc_text) {
-  for (char c : pc_text) {
+  while (!pc_text.empty()) {
     if (column_ > columns) advance_row();
-    show_cell(row_, column_, static_cast<unsigned char>(c), foreground_, background_);
-    ++column_;
+    const std::string_view run = pc_text.substr(0, static_cast<std::size_t>(columns - column_ + 1));
+    show_run(row_, column_, run, foreground_, background_);
+    column_ += static_cast<int>(run.size());
+    pc_text.remove_prefix(run.size());
   }
+}
+
+void Console::show_run(int row, int column, std::string_view bytes, int foreground,
+                       int background) {
+  for (char c : bytes) show_cell(row, column++, static_cast<unsigned char>(c), foreground, background);
 }
 
 void Console::line_end() { advance_row(); }

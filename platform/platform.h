@@ -64,6 +64,10 @@ class Console {
   virtual void show_clear(int foreground, int background) = 0;
   virtual void show_cell(int row, int column, unsigned char byte, int foreground,
                          int background) = 0;
+  // The cells of one row from `column` on, in one set of colours; the text fits the
+  // row. Cell by cell unless the screen has a quicker way.
+  virtual void show_run(int row, int column, std::string_view bytes, int foreground,
+                        int background);
   virtual void show_scroll(int foreground, int background) = 0;
   virtual void show_bell() = 0;
 

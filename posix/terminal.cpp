@@ -314,6 +314,38 @@ class Screen final : public Console {
     draw(row, column, cell);
   }
 
+  // A run costs its colours and its place once, and its printable ASCII bytes go out
+  // as they are: the same bytes as cell by cell.
+  void show_run(int row, int column, std::string_view bytes, int foreground,
+                int background) override {
+    if (bytes.empty()) return;
+    const Ansi colours = ansi_colours(foreground, background);
+    use_ansi(colours, false);
+    place_cursor(row, column);
+    Shown* cell = &shown(row, column);
+    for (std::size_t i = 0; i < bytes.size();) {
+      std::size_t plain = i;  // a run of printable ASCII, its own glyphs in any form
+      while (plain < bytes.size() && bytes[plain] >= 0x20 && bytes[plain] < 0x7f) ++plain;
+      if (plain > i) {
+        out_.append(bytes.substr(i, plain - i));
+        for (; i < plain; ++i) *cell++ = Shown{static_cast<unsigned char>(bytes[i]), colours};
+        continue;
+      }
+      const auto byte = static_cast<unsigned char>(bytes[i++]);
+      *cell++ = Shown{byte, colours};
+      if (ascii_)
+        out_ += cp437::to_ascii(byte);
+      else
+        cp437::append_utf8(out_, cp437::glyph(byte));
+    }
+    // Terminals differ in what they do after the last column; the next cell moves.
+    const int last = column + static_cast<int>(bytes.size()) - 1;
+    if (last >= columns)
+      cursor_known_ = false;
+    else
+      set_cursor(row, last + 1);
+  }
+
   void show_scroll(int foreground, int background) override {
     const Ansi colours = ansi_colours(foreground, background);
     std::copy(shown_.begin() + columns, shown_.end(), shown_.begin());
