@@ -4,8 +4,12 @@
 #include "record_file.h"
 
 #include <nlohmann/json.hpp>
-#include <rapidjson/memorystream.h>
+// Whitespace is skipped sixteen bytes at a time (SSE2 is part of every x86-64).
+#if defined(__SSE2__) && !defined(RAPIDJSON_SSE2)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/reader.h>
+#include <rapidjson/stream.h>
 
 #include <algorithm>
 #include <array>
@@ -663,20 +667,35 @@ class LongStrings {
 // text that is refused or holds a refused value is read over from the start by the
 // parser, so every message stays the parser's own.
 
+// The copy of the text that RapidJSON reads in place. RapidJSON reads the stream it is
+// given through a copy of the stream object unless told otherwise, and the place it
+// has read up to must be seen from the events; the whitespace is still skipped sixteen
+// bytes at a time.
+struct InPlace : rapidjson::InsituStringStream {
+  using rapidjson::InsituStringStream::InsituStringStream;
+};
+
+void SkipWhitespace(InPlace& stream) {  // found by RapidJSON's reader for this stream
+  stream.src_ = const_cast<char*>(rapidjson::SkipWhitespace_SIMD(stream.src_));
+}
+
 // RapidJSON's events into the Reader. Numbers come as their text and are converted
 // here the way the parser converts them: an integer as a signed (negative) or unsigned
 // one when it fits, anything else as the nearest double.
 class QuickEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, QuickEvents> {
  public:
-  QuickEvents(const rapidjson::MemoryStream& stream, const char* base, const char*& at,
+  QuickEvents(InPlace& stream, const char* base, const char*& at,
               Reader& reader)
       : stream_(stream), base_(base), at_(at), reader_(reader) {}
 
   bool Null() { return mark(), reader_.null(); }
   bool Bool(bool b) { return mark(), reader_.boolean(b); }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+  bool RawNumber(const char*, rapidjson::SizeType length, bool) {
+    // The number's text ends where the reading stands (RapidJSON's own pointer to it
+    // holds only when it reads through a copy of the stream).
     mark();
-    const char* const end = text + length;
+    const char* const end = at_;
+    const char* const text = end - length;
     const bool integral = std::find_if(text, end, [](char c) {
                             return c == '.' || c == 'e' || c == 'E';
                           }) == end;
@@ -715,7 +734,7 @@ class QuickEvents : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Quick
   // The reader has read up to here when it gives its event.
   void mark() { at_ = base_ + stream_.Tell(); }
 
-  const rapidjson::MemoryStream& stream_;
+  InPlace& stream_;
   const char* const base_;
   const char*& at_;
   Reader& reader_;
@@ -735,13 +754,20 @@ bool read_quickly(std::string_view text, const std::string& source, Record& reco
     return false;
   const char* at = text.data();
   Reader reader(record, source, text, at);
-  rapidjson::MemoryStream stream(text.data(), text.size());
+  // The reader works on a copy that it may change: strings are unescaped in place and
+  // numbers are given where they stand, with nothing copied. The copy ends in enough
+  // NUL bytes for the whitespace to be read sixteen bytes at a time.
+  constexpr std::size_t padding = 16;
+  const std::unique_ptr<char[]> copy(new char[text.size() + padding]);
+  std::memcpy(copy.get(), text.data(), text.size());
+  std::memset(copy.get() + text.size(), 0, padding);
+  InPlace stream(copy.get());
   QuickEvents events(stream, text.data(), at, reader);
   rapidjson::Reader json;
   // The recursive reading (not the iterative one) gives the end of an object or an
   // array once its bracket is read; its depth is bounded by the Reader's.
-  constexpr unsigned flags =
-      rapidjson::kParseValidateEncodingFlag | rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag |
+                             rapidjson::kParseNumbersAsStringsFlag;
   try {
     if (json.Parse<flags>(stream, events).IsError()) return false;
   } catch (const RecordFileError&) {
@@ -1114,6 +1140,12 @@ Record record_from_json(std::string_view text, const std::string& source) {
 
 Record record_from_json_by_parser(std::string_view text, const std::string& source) {
   return parse_record(text, source, nullptr, false);
+}
+
+bool read_quickly_whole(std::string_view text) {
+  Record record;
+  std::vector<CarriedFields::Entry> entries;
+  return read_quickly(text, "", record, entries);
 }
 
 Record load_record(const std::string& path) {

@@ -24,4 +24,8 @@ void set_carried(Record& record, const nlohmann::ordered_json& object);
 // same results and messages.
 Record record_from_json_by_parser(std::string_view text, const std::string& source);
 
+// Whether the quick reading takes `text` whole, leaving nothing to the parser: for the
+// tests, which hold it to taking every file the module writes.
+bool read_quickly_whole(std::string_view text);
+
 }  // namespace kvs

@@ -833,8 +833,12 @@ TEST(RecordFileReading, AgreesWithTheParserOnEveryText) {
     EXPECT_EQ(outcome([&] { return record_from_json(text, "r.json"); }),
               outcome([&] { return record_from_json_by_parser(text, "r.json"); }));
   }
-  // The record itself comes through whole.
+  // The record itself comes through whole, and the quick reading takes what the
+  // module writes, in every layout, without leaving it to the parser.
   EXPECT_EQ(record_from_json(parsed.dump(), "r.json"), r);
+  EXPECT_TRUE(read_quickly_whole(written));
+  EXPECT_TRUE(read_quickly_whole(parsed.dump()));
+  EXPECT_TRUE(read_quickly_whole(record_to_json(filled())));
 }
 
 TEST(RecordPath, ComesFromTheEnvironmentWhenSet) {
