@@ -249,6 +249,10 @@ bool time_in_pairs(benchmark::State& state, const std::function<double()>& bare_
   state.counters["bare_us"] =
       benchmark::Counter(bare_total * 1e6, benchmark::Counter::kAvgIterations);
   state.counters["ratio"] = program_total / bare_total;
+  // What the program costs beyond the bare run: the ratio moves with the disk's flush
+  // time, which both pay, and this does not.
+  state.counters["beyond_bare_us"] = benchmark::Counter(
+      (program_total - bare_total) * 1e6, benchmark::Counter::kAvgIterations);
   return true;
 }
 
