@@ -659,10 +659,10 @@ class LongStrings {
 };
 
 // ---------------------------------------------------------------------------
-// The quick reading. The parser above reads the text one character at a time through
-// an iterator that tracks its place, and most of a program's start went on that.
-// RapidJSON's reader gives the Reader the same events, at the same places in the text,
-// several times faster. Whatever it cannot be trusted to read exactly as the parser
+// The quick reading. The JSON parser reads the text one character at a time through an
+// iterator that tracks its place, which is slow for a program's start. RapidJSON's
+// reader gives the Reader the same events, at the same places in the text, several
+// times faster. Whatever it cannot be trusted to read exactly as the parser
 // does (a \u escape, a NUL byte, a number that cannot be converted exactly) and every
 // text that is refused or holds a refused value is read over from the start by the
 // parser, so every message stays the parser's own.
@@ -852,15 +852,16 @@ void read_text(std::string_view text, const std::string& source, bool quickly, R
   };
   const std::vector<Cut> cuts =
       text.size() <= short_text ? std::vector<Cut>{} : LongStrings(text).find();
-  for (const Reading* read : {quickly ? &quick : nullptr, &by_parser}) {
-    if (read == nullptr) continue;
+  const auto read = [&](const Reading& reading) {
     record = Record{};
-    if (cuts.empty() ? (*read)(text, record, entries)
-                     : read_without(text, cuts, *read, record, entries))
-      return;
-  }
+    return cuts.empty() ? reading(text, record, entries)
+                        : read_without(text, cuts, reading, record, entries);
+  };
+  if (quickly && read(quick)) return;
+  if (!cuts.empty() && read(by_parser)) return;
+  // The whole text by the parser: the record, or the parser's message.
   record = Record{};
-  entries = parse_events(text, source, record);  // refused: the parser's message
+  entries = parse_events(text, source, record);
 }
 
 Record parse_record(std::string_view text, const std::string& source,
