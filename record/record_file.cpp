@@ -175,27 +175,27 @@ struct Value {
   }
 };
 
-// Each reader gives what is wrong with the value, or nothing when it was taken.
-std::string finite_number(const Value& v, double& out) {
+// Each reader gives what is wrong with the value, or null when it was taken.
+const char* finite_number(const Value& v, double& out) {
   if (!v.is_number()) return "not a number";
   out = v.as_double();
   if (!std::isfinite(out)) return "not a finite number";
-  return {};
+  return nullptr;
 }
 
-std::string read_value(const Value& v, Single& out) {
+const char* read_value(const Value& v, Single& out) {
   // Read as a double and then narrowed, the way any reader of the file converts it.
   double d = 0;
-  if (std::string e = finite_number(v, d); !e.empty()) return e;
+  if (const char* e = finite_number(v, d)) return e;
   const float f = static_cast<float>(d);
   if (!std::isfinite(f)) return "out of range for a single-precision number";
   out = f;
-  return {};
+  return nullptr;
 }
 
-std::string read_value(const Value& v, Double& out) { return finite_number(v, out); }
+const char* read_value(const Value& v, Double& out) { return finite_number(v, out); }
 
-std::string read_value(const Value& v, Integer& out) {
+const char* read_value(const Value& v, Integer& out) {
   constexpr auto lo = std::numeric_limits<Integer>::min();
   constexpr auto hi = std::numeric_limits<Integer>::max();
   const char* range = "out of range for an integer (-32768 to 32767)";
@@ -207,20 +207,20 @@ std::string read_value(const Value& v, Integer& out) {
     out = static_cast<Integer>(v.i);
   } else {
     double d = 0;
-    if (std::string e = finite_number(v, d); !e.empty()) return e;
+    if (const char* e = finite_number(v, d)) return e;
     if (std::trunc(d) != d) return "not a whole number";
     if (d < lo || d > hi) return range;
     out = static_cast<Integer>(d);
   }
-  return {};
+  return nullptr;
 }
 
-std::string read_value(const Value& v, Text& out) {
+const char* read_value(const Value& v, Text& out) {
   if (v.kind != Value::text) return "not a text";
   auto pc = cp437::from_utf8(*v.s);
   if (!pc) return "holds a character outside the PC character set";
   out = std::move(*pc);
-  return {};
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------
@@ -465,7 +465,7 @@ class Reader {
           using T = std::remove_reference_t<decltype(out)>;
           if constexpr (is_table<T>::value) {
             fail_member(table_refusal<T>());
-          } else if (std::string e = read_value(v, out); !e.empty()) {
+          } else if (const char* e = read_value(v, out)) {
             fail_member(e);
           }
         },
@@ -491,8 +491,8 @@ class Reader {
                 return;
               }
             }
-            std::string e = read_value(v, out[i]);
-            if (!e.empty() && element_error_.empty())
+            const char* e = read_value(v, out[i]);
+            if (e && element_error_.empty())
               element_error_ = field_message(fields[member_].name, static_cast<int>(i), e);
           }
         },
