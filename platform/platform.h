@@ -212,6 +212,13 @@ class Programs {
   // the record file cannot take goes to a rescue file (rescue below); the message
   // says where it went, and the status is then never 0.
   virtual void end(const Record& record, std::string_view message, int status) = 0;
+  // Puts the record in the record file as a hand-over does (atomically, the same
+  // writer), while this program goes on holding it: so that a kill or a power cut loses
+  // nothing accepted. Failures as for start, with record_unwritten set; the record file
+  // is then left as it was.
+  virtual void keep(const Record& record) = 0;
+  // The time of day on the local clock, as "HH:MM".
+  virtual std::string time_of_day() const = 0;
   // The record file's path as a message shows it.
   virtual std::string record_file() const = 0;
   // Writes the record to a new rescue file, for when the record file cannot take it,
