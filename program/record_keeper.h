@@ -56,6 +56,10 @@ class RecordKeeper : public Keyboard {
   void keep();
   // The record as it is now is in the record file already (written another way).
   void written();
+  // The record is now a client as its file holds it, or a new one: its account starts
+  // afresh (and is taken off the record), and what it holds is no change of the
+  // preparer's. The record file is still written at the next key unless written().
+  void start_over();
 
   int read_key() override;
   bool f1_pressed() override { return keys_.f1_pressed(); }
@@ -66,6 +70,7 @@ class RecordKeeper : public Keyboard {
   Record& record_;
   ShowFailure show_;
   Record written_;                // the record as the record file holds it
+  Record counted_;                // the record as the account has counted it
   std::optional<Record> failed_;  // the record a write failed for, shown already
 };
 

@@ -461,8 +461,8 @@ TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
   shown.keyboard.type("1");
   Platform p = shown.platform();
   EXPECT_THROW(main_menu(p, again, ".", notice), ProgramStarted);
-  EXPECT_EQ(shown.console.line(14),
-            "Changes to this client that were not saved last time are kept: 3 saves them");
+  EXPECT_EQ(shown.console.line(14), "Kept from the last time this client was open, not saved yet:");
+  EXPECT_EQ(shown.console.line(15), "what changed is not known. 3 saves them");
 }
 
 // Dropped changes are dropped: the record file holds the new client at once, and the
