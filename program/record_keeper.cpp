@@ -127,7 +127,8 @@ std::optional<UnsavedChanges> unsaved_changes(const Record& record) {
   bool first = true;
   for (;;) {
     const std::size_t end = text->find(';', start);
-    std::string part = text->substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::size_t length = end == std::string::npos ? std::string::npos : end - start;
+    std::string part = text->substr(start, length);
     if (first)
       changes.time = std::move(part);
     else if (!part.empty())
@@ -140,7 +141,8 @@ std::optional<UnsavedChanges> unsaved_changes(const Record& record) {
 }
 
 void clear_unsaved_changes(Record& record) {
-  if (carried_text(record, unsaved_changes_key)) set_carried_text(record, unsaved_changes_key, std::nullopt);
+  if (carried_text(record, unsaved_changes_key))
+    set_carried_text(record, unsaved_changes_key, std::nullopt);
 }
 
 RecordKeeper::RecordKeeper(Keyboard& keys, Programs& programs, Record& record, ShowFailure show)

@@ -470,7 +470,8 @@ std::string kept_work_notice(const Record& held, bool saved_before) {
            (n == 1 ? "at " : "the last at ") + changes->time + " (" + changes->names.back() +
            "). 3 saves " + (n == 1 ? "it" : "them");
   } else {
-    what = saved_before ? "what changed is not known. 3 saves them" : "a new client, never saved. 3 saves it";
+    what = saved_before ? "what changed is not known. 3 saves them"
+                        : "a new client, never saved. 3 saves it";
   }
   return "Kept from the last time this client was open, not saved yet:\n" + what;
 }

@@ -134,12 +134,13 @@ TEST(MainMenuKeeping, TheNoticeSaysWhatWasKept) {
   Menu shown;
   Record held = demo_client();
   set_carried_text(held, unsaved_changes_key, "10:42;item 12;item 11");
-  shown.fake.keyboard.type("");
   shown.fake.keyboard.stop_at_end = true;
   Platform p = shown.fake.platform();
   EXPECT_THROW(main_menu(p, held, ".", kept_work_notice(held, true)), KeysRanOut);
-  EXPECT_EQ(shown.fake.console.line(14), "Kept from the last time this client was open, not saved yet:");
-  EXPECT_EQ(shown.fake.console.line(15), "2 items changed, the last at 10:42 (item 11). 3 saves them");
+  EXPECT_EQ(shown.fake.console.line(14),
+            "Kept from the last time this client was open, not saved yet:");
+  EXPECT_EQ(shown.fake.console.line(15),
+            "2 items changed, the last at 10:42 (item 11). 3 saves them");
 }
 
 class KeptWork : public TempDir {};
