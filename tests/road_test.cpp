@@ -109,5 +109,37 @@ TEST_F(Road, KeysWrittenInOneWriteReachEveryProgramOfTheRoad) {
   EXPECT_GT(fs::file_size(at("out.prn")), 0u);  // the print run printed
 }
 
+// A preview or a PDF run whose print program cannot go back to the print control
+// (KVSOUT is gone from the program folder meanwhile) ends at the end of input on the
+// missing-program screen: its holding file, the client's printed forms, goes with it.
+TEST_F(Road, AHoldingFileGoesWithARunThatEndsAtTheEndOfInput) {
+  const std::string programs = at("programs");
+  fs::create_directory(programs);
+  for (const char* p : {"KVSMAIN", "KVSOUT", "KVSSTOR", "KVSPDF"})
+    fs::create_symlink(std::string(KVS_BIN_DIR) + "/" + p, programs + "/" + p);
+  put("programs/KVSPRINT", "#!/bin/sh\nrm -f \"$KVS_PROGRAMS/KVSOUT\"\nexec \"" +
+                               std::string(KVS_BIN_DIR) + "/KVSPRINT\"\n");
+  chmod(at("programs/KVSPRINT").c_str(), 0755);
+  struct Case {
+    const char* what;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"a preview", "21V"},
+      {"a PDF file", "21\r\rD\r\r\r"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(at("KVSRETRN.JSON"));
+    fs::remove(programs + "/KVSOUT");
+    fs::create_symlink(std::string(KVS_BIN_DIR) + "/KVSOUT", programs + "/KVSOUT");
+    const Ended ended = run(programs, "KVSMAIN", {"KVDEMO01.JSN"}, c.keys);
+    EXPECT_NE(read_bytes(at("screen.out")).find("KVSOUT"), std::string::npos);
+    EXPECT_FALSE(fs::exists(programs + "/KVSOUT"));  // the print program ran
+    EXPECT_NE(ended.status, -1);
+    EXPECT_EQ(entries(at("tmp")), std::set<std::string>{}) << ended.errors;
+  }
+}
+
 }  // namespace
 }  // namespace kvs
