@@ -751,6 +751,29 @@ TEST_F(PseudoTerminal, TheAlternateScreenIsEnteredOnceAndLeftAtTheEndOfTheRoad) 
   }
 }
 
+// On a terminal, keys typed ahead of a hand-over stay in the terminal's own buffer
+// while the modes go back and forth, for the program that comes next.
+TEST_F(PseudoTerminal, KeysTypedAheadStayInTheTerminalForTheNextProgram) {
+  const pid_t child = start_child([&] {
+    {
+      Terminal first(slave_, slave_);
+      child_says('r');
+      child_says(first.keyboard().read_key() == '2' ? 'y' : 'n');
+      first.suspend();  // as before an exec
+    }
+    Terminal next(slave_, slave_);
+    child_says(next.keyboard().read_key() == 'V' ? 'y' : 'n');
+    child_says(next.keyboard().read_key() == key_page_down ? 'y' : 'n');
+  });
+  ASSERT_EQ(parent_hears(), 'r');
+  write_bytes(master_, "2V\x1b[6~");
+  EXPECT_EQ(parent_hears(), 'y');
+  EXPECT_EQ(parent_hears(), 'y');
+  EXPECT_EQ(parent_hears(), 'y');
+  const int status = finish(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
 TEST_F(PseudoTerminal, RawWhileTheTerminalLivesAndRestoredAfter) {
   const pid_t child = start_child([&] {
     {
