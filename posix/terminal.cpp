@@ -897,8 +897,12 @@ void Terminal::suspend() {
   impl_->screen.flush_quietly({});
   impl_->give_terminal_back();
   // The keys read ahead go on to the program started next.
-  if (const std::string ahead = impl_->keys.ahead(); !ahead.empty())
-    ::setenv(ahead_variable, ahead.c_str(), 1);
+  try {
+    if (const std::string ahead = impl_->keys.ahead(); !ahead.empty())
+      ::setenv(ahead_variable, ahead.c_str(), 1);
+  } catch (...) {
+    // Out of memory: the next program goes on without them.
+  }
 }
 
 void Terminal::resume() {
