@@ -141,5 +141,25 @@ TEST_F(Road, AHoldingFileGoesWithARunThatEndsAtTheEndOfInput) {
   }
 }
 
+// A road killed outright (SIGKILL) during a preview leaves its holding folder; the next
+// preview, once that road's process is gone, removes it with its own.
+TEST_F(Road, TheNextPreviewRemovesTheHoldingFileOfAKilledRoad) {
+  const std::string programs = at("programs");
+  fs::create_directory(programs);
+  for (const char* p : {"KVSMAIN", "KVSOUT", "KVSSTOR"})
+    fs::create_symlink(std::string(KVS_BIN_DIR) + "/" + p, programs + "/" + p);
+  put("programs/KVSPRINT", "#!/bin/sh\nkill -9 $$\n");
+  chmod(at("programs/KVSPRINT").c_str(), 0755);
+  const Ended killed = run(programs, "KVSMAIN", {"KVDEMO01.JSN"}, "21V");
+  EXPECT_EQ(killed.status, -1);
+  EXPECT_EQ(entries(at("tmp")).size(), 1u);
+
+  fs::remove(at("KVSRETRN.JSON"));
+  const Ended ended = run(KVS_BIN_DIR, "KVSMAIN", {"KVDEMO01.JSN"}, "21V\x1b\x1b" "3");
+  EXPECT_EQ(ended.status, 0) << ended.errors;
+  EXPECT_NE(read_bytes(at("screen.out")).find("Page 1 of"), std::string::npos);
+  EXPECT_EQ(entries(at("tmp")), std::set<std::string>{});
+}
+
 }  // namespace
 }  // namespace kvs
