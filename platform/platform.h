@@ -118,7 +118,8 @@ constexpr bool is_special_key(int key) { return key > 255; }
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // One key, not echoed. Ctrl-L is no key: it draws the screen again (Console::redraw)
+  // One key, not echoed; only its bytes are taken from the input, so that keys typed
+  // ahead reach whichever program reads next. Ctrl-L is no key: it draws the screen again (Console::redraw)
   // and the read goes on waiting. End of input is failure 62, never a key; a terminal that has
   // hung up or a program asked to shut down (SIGHUP, SIGTERM) counts as the end of
   // input from then on, keys typed before it included. A read error is failure 57, and
@@ -126,8 +127,8 @@ class Keyboard {
   virtual int read_key() = 0;
   // True once when F1 has been pressed since the last call; never waits. The whole
   // type-ahead is looked through for a complete F1 key, and only the F1 is taken:
-  // other keys typed meanwhile stay, in their order, for the next reads. Never fails
-  // (false at the end of input).
+  // other keys typed meanwhile stay, in their order, for the next reads (and, at a
+  // hand-over, for the next program). Never fails (false at the end of input).
   virtual bool f1_pressed() = 0;
 };
 

@@ -57,6 +57,21 @@ std::string base_name(const std::string& file) {
   return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
+// A code read from a client file names the client's files only when it is 1 to 8
+// letters or digits (a file made elsewhere may hold lower-case ones).
+bool names_a_file(const std::string& code) {
+  if (code.empty() || code.size() > 8) return false;
+  for (char c : code)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+      return false;
+  return true;
+}
+
+// Why a client whose code names no file is not taken on, for the menu's message row.
+std::string names_no_file(const std::string& code) {
+  return "Client code \"" + code.substr(0, 8) + "\" names no file (1 to 8 letters or digits)";
+}
+
 // The client in a client file's bytes; nullopt when they are no usable record.
 std::optional<Record> parse_client(const std::string& bytes, const std::string& name) {
   try {
@@ -252,6 +267,10 @@ class MainMenu {
       message_ = "The client code \"" + r_.client_code + "\" cannot name a file";
       return false;
     }
+    if (!names_a_file(r_.client_code)) {
+      message_ = names_no_file(r_.client_code) + ": 4 copies it";
+      return false;
+    }
     const std::string own = client_file_name(r_, ".JSN");
     if (!own.empty() && base_name(name) != own) {
       name = choose_file(name, own);
@@ -397,6 +416,10 @@ class MainMenu {
       message_ = "The file of " + client.code + " cannot be read";
       return;
     }
+    if (!names_a_file(opened.client_code)) {
+      message_ = names_no_file(opened.client_code);
+      return;
+    }
     // Another window may hold the client; this one keeps the client on hand then.
     if (const std::string refused = claim(name); !refused.empty()) {
       message_ = refused;
@@ -519,6 +542,12 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
                    std::string& notice) {
   notice.clear();
   Record client = read_client(files, client_file);
+  // A code that names no file would make files that cannot be told apart or read back:
+  // refused before anything is written. An empty one is a client not made yet.
+  if (!client.client_code.empty() && !names_a_file(client.client_code))
+    throw RecordFileError(quoted_utf8(client_file) + ": its client code \"" +
+                          printable(client.client_code) +
+                          "\" names no client file (a code is 1 to 8 letters or digits)");
   set_client_file(client, client_file);
   clear_unsaved_changes(client);  // what a save left in the file counts nothing now
   std::error_code error;
