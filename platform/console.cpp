@@ -131,3 +131,20 @@ std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_leng
 }
 
 }  // namespace kvs
+
+namespace kvs {
+
+std::string_view kind_text(FileKind kind) {
+  switch (kind) {
+    case FileKind::absent: return "is not there";
+    case FileKind::regular: return "is a file";
+    case FileKind::link: return "is a symbolic link";
+    case FileKind::folder: return "is a folder";
+    case FileKind::fifo: return "is a FIFO";
+    case FileKind::device: return "is a device";
+    case FileKind::other: break;
+  }
+  return "is not a regular file";
+}
+
+}  // namespace kvs

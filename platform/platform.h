@@ -139,17 +139,29 @@ class Keyboard {
 // screen's failures (62, 57).
 std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_length = 255);
 
+// What a name in a folder is, seen without following a link.
+enum class FileKind { absent, regular, link, folder, fifo, device, other };
+
+// How a message names a kind of file that is not a regular one: "is a symbolic link".
+std::string_view kind_text(FileKind kind);
+
 // Files in the current directory. Only regular files count; a name that holds a NUL
 // byte is not found.
 class Files {
  public:
   virtual ~Files() = default;
   virtual bool exists(std::string_view name) = 0;
-  // Puts `bytes` in place as the file `name` so that it is always either the old file
-  // or the whole new one (write_file_atomically in atomic_file.h: a link is followed, an
-  // existing file keeps its permissions, a new one is its owner's only). A failure
-  // leaves the old file as it was: 76 when the folder is missing, 70 when writing is
-  // not allowed, 61 for a full disk, otherwise the code of the system's error.
+  // What the name is, a link not followed (a name that holds a NUL byte is absent).
+  virtual FileKind kind(std::string_view name) {
+    return exists(name) ? FileKind::regular : FileKind::absent;
+  }
+  // Puts `bytes` in place as the client file `name` so that it is always either the old
+  // file or the whole new one (write_file_in_place_atomically in atomic_file.h: a link
+  // is never followed, only a regular file is replaced, an existing file keeps its
+  // permissions, a new one is its owner's only). A failure leaves the old file as it
+  // was: 75 when the name is a link, a FIFO, a device or a folder, 76 when the folder is
+  // missing, 70 when writing is not allowed, 61 for a full disk, otherwise the code of
+  // the system's error.
   virtual void write_atomically(std::string_view name, std::string_view bytes) = 0;
   // The whole file; failure 53 when it is not there (or is no regular file), 75 when
   // it is too large to read whole, otherwise the code of the system's error (70, 76,

@@ -24,9 +24,21 @@ bool DiskFiles::exists(std::string_view name) {
   return stat(std::string(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+FileKind DiskFiles::kind(std::string_view name) {
+  if (holds_nul(name) || name.empty()) return FileKind::absent;
+  struct stat info {};
+  if (::lstat(std::string(name).c_str(), &info) != 0) return FileKind::absent;
+  if (S_ISREG(info.st_mode)) return FileKind::regular;
+  if (S_ISLNK(info.st_mode)) return FileKind::link;
+  if (S_ISDIR(info.st_mode)) return FileKind::folder;
+  if (S_ISFIFO(info.st_mode)) return FileKind::fifo;
+  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return FileKind::device;
+  return FileKind::other;
+}
+
 void DiskFiles::write_atomically(std::string_view name, std::string_view bytes) {
   if (holds_nul(name)) throw Failure(code::path_not_found);
-  write_file_atomically(std::string(name), bytes);
+  write_file_in_place_atomically(std::string(name), bytes);
 }
 
 std::string DiskFiles::read_all(std::string_view name) {

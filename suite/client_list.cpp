@@ -27,7 +27,7 @@ std::string fitted(std::string text, std::size_t width) {
 
 std::string saved_time(const std::string& file) {
   struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return "";
+  if (::lstat(file.c_str(), &status) != 0) return "";
   std::tm local{};
   if (!localtime_r(&status.st_mtime, &local)) return "";
   char text[32];
@@ -189,6 +189,21 @@ std::vector<ClientEntry> folder_clients(const std::string& directory, const Reco
     entry.file = it->path().string();
     entry.code = name.substr(2, name.size() - 6);
     entry.saved = saved_time(entry.file);
+    // A link, a FIFO, a device or a folder under a client file's name is shown as what
+    // it is, and is never opened (a link may lead out of the folder).
+    const fs::file_status kind = it->symlink_status(error);
+    if (error || !fs::is_regular_file(kind)) {
+      error.clear();
+      entry.readable = false;
+      entry.name = fs::is_symlink(kind)     ? "(a symbolic link: not opened)"
+                   : fs::is_directory(kind) ? "(a folder: not opened)"
+                   : fs::is_fifo(kind)      ? "(a FIFO: not opened)"
+                   : fs::is_character_file(kind) || fs::is_block_file(kind)
+                       ? "(a device: not opened)"
+                       : "(not a regular file: not opened)";
+      clients.push_back(std::move(entry));
+      continue;
+    }
     try {
       const Record client = load_record(entry.file);
       if (!client.client_code.empty()) entry.code = client.client_code;

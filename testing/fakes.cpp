@@ -112,7 +112,14 @@ void FakeFiles::write_atomically(std::string_view name, std::string_view bytes) 
   writes.emplace_back(name);
   fail_as_planned(write_failures_, name);
   if (name.find('\0') != std::string_view::npos) throw Failure(code::path_not_found);
+  if (const FileKind k = kind(name); k != FileKind::absent && k != FileKind::regular)
+    throw Failure(code::path_file_access);
   files_[std::string(name)] = std::string(bytes);
+}
+
+FileKind FakeFiles::kind(std::string_view name) {
+  if (const auto it = kinds_.find(name); it != kinds_.end()) return it->second;
+  return exists(name) ? FileKind::regular : FileKind::absent;
 }
 
 std::string FakeFiles::bytes_of(std::string_view name) const {
@@ -121,6 +128,8 @@ std::string FakeFiles::bytes_of(std::string_view name) const {
 }
 
 bool FakeFiles::exists(std::string_view name) {
+  if (const auto it = kinds_.find(name); it != kinds_.end() && it->second != FileKind::regular)
+    return false;
   return name.find('\0') == std::string_view::npos && files_.find(name) != files_.end();
 }
 

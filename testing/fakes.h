@@ -104,6 +104,11 @@ class FakeFiles : public Files {
   // writes (always, when times is -1); the file is then left as it was.
   void fail_write(const std::string& name, int code, int times = -1);
   bool exists(std::string_view name) override;
+  // What a name is: one given a kind by set_kind (a link, a FIFO, ...) is that, which
+  // exists() does not count and a write does not replace (75); otherwise a file that
+  // is there is regular.
+  void set_kind(const std::string& name, FileKind kind) { kinds_[name] = kind; }
+  FileKind kind(std::string_view name) override;
   // Keeps the bytes as the file's whole new content.
   void write_atomically(std::string_view name, std::string_view bytes) override;
   std::string read_all(std::string_view name) override;
@@ -118,6 +123,7 @@ class FakeFiles : public Files {
 
  private:
   std::map<std::string, std::string, std::less<>> files_;
+  std::map<std::string, FileKind, std::less<>> kinds_;
   struct Planned {
     std::string name;
     int code;
