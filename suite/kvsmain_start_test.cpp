@@ -250,6 +250,52 @@ TEST_F(KvsmainStart, ALockThatCannotBeTakenRefusesTheRoad) {
   }
 }
 
+// The client named on the command line is locked for the road's whole life, so that a
+// second road (another record file) cannot save over its work; so is the folder.
+TEST_F(KvsmainStart, TheClientNamedOnTheCommandLineIsLocked) {
+  int reader = -1;
+  struct winsize size {};
+  size.ws_row = 25;
+  size.ws_col = 80;
+  const pid_t road = forkpty(&reader, nullptr, nullptr, &size);
+  ASSERT_GE(road, 0);
+  if (road == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    setenv("TERM", "xterm", 1);
+    unsetenv("KVS_RECORD");
+    unsetenv("KVS_CLIENT_FOLDER");
+    unsetenv("KVS_ROAD_RECORD_LOCK");
+    unsetenv("KVS_ROAD_CLIENT_LOCK");
+    execl(KVS_KVSMAIN, KVS_KVSMAIN, "KVA.JSN", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  std::string screen;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (screen.find("Selection") == std::string::npos &&
+         std::chrono::steady_clock::now() < until) {
+    pollfd p{reader, POLLIN, 0};
+    if (poll(&p, 1, 50) <= 0) continue;
+    char buffer[4096];
+    const ssize_t n = read(reader, buffer, sizeof buffer);
+    if (n <= 0) break;
+    screen.append(buffer, static_cast<std::size_t>(n));
+  }
+  ASSERT_NE(screen.find("Selection"), std::string::npos) << screen;
+  const auto locked = [&](const std::string& name) {
+    const int fd = open(at(name).c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    const bool held = flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    close(fd);
+    return held;
+  };
+  EXPECT_TRUE(locked("KVA.LCK"));
+  EXPECT_TRUE(locked("KVSRETRN.JSON.LCK"));
+  kill(road, SIGKILL);
+  waitpid(road, nullptr, 0);
+  close(reader);
+  EXPECT_FALSE(locked("KVA.LCK"));
+}
+
 // A read-only client folder: the road says so at once, before anything is typed, and a
 // second road there is refused all the same.
 TEST_F(KvsmainStart, AReadOnlyFolderSaysSoAndTakesOneRoad) {
