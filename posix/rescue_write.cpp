@@ -47,8 +47,19 @@ int write_new(const std::string& path, std::string_view bytes) {
   }
   if (err == 0 && save_calls().fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-  if (err != 0) ::unlink(path.c_str());
-  return err;
+  if (err != 0) {
+    ::unlink(path.c_str());
+    return err;
+  }
+  // The folder too, so that the new name lasts through a power cut (a folder that cannot
+  // be flushed leaves the file as safe as it gets).
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+    save_calls().fsync(dir);
+    ::close(dir);
+  }
+  return 0;
 }
 
 }  // namespace
