@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 
 namespace kvs {
@@ -145,6 +146,14 @@ enum class FileKind { absent, regular, link, folder, fifo, device, other };
 // How a message names a kind of file that is not a regular one: "is a symbolic link".
 std::string_view kind_text(FileKind kind);
 
+// One name of a folder as a listing shows it, a link not followed.
+struct FolderEntry {
+  std::string name;  // the plain name in the folder
+  FileKind kind = FileKind::regular;
+  std::uint64_t size = 0;  // of a regular file
+  std::string modified;    // when it was last written, "YYYY-MM-DD HH:MM" local time
+};
+
 // Files in the current directory. Only regular files count; a name that holds a NUL
 // byte is not found.
 class Files {
@@ -167,6 +176,11 @@ class Files {
   // it is too large to read whole, otherwise the code of the system's error (70, 76,
   // 67, 64, 57).
   virtual std::string read_all(std::string_view name) = 0;
+  // The names of `folder` ("." the current one) that begin with `prefix` and end with
+  // `suffix`, in no set order, each with what it is, its size and when it was written;
+  // none when the folder cannot be read.
+  virtual std::vector<FolderEntry> list(std::string_view folder, std::string_view prefix,
+                                        std::string_view suffix) = 0;
   // Up to `length` bytes of the file from byte `offset`: fewer where the file ends
   // first, none from past its end. Only those bytes are read, whatever the file's size.
   // Failure 53 when it is not there (or is no regular file), otherwise the code of the

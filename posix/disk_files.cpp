@@ -1,10 +1,12 @@
 #include "disk_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <limits>
 
 #include "atomic_file.h"
@@ -15,6 +17,23 @@ namespace kvs {
 namespace {
 
 bool holds_nul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISLNK(mode)) return FileKind::link;
+  if (S_ISDIR(mode)) return FileKind::folder;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
+  return FileKind::other;
+}
+
+std::string local_minute(std::time_t when) {
+  std::tm local{};
+  if (!::localtime_r(&when, &local)) return "";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
 
 }  // namespace
 
@@ -28,12 +47,31 @@ FileKind DiskFiles::kind(std::string_view name) {
   if (holds_nul(name) || name.empty()) return FileKind::absent;
   struct stat info {};
   if (::lstat(std::string(name).c_str(), &info) != 0) return FileKind::absent;
-  if (S_ISREG(info.st_mode)) return FileKind::regular;
-  if (S_ISLNK(info.st_mode)) return FileKind::link;
-  if (S_ISDIR(info.st_mode)) return FileKind::folder;
-  if (S_ISFIFO(info.st_mode)) return FileKind::fifo;
-  if (S_ISCHR(info.st_mode) || S_ISBLK(info.st_mode)) return FileKind::device;
-  return FileKind::other;
+  return kind_of(info.st_mode);
+}
+
+std::vector<FolderEntry> DiskFiles::list(std::string_view folder, std::string_view prefix,
+                                         std::string_view suffix) {
+  std::vector<FolderEntry> entries;
+  if (holds_nul(folder)) return entries;
+  DIR* dir = ::opendir(folder.empty() ? "." : std::string(folder).c_str());
+  if (!dir) return entries;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+      continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    FolderEntry entry;
+    entry.name = name;
+    entry.kind = kind_of(info.st_mode);
+    entry.size = entry.kind == FileKind::regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+    entry.modified = local_minute(info.st_mtime);
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  return entries;
 }
 
 void DiskFiles::write_atomically(std::string_view name, std::string_view bytes) {

@@ -18,6 +18,8 @@ class DiskFiles : public Files {
  public:
   bool exists(std::string_view name) override;
   FileKind kind(std::string_view name) override;
+  std::vector<FolderEntry> list(std::string_view folder, std::string_view prefix,
+                                std::string_view suffix) override;
   void write_atomically(std::string_view name, std::string_view bytes) override;
   std::string read_all(std::string_view name) override;
   std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) override;

@@ -386,7 +386,7 @@ class MainMenu {
   // this one's changes are saved or dropped.
   void open_from_list() {
     std::vector<ClientEntry> clients;
-    program_.step([&] { clients = folder_clients(directory_, r_); });
+    program_.step([&] { clients = folder_clients(p_.files, directory_, r_); });
     if (clients.empty()) {
       message_ = "There are no client files (KV....JSN) in this folder";
       return;
@@ -407,8 +407,11 @@ class MainMenu {
     const std::string name = base_name(client.file);
     Record opened;
     try {
-      opened = load_record(client.file);
+      opened = record_from_json(p_.files.read_all(client.file), client.file);
     } catch (const RecordFileError&) {
+      message_ = "The file of " + client.code + " cannot be read";
+      return;
+    } catch (const Failure&) {
       message_ = "The file of " + client.code + " cannot be read";
       return;
     }

@@ -638,6 +638,24 @@ TEST_F(MainMenuTest, TheClientListShowsWhatIsNoClientFile) {
   EXPECT_EQ(clients[1].code, "L");
   EXPECT_EQ(clients[1].name, "(a symbolic link: not opened)");
   EXPECT_FALSE(clients[1].readable);
+
+  // The same through the platform's files, which the menu lists the folder with.
+  Record a = demo_client();
+  a.client_code = "A";
+  fake.files.add("KVA.JSN", record_to_json(a));
+  fake.files.set_modified("KVA.JSN", "2026-12-31 10:00");
+  fake.files.set_kind("KVL.JSN", FileKind::link);
+  fake.files.set_kind("KVF.JSN", FileKind::fifo);
+  fake.files.add("sub/KVB.JSN", record_to_json(a));  // another folder's
+  fake.files.add("NOTES.TXT", "notes");
+  const std::vector<ClientEntry> listed = folder_clients(fake.files, ".", Record{});
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].code, "A");
+  EXPECT_EQ(listed[0].saved, "2026-12-31 10:00");
+  EXPECT_TRUE(listed[0].readable);
+  EXPECT_EQ(listed[1].name, "(a FIFO: not opened)");
+  EXPECT_EQ(listed[2].name, "(a symbolic link: not opened)");
+  EXPECT_EQ(fake.files.reads, std::vector<std::string>{"KVA.JSN"});
 }
 
 // With a code of 8 characters every question still fits in 79 columns.

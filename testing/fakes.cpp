@@ -117,6 +117,31 @@ void FakeFiles::write_atomically(std::string_view name, std::string_view bytes) 
   files_[std::string(name)] = std::string(bytes);
 }
 
+std::vector<FolderEntry> FakeFiles::list(std::string_view folder, std::string_view prefix,
+                                         std::string_view suffix) {
+  const std::string under =
+      folder.empty() || folder == "." ? std::string() : std::string(folder) + "/";
+  std::map<std::string, FolderEntry> found;
+  const auto consider = [&](const std::string& path) {
+    if (path.compare(0, under.size(), under) != 0) return;
+    const std::string name = path.substr(under.size());
+    if (name.find('/') != std::string::npos || name.size() < prefix.size() + suffix.size() ||
+        !std::string_view(name).starts_with(prefix) || !std::string_view(name).ends_with(suffix))
+      return;
+    FolderEntry entry;
+    entry.name = name;
+    entry.kind = kind(path);
+    entry.size = entry.kind == FileKind::regular ? bytes_of(path).size() : 0;
+    if (const auto it = modified_.find(path); it != modified_.end()) entry.modified = it->second;
+    found[name] = std::move(entry);
+  };
+  for (const auto& [path, bytes] : files_) consider(path);
+  for (const auto& [path, k] : kinds_) consider(path);
+  std::vector<FolderEntry> entries;
+  for (auto& [name, entry] : found) entries.push_back(std::move(entry));
+  return entries;
+}
+
 FileKind FakeFiles::kind(std::string_view name) {
   if (const auto it = kinds_.find(name); it != kinds_.end()) return it->second;
   return exists(name) ? FileKind::regular : FileKind::absent;

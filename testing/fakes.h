@@ -109,6 +109,11 @@ class FakeFiles : public Files {
   // is there is regular.
   void set_kind(const std::string& name, FileKind kind) { kinds_[name] = kind; }
   FileKind kind(std::string_view name) override;
+  // The names of the folder (those without a "/" for ".", else those under "<folder>/"),
+  // files and names given a kind alike; `modified` is what set_modified gave ("" else).
+  std::vector<FolderEntry> list(std::string_view folder, std::string_view prefix,
+                                std::string_view suffix) override;
+  void set_modified(const std::string& name, std::string when) { modified_[name] = std::move(when); }
   // Keeps the bytes as the file's whole new content.
   void write_atomically(std::string_view name, std::string_view bytes) override;
   std::string read_all(std::string_view name) override;
@@ -124,6 +129,7 @@ class FakeFiles : public Files {
  private:
   std::map<std::string, std::string, std::less<>> files_;
   std::map<std::string, FileKind, std::less<>> kinds_;
+  std::map<std::string, std::string, std::less<>> modified_;
   struct Planned {
     std::string name;
     int code;
