@@ -8,10 +8,7 @@
 //
 // The terminal is checked before anything else, and a start that is refused reads,
 // draws and changes nothing: no record file written, no lock file left behind.
-#include <unistd.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
@@ -25,7 +22,6 @@
 #include "program_main.h"
 #include "record_file.h"
 #include "road_lock.h"
-#include "terminal.h"
 
 namespace {
 
@@ -34,8 +30,7 @@ namespace {
 // file again.
 std::string held_client(const std::string& record_file, std::optional<kvs::Record>& held) {
   held.reset();
-  std::error_code error;
-  if (!std::filesystem::exists(record_file, error)) return "";
+  if (!kvs::path_exists(record_file)) return "";
   try {
     held = kvs::load_record(record_file);
     return held->client_code.empty() ? "" : kvs::suite::client_file_of(*held);
@@ -77,10 +72,7 @@ int main(int argc, char** argv) {
   }
   // A terminal that cannot move its cursor is refused before anything is read or
   // written (program_main says the same, for the programs that start there).
-  if (kvs::dumb_terminal() && ::isatty(STDOUT_FILENO) == 1) {
-    std::fprintf(stderr, "KVSMAIN: the terminal (TERM=dumb) cannot move its cursor\n");
-    return 1;
-  }
+  if (kvs::refuse_dumb_terminal("KVSMAIN")) return 1;
   const std::string path = kvs::record_path();
   // The client folder: the folder of the client file named, or the road's.
   std::string folder = kvs::suite::road_client_folder();
@@ -135,7 +127,7 @@ int main(int argc, char** argv) {
     }
     if (why.empty()) break;
     folder_lock.abandon();
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) return refused(why);
+    if (!kvs::on_a_terminal()) return refused(why);
     std::string other;
     try {
       kvs::PosixPlatform posix(path);
@@ -157,14 +149,13 @@ int main(int argc, char** argv) {
   std::string notice;
   try {
     kvs::DiskFiles files;
-    std::error_code error;
     if (client_file) {
       held.reset();
       kvs::Record opened =
           kvs::suite::open_client(files, in_folder(folder, *client_file), path, notice);
       kvs::suite::set_client_file(opened, *client_file);  // a name of the client folder
       kvs::save_record(path, opened);
-    } else if (!std::filesystem::exists(path, error)) {
+    } else if (!kvs::path_exists(path)) {
       held.reset();
       kvs::save_record(path, kvs::suite::empty_client());
     } else {  // the saves that hand the record on leave this to the main program's start
@@ -177,7 +168,10 @@ int main(int argc, char** argv) {
   } catch (const kvs::Failure& failure) {
     client_lock.abandon();
     folder_lock.abandon();
-    std::fprintf(stderr, "KVSMAIN: the record file %s cannot be written (error %d)\n",
+    std::fprintf(stderr, "KVSMAIN: %sthe record file %s cannot be written (error %d)\n",
+                 kvs::suite::folder_cannot_be_written(folder_of(path))
+                     ? "This folder is read-only: nothing can be saved here; "
+                     : "",
                  kvs::quoted_utf8(path).c_str(), failure.code);
     return 1;
   }
