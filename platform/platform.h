@@ -181,6 +181,35 @@ class Files {
   // none when the folder cannot be read.
   virtual std::vector<FolderEntry> list(std::string_view folder, std::string_view prefix,
                                         std::string_view suffix) = 0;
+  // Puts `bytes` in place as the record file `name`, atomically as write_atomically
+  // does but through a link, to the file it names (write_file_atomically in
+  // atomic_file.h). The same failures.
+  virtual void write_through_links(std::string_view name, std::string_view bytes) = 0;
+  // True when files cannot be made in `folder` (a read-only mount, a folder this user
+  // may not write in).
+  virtual bool cannot_be_written(std::string_view folder) = 0;
+
+  // The road's two locks (road_lock.h): on the folder's record file and on the client.
+  // take_road_lock takes the lock file `lock_file` (made when missing, never through a
+  // link) for this road, or finds this road holding it already, letting go of the one
+  // of that kind held before: `holder` and `problem` empty. Otherwise `holder` says who
+  // holds it ("process 1234 on /dev/pts/3"), or `problem` why it cannot be taken (one
+  // line naming the file and what to do), and what was held before is kept. In a
+  // folder that cannot be written, `guarded` (the file or folder the lock stands for)
+  // is locked where there is no lock file, and `read_only` says so.
+  enum class RoadLockKind { folder, client };
+  struct RoadLockTaken {
+    std::string holder;
+    std::string problem;
+    bool read_only = false;
+    bool taken() const { return holder.empty() && problem.empty(); }
+  };
+  virtual RoadLockTaken take_road_lock(RoadLockKind kind, std::string_view lock_file,
+                                       std::string_view guarded) = 0;
+  // Lets the lock of that kind go; with `remove_made`, its lock file too when this
+  // road made it (a refused start leaves no file).
+  virtual void drop_road_lock(RoadLockKind kind, bool remove_made) = 0;
+
   // Up to `length` bytes of the file from byte `offset`: fewer where the file ends
   // first, none from past its end. Only those bytes are read, whatever the file's size.
   // Failure 53 when it is not there (or is no regular file), otherwise the code of the

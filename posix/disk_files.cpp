@@ -12,6 +12,7 @@
 #include "atomic_file.h"
 #include "failure.h"
 #include "regular_file.h"
+#include "road_lock.h"
 
 namespace kvs {
 namespace {
@@ -77,6 +78,50 @@ std::vector<FolderEntry> DiskFiles::list(std::string_view folder, std::string_vi
 void DiskFiles::write_atomically(std::string_view name, std::string_view bytes) {
   if (holds_nul(name)) throw Failure(code::path_not_found);
   write_file_in_place_atomically(std::string(name), bytes);
+}
+
+void DiskFiles::write_through_links(std::string_view name, std::string_view bytes) {
+  if (holds_nul(name)) throw Failure(code::path_not_found);
+  write_file_atomically(std::string(name), bytes);
+}
+
+bool DiskFiles::cannot_be_written(std::string_view folder) {
+  return !holds_nul(folder) &&
+         suite::folder_cannot_be_written(folder.empty() ? "." : std::string(folder));
+}
+
+namespace {
+
+suite::RoadLock& road_lock(Files::RoadLockKind kind) {
+  static suite::RoadLock folder("KVS_ROAD_RECORD_LOCK");
+  static suite::RoadLock client("KVS_ROAD_CLIENT_LOCK");
+  return kind == Files::RoadLockKind::folder ? folder : client;
+}
+
+}  // namespace
+
+Files::RoadLockTaken DiskFiles::take_road_lock(RoadLockKind kind, std::string_view lock_file,
+                                               std::string_view guarded) {
+  RoadLockTaken taken;
+  if (holds_nul(lock_file) || holds_nul(guarded)) {
+    taken.problem = "the lock file name holds a NUL byte";
+    return taken;
+  }
+  suite::RoadLock& lock = road_lock(kind);
+  try {
+    taken.holder = lock.take(std::string(lock_file), std::string(guarded));
+  } catch (const suite::LockProblem& problem) {
+    taken.problem = problem.what();
+  }
+  taken.read_only = taken.taken() && lock.read_only();
+  return taken;
+}
+
+void DiskFiles::drop_road_lock(RoadLockKind kind, bool remove_made) {
+  if (remove_made)
+    road_lock(kind).abandon();
+  else
+    road_lock(kind).release();
 }
 
 std::string DiskFiles::read_all(std::string_view name) {

@@ -33,6 +33,8 @@ bool refuse_dumb_terminal(std::string_view name) {
   return true;
 }
 
+bool refuses_dumb_terminal() { return dumb_terminal() && ::isatty(STDOUT_FILENO) == 1; }
+
 bool on_a_terminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
 
 bool path_exists(const std::string& path) {

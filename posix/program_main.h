@@ -24,6 +24,8 @@ int program_main(std::string_view name, const std::function<void(Platform&, Reco
 // error, when standard output is a terminal that TERM names "dumb" (program_main
 // refuses such a terminal the same way).
 bool refuse_dumb_terminal(std::string_view name);
+// The same test without the line: standard output is a terminal that TERM names "dumb".
+bool refuses_dumb_terminal();
 // True when standard input and output are both terminals, so that a screen can ask.
 bool on_a_terminal();
 // True when something is at `path` (a link followed), whatever it is.

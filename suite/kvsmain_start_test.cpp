@@ -23,7 +23,9 @@
 #include <thread>
 #include <vector>
 
+#include "fake_platform.h"
 #include "kvsmain.h"
+#include "kvsmain_start.h"
 #include "record_file.h"
 #include "test_dirs.h"
 
@@ -345,6 +347,152 @@ TEST_F(KvsmainStart, AReadOnlyFolderSaysSoAndTakesOneRoad) {
       << screen;
   EXPECT_EQ(second.status, 2) << second.out;
   EXPECT_NE(second.out.find("in use by"), std::string::npos) << second.out;
+}
+
+// The same start on the fakes: every name it reads, writes and locks.
+class RoadStart : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.record_file = "KVSRETRN.JSON";
+    settings.on_a_terminal = true;
+    settings.ask_another = [this](const std::string& why) {
+      asked.push_back(why);
+      return answer;
+    };
+    for (const char* code : {"A", "B"}) {
+      Record r = empty_client();
+      r.client_code = code;
+      files.add(std::string("KV") + code + ".JSN", record_to_json(r));
+      files.add(std::string("sub/KV") + code + ".JSN", record_to_json(r));
+    }
+  }
+  std::vector<std::string> names() {
+    std::vector<std::string> all;
+    for (const FolderEntry& e : files.list(".", "", "")) all.push_back(e.name);
+    return all;
+  }
+  StartOutcome start(std::optional<std::string> named) {
+    settings.record_file_there = files.kind(settings.record_file) != FileKind::absent;
+    return start_road(files, settings, std::move(named));
+  }
+  std::string saved_client_file() {
+    return client_file_of(record_from_json(files.bytes_of("KVSRETRN.JSON"), "record"));
+  }
+
+  FakeFiles files;
+  StartSettings settings;
+  std::vector<std::string> asked;
+  std::string answer;
+};
+
+// However the client is named, the road holds its lock and the folder's: on the command
+// line (in this folder or another), or as the record file's client (a name there that
+// leads out of the folder is taken in it).
+TEST_F(RoadStart, TheClientIsLockedHoweverItIsNamed) {
+  StartOutcome out = start("KVA.JSN");
+  EXPECT_EQ(out.status, -1) << out.message;
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::folder), "KVSRETRN.JSON.LCK");
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "KVA.LCK");
+  EXPECT_EQ(saved_client_file(), "KVA.JSN");
+
+  out = start("sub/KVB.JSN");
+  EXPECT_EQ(out.folder, "sub");
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "sub/KVB.LCK");
+  EXPECT_EQ(saved_client_file(), "KVB.JSN");
+
+  Record held = empty_client();
+  held.client_code = "A";
+  set_client_file(held, "../KVA.JSN");
+  files.add("KVSRETRN.JSON", record_to_json(held));
+  settings.road_folder = ".";
+  out = start(std::nullopt);
+  EXPECT_EQ(out.status, -1) << out.message;
+  EXPECT_TRUE(out.clear_strays);
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "KVA.LCK");
+  ASSERT_TRUE(out.held);
+  EXPECT_EQ(out.held->client_code, "A");
+}
+
+// A refused start reads nothing it need not and leaves no file: a dumb terminal (before
+// anything), a client file that is not there or is a link, a held folder, a lock that
+// cannot be taken.
+TEST_F(RoadStart, ARefusedStartLeavesNoFile) {
+  files.set_kind("KVL.JSN", FileKind::link);
+  settings.dumb_terminal = true;
+  StartOutcome out = start("KVA.JSN");
+  EXPECT_EQ(out.status, 1);
+  EXPECT_TRUE(files.reads.empty());
+  EXPECT_TRUE(files.writes.empty());
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::folder), "");
+  settings.dumb_terminal = false;
+
+  const struct {
+    const char* file;
+    std::function<void()> arrange;
+    const char* says;
+  } cases[] = {
+      {"KVX.JSN", [] {}, "\"KVX.JSN\" is not there"},
+      {"KVL.JSN", [] {}, "\"KVL.JSN\" is a symbolic link"},
+      {"KVA.JSN", [this] { files.hold_lock("KVSRETRN.JSON.LCK", "process 9 on /dev/pts/9"); },
+       "in use by process 9 on /dev/pts/9"},
+      {"KVA.JSN",
+       [this] {
+         files = FakeFiles();
+         SetUp();
+         files.lock_problem("KVA.LCK", "the lock file \"KVA.LCK\" is a folder: remove it");
+       },
+       "is a folder: remove it"},
+  };
+  for (const auto& c : cases) {
+    c.arrange();
+    const std::vector<std::string> there = names();
+    out = start(c.file);
+    EXPECT_EQ(out.status, 2) << c.file;
+    EXPECT_NE(out.message.find(c.says), std::string::npos) << out.message;
+    EXPECT_TRUE(files.writes.empty()) << c.file;
+    EXPECT_EQ(files.held_lock(Files::RoadLockKind::folder), "") << c.file;
+    EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "") << c.file;
+    EXPECT_EQ(names(), there) << c.file;
+  }
+  EXPECT_TRUE(asked.empty());  // a held folder offers no other client
+}
+
+// A client held by another road (through another record file) may be traded for another
+// file on a terminal; without one, or with Enter alone, the start ends.
+TEST_F(RoadStart, AHeldClientMayBeTradedForAnother) {
+  files.hold_lock("KVA.LCK", "process 5 on /dev/pts/5");
+  answer = "KVB.JSN";
+  StartOutcome out = start("KVA.JSN");
+  EXPECT_EQ(out.status, -1) << out.message;
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], "The client KVA.JSN is open in process 5 on /dev/pts/5.");
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "KVB.LCK");
+  EXPECT_EQ(saved_client_file(), "KVB.JSN");
+
+  FakeFiles fresh;
+  files = std::move(fresh);
+  SetUp();
+  files.hold_lock("KVA.LCK", "process 5 on /dev/pts/5");
+  answer = "";
+  out = start("KVA.JSN");
+  EXPECT_EQ(out.status, 2);
+  EXPECT_TRUE(files.writes.empty());
+  settings.on_a_terminal = false;
+  asked.clear();
+  out = start("KVA.JSN");
+  EXPECT_EQ(out.status, 2);
+  EXPECT_TRUE(asked.empty());
+}
+
+// A folder that cannot be written: the road goes on and says so before anything is typed.
+TEST_F(RoadStart, AReadOnlyFolderIsSaidAtOnce) {
+  Record held = empty_client();
+  held.client_code = "A";
+  files.add("KVSRETRN.JSON", record_to_json(held));
+  files.set_read_only(".");
+  const StartOutcome out = start(std::nullopt);
+  EXPECT_EQ(out.status, -1) << out.message;
+  EXPECT_EQ(out.notice, "This folder is read-only: nothing can be saved here");
 }
 
 }  // namespace

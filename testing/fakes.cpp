@@ -142,6 +142,56 @@ std::vector<FolderEntry> FakeFiles::list(std::string_view folder, std::string_vi
   return entries;
 }
 
+void FakeFiles::write_through_links(std::string_view name, std::string_view bytes) {
+  writes.emplace_back(name);
+  fail_as_planned(write_failures_, name);
+  if (name.find('\0') != std::string_view::npos) throw Failure(code::path_not_found);
+  files_[std::string(name)] = std::string(bytes);
+}
+
+bool FakeFiles::cannot_be_written(std::string_view folder) {
+  const std::string_view f = folder.empty() ? std::string_view(".") : folder;
+  for (const std::string& ro : read_only_)
+    if (ro == f) return true;
+  return false;
+}
+
+Files::RoadLockTaken FakeFiles::take_road_lock(RoadLockKind kind, std::string_view lock_file,
+                                               std::string_view) {
+  RoadLockTaken taken;
+  std::string& held = kind == RoadLockKind::folder ? held_folder_ : held_client_;
+  bool& made = kind == RoadLockKind::folder ? made_folder_ : made_client_;
+  if (held == lock_file) return taken;
+  if (const auto it = problems_.find(lock_file); it != problems_.end()) {
+    taken.problem = it->second;
+    return taken;
+  }
+  if (const auto it = others_.find(lock_file); it != others_.end()) {
+    taken.holder = it->second;
+    return taken;
+  }
+  const std::string file(lock_file);
+  const auto slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  drop_road_lock(kind, false);
+  held = file;
+  if (cannot_be_written(folder)) {
+    taken.read_only = true;
+  } else if (files_.find(file) == files_.end()) {
+    files_[file] = "process 1 on /dev/fake\n";
+    made = true;
+  }
+  return taken;
+}
+
+void FakeFiles::drop_road_lock(RoadLockKind kind, bool remove_made) {
+  std::string& held = kind == RoadLockKind::folder ? held_folder_ : held_client_;
+  bool& made = kind == RoadLockKind::folder ? made_folder_ : made_client_;
+  if (remove_made && made) files_.erase(held);
+  held.clear();
+  made = false;
+}
+
 FileKind FakeFiles::kind(std::string_view name) {
   if (const auto it = kinds_.find(name); it != kinds_.end()) return it->second;
   return exists(name) ? FileKind::regular : FileKind::absent;
