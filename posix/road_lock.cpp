@@ -104,6 +104,13 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
   const FolderAndName where = split_path(path);
   const int folder = ::open(where.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) refuse(path, std::string("cannot be reached (") + std::strerror(errno) + ")");
+  // What is there is looked at first, so that a device in the lock file's place is never
+  // opened (opening some devices does something).
+  if (struct stat there {}; ::fstatat(folder, where.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            !S_ISREG(there.st_mode)) {
+    ::close(folder);
+    refuse(path, kind_of(there.st_mode));
+  }
   // Not close-on-exec: the lock must go with the road into its next programs.
   // Non-blocking, so that a FIFO put in its place cannot make the start wait.
   bool made = false;

@@ -301,6 +301,7 @@ TEST_F(KvsmainStart, TheClientNamedOnTheCommandLineIsLocked) {
 // A read-only client folder: the road says so at once, before anything is typed, and a
 // second road there is refused all the same.
 TEST_F(KvsmainStart, AReadOnlyFolderSaysSoAndTakesOneRoad) {
+  if (geteuid() != 0) GTEST_SKIP() << "the folder is given to another user: root only";
   Record a = load_record(at("KVA.JSN"));
   set_client_file(a, "KVA.JSN");
   save_record(at("KVSRETRN.JSON"), a);
