@@ -163,9 +163,10 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     const int lock_err = errno;
     if (lock_err == EWOULDBLOCK) {
-      // A guarded file holds no holder's text (a client file holds the client).
+      // A guarded file holds no holder's text (a client file holds the client), and in a
+      // folder that cannot be written the lock file's text is an earlier road's.
       const std::string holder =
-          on_guarded ? "another window (this folder cannot be written)" : holder_of(fd);
+          read_only ? "another window (this folder cannot be written)" : holder_of(fd);
       ::close(fd);
       return holder;
     }
