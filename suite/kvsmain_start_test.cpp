@@ -169,6 +169,12 @@ TEST_F(KvsmainStart, ADumbTerminalIsRefusedFirst) {
   EXPECT_EQ(run.status, 1) << run.out;
   EXPECT_EQ(entries(), before);
   EXPECT_EQ(run.out.find('\x1b'), std::string::npos) << run.out;
+  // A record file there is not rewritten either.
+  put("KVSRETRN.JSON", "{\"client_code\": \"B\"}");
+  run = kvsmain({"KVA.JSN"}, true, "dumb");
+  EXPECT_EQ(run.status, 1) << run.out;
+  EXPECT_EQ(read_file(at("KVSRETRN.JSON")), "{\"client_code\": \"B\"}");
+  fs::remove(at("KVSRETRN.JSON"));
 
   // Another window holds the folder: still only the one line about the terminal.
   const int held = open(at("KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
