@@ -5,6 +5,8 @@
 
 #include "platform.h"
 
+#include "failure.h"
+
 namespace kvs {
 
 void Console::clear() {
@@ -133,6 +135,11 @@ std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_leng
 }  // namespace kvs
 
 namespace kvs {
+
+std::string Files::read_client(std::string_view name) {
+  if (kind(name) != FileKind::regular) throw Failure(code::file_not_found);
+  return read_all(name);
+}
 
 std::string_view kind_text(FileKind kind) {
   switch (kind) {

@@ -210,6 +210,9 @@ class Files {
   // road made it (a refused start leaves no file).
   virtual void drop_road_lock(RoadLockKind kind, bool remove_made) = 0;
 
+  // The whole client file `name` as read_all gives it, but never through a symbolic
+  // link (failure 53 for a link, as for anything that is not a regular file).
+  virtual std::string read_client(std::string_view name);
   // Up to `length` bytes of the file from byte `offset`: fewer where the file ends
   // first, none from past its end. Only those bytes are read, whatever the file's size.
   // Failure 53 when it is not there (or is no regular file), otherwise the code of the

@@ -11,6 +11,7 @@
 
 #include "atomic_file.h"
 #include "failure.h"
+#include "folder_open.h"
 #include "regular_file.h"
 #include "road_lock.h"
 
@@ -127,6 +128,28 @@ void DiskFiles::drop_road_lock(RoadLockKind kind, bool remove_made) {
 std::string DiskFiles::read_all(std::string_view name) {
   if (holds_nul(name)) throw Failure(code::file_not_found);
   RegularFile file = read_regular_file(std::string(name));
+  switch (file.status) {
+    case RegularFile::read: return std::move(file.bytes);
+    case RegularFile::not_regular: throw Failure(code::file_not_found);
+    case RegularFile::too_large: throw Failure(code::path_file_access);
+    case RegularFile::cannot_open: break;
+  }
+  throw Failure(failure_code_for_errno(file.error, FileOperation::open_existing));
+}
+
+std::string DiskFiles::read_client(std::string_view name) {
+  if (holds_nul(name) || name.empty()) throw Failure(code::file_not_found);
+  const FolderAndName where = split_path(std::string(name));
+  const int folder = ::open(where.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) throw Failure(failure_code_for_errno(errno, FileOperation::open_existing));
+  const int fd = open_beneath(folder, where.name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int err = errno;
+  ::close(folder);
+  if (fd < 0) {
+    if (err == ELOOP) throw Failure(code::file_not_found);  // a link: no client file
+    throw Failure(failure_code_for_errno(err, FileOperation::open_existing));
+  }
+  RegularFile file = read_regular_fd(fd);
   switch (file.status) {
     case RegularFile::read: return std::move(file.bytes);
     case RegularFile::not_regular: throw Failure(code::file_not_found);

@@ -30,6 +30,9 @@ class DiskFiles : public Files {
   void drop_road_lock(RoadLockKind kind, bool remove_made) override;
   void write_atomically(std::string_view name, std::string_view bytes) override;
   std::string read_all(std::string_view name) override;
+  // Opened by its plain name on the folder's descriptor, no link followed at any step
+  // (open_beneath in folder_open.h).
+  std::string read_client(std::string_view name) override;
   std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) override;
 };
 

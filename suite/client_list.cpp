@@ -189,7 +189,7 @@ std::vector<ClientEntry> folder_clients(Files& files, const std::string& directo
       continue;
     }
     try {
-      const Record client = record_from_json(files.read_all(entry.file), entry.file);
+      const Record client = record_from_json(files.read_client(entry.file), entry.file);
       if (!client.client_code.empty()) entry.code = client.client_code;
       entry.name = client.client_title;
       entry.form = form_name(client.nj_form_code);

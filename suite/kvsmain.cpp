@@ -189,7 +189,7 @@ class MainMenu {
     try {
       const std::string file = path_of(name);
       if (!p_.files.exists(file)) return std::nullopt;
-      return parse_client(p_.files.read_all(file), name);
+      return parse_client(p_.files.read_client(file), name);
     } catch (const Failure&) {
       return std::nullopt;
     }
@@ -407,7 +407,7 @@ class MainMenu {
     const std::string name = base_name(client.file);
     Record opened;
     try {
-      opened = record_from_json(p_.files.read_all(client.file), client.file);
+      opened = record_from_json(p_.files.read_client(client.file), client.file);
     } catch (const RecordFileError&) {
       message_ = "The file of " + client.code + " cannot be read";
       return;
@@ -489,7 +489,7 @@ std::string normal(const std::string& file) {
 Record read_client(Files& files, const std::string& file) {
   std::string bytes;
   try {
-    bytes = files.read_all(file);
+    bytes = files.read_client(file);
   } catch (const Failure& failure) {
     throw RecordFileError(quoted_utf8(file) + (failure.code == code::file_not_found
                                                    ? std::string(" is not there")

@@ -33,7 +33,7 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
       const FileKind kind = p.files.kind(path);
       if (kind == FileKind::regular) {
         try {
-          const Record there = record_from_json(p.files.read_all(path), path);
+          const Record there = record_from_json(p.files.read_client(path), path);
           if (there.client_code != r.client_code) other = there.client_code;
         } catch (const RecordFileError&) {
           failure = printable(path) + " holds no client: the client's data were not saved over it";
