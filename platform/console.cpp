@@ -5,6 +5,8 @@
 
 #include "platform.h"
 
+#include "failure.h"
+
 namespace kvs {
 
 void Console::clear() {
@@ -128,6 +130,28 @@ std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_leng
       ++shown;
     }
   }
+}
+
+}  // namespace kvs
+
+namespace kvs {
+
+std::string Files::read_client(std::string_view name) {
+  if (kind(name) != FileKind::regular) throw Failure(code::file_not_found);
+  return read_all(name);
+}
+
+std::string_view kind_text(FileKind kind) {
+  switch (kind) {
+    case FileKind::absent: return "is not there";
+    case FileKind::regular: return "is a file";
+    case FileKind::link: return "is a symbolic link";
+    case FileKind::folder: return "is a folder";
+    case FileKind::fifo: return "is a FIFO";
+    case FileKind::device: return "is a device";
+    case FileKind::other: break;
+  }
+  return "is not a regular file";
 }
 
 }  // namespace kvs

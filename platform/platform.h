@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 
 namespace kvs {
@@ -140,22 +141,79 @@ class Keyboard {
 // screen's failures (62, 57).
 std::string read_line(Keyboard& keyboard, Console& console, std::size_t max_length = 255);
 
+// What a name in a folder is, seen without following a link.
+enum class FileKind { absent, regular, link, folder, fifo, device, other };
+
+// How a message names a kind of file that is not a regular one: "is a symbolic link".
+std::string_view kind_text(FileKind kind);
+
+// One name of a folder as a listing shows it, a link not followed.
+struct FolderEntry {
+  std::string name;  // the plain name in the folder
+  FileKind kind = FileKind::regular;
+  std::uint64_t size = 0;  // of a regular file
+  std::string modified;    // when it was last written, "YYYY-MM-DD HH:MM" local time
+};
+
 // Files in the current directory. Only regular files count; a name that holds a NUL
 // byte is not found.
 class Files {
  public:
   virtual ~Files() = default;
   virtual bool exists(std::string_view name) = 0;
-  // Puts `bytes` in place as the file `name` so that it is always either the old file
-  // or the whole new one (write_file_atomically in atomic_file.h: a link is followed, an
-  // existing file keeps its permissions, a new one is its owner's only). A failure
-  // leaves the old file as it was: 76 when the folder is missing, 70 when writing is
-  // not allowed, 61 for a full disk, otherwise the code of the system's error.
+  // What the name is, a link not followed (a name that holds a NUL byte is absent).
+  virtual FileKind kind(std::string_view name) {
+    return exists(name) ? FileKind::regular : FileKind::absent;
+  }
+  // Puts `bytes` in place as the client file `name` so that it is always either the old
+  // file or the whole new one (write_file_in_place_atomically in atomic_file.h: a link
+  // is never followed, only a regular file is replaced, an existing file keeps its
+  // permissions, a new one is its owner's only). A failure leaves the old file as it
+  // was: 75 when the name is a link, a FIFO, a device or a folder, 76 when the folder is
+  // missing, 70 when writing is not allowed, 61 for a full disk, otherwise the code of
+  // the system's error.
   virtual void write_atomically(std::string_view name, std::string_view bytes) = 0;
   // The whole file; failure 53 when it is not there (or is no regular file), 75 when
   // it is too large to read whole, otherwise the code of the system's error (70, 76,
   // 67, 64, 57).
   virtual std::string read_all(std::string_view name) = 0;
+  // The names of `folder` ("." the current one) that begin with `prefix` and end with
+  // `suffix`, in no set order, each with what it is, its size and when it was written;
+  // none when the folder cannot be read.
+  virtual std::vector<FolderEntry> list(std::string_view folder, std::string_view prefix,
+                                        std::string_view suffix) = 0;
+  // Puts `bytes` in place as the record file `name`, atomically as write_atomically
+  // does but through a link, to the file it names (write_file_atomically in
+  // atomic_file.h). The same failures.
+  virtual void write_through_links(std::string_view name, std::string_view bytes) = 0;
+  // True when files cannot be made in `folder` (a read-only mount, a folder this user
+  // may not write in).
+  virtual bool cannot_be_written(std::string_view folder) = 0;
+
+  // The road's two locks (road_lock.h): on the folder's record file and on the client.
+  // take_road_lock takes the lock file `lock_file` (made when missing, never through a
+  // link) for this road, or finds this road holding it already, letting go of the one
+  // of that kind held before: `holder` and `problem` empty. Otherwise `holder` says who
+  // holds it ("process 1234 on /dev/pts/3"), or `problem` why it cannot be taken (one
+  // line naming the file and what to do), and what was held before is kept. In a
+  // folder that cannot be written, `guarded` (the file or folder the lock stands for)
+  // is locked where there is no lock file, and `read_only` says so.
+  enum class RoadLockKind { folder, client };
+  struct RoadLockTaken {
+    std::string holder;
+    std::string problem;
+    bool read_only = false;
+    bool taken() const { return holder.empty() && problem.empty(); }
+  };
+  virtual RoadLockTaken take_road_lock(RoadLockKind kind, std::string_view lock_file,
+                                       std::string_view guarded) = 0;
+  // Lets the lock of that kind go; with `remove_made`, its lock file too when this
+  // road made it (a refused start leaves no file).
+  virtual void drop_road_lock(RoadLockKind kind, bool remove_made) = 0;
+
+  // The whole client file `name` as read_all gives it, but never through a symbolic
+  // link (failure 53 for a link, as for anything that is not a regular file).
+  virtual std::string read_client(std::string_view name);
   // Up to `length` bytes of the file from byte `offset`: fewer where the file ends
   // first, none from past its end. Only those bytes are read, whatever the file's size.
   // Failure 53 when it is not there (or is no regular file), otherwise the code of the

@@ -1,20 +1,41 @@
 #include "disk_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
 #include <limits>
 
 #include "atomic_file.h"
 #include "failure.h"
+#include "folder_open.h"
 #include "regular_file.h"
+#include "road_lock.h"
 
 namespace kvs {
 namespace {
 
 bool holds_nul(std::string_view name) { return name.find('\0') != std::string_view::npos; }
+
+FileKind kind_of(mode_t mode) {
+  if (S_ISREG(mode)) return FileKind::regular;
+  if (S_ISLNK(mode)) return FileKind::link;
+  if (S_ISDIR(mode)) return FileKind::folder;
+  if (S_ISFIFO(mode)) return FileKind::fifo;
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return FileKind::device;
+  return FileKind::other;
+}
+
+std::string local_minute(std::time_t when) {
+  std::tm local{};
+  if (!::localtime_r(&when, &local)) return "";
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
 
 }  // namespace
 
@@ -24,14 +45,111 @@ bool DiskFiles::exists(std::string_view name) {
   return stat(std::string(name).c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+FileKind DiskFiles::kind(std::string_view name) {
+  if (holds_nul(name) || name.empty()) return FileKind::absent;
+  struct stat info {};
+  if (::lstat(std::string(name).c_str(), &info) != 0) return FileKind::absent;
+  return kind_of(info.st_mode);
+}
+
+std::vector<FolderEntry> DiskFiles::list(std::string_view folder, std::string_view prefix,
+                                         std::string_view suffix) {
+  std::vector<FolderEntry> entries;
+  if (holds_nul(folder)) return entries;
+  DIR* dir = ::opendir(folder.empty() ? "." : std::string(folder).c_str());
+  if (!dir) return entries;
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name = e->d_name;
+    if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) ||
+        !name.ends_with(suffix))
+      continue;
+    struct stat info {};
+    if (::fstatat(::dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    FolderEntry entry;
+    entry.name = name;
+    entry.kind = kind_of(info.st_mode);
+    entry.size = entry.kind == FileKind::regular ? static_cast<std::uint64_t>(info.st_size) : 0;
+    entry.modified = local_minute(info.st_mtime);
+    entries.push_back(std::move(entry));
+  }
+  ::closedir(dir);
+  return entries;
+}
+
 void DiskFiles::write_atomically(std::string_view name, std::string_view bytes) {
   if (holds_nul(name)) throw Failure(code::path_not_found);
+  write_file_in_place_atomically(std::string(name), bytes);
+}
+
+void DiskFiles::write_through_links(std::string_view name, std::string_view bytes) {
+  if (holds_nul(name)) throw Failure(code::path_not_found);
   write_file_atomically(std::string(name), bytes);
+}
+
+bool DiskFiles::cannot_be_written(std::string_view folder) {
+  return !holds_nul(folder) &&
+         suite::folder_cannot_be_written(folder.empty() ? "." : std::string(folder));
+}
+
+namespace {
+
+suite::RoadLock& road_lock(Files::RoadLockKind kind) {
+  static suite::RoadLock folder("KVS_ROAD_RECORD_LOCK");
+  static suite::RoadLock client("KVS_ROAD_CLIENT_LOCK");
+  return kind == Files::RoadLockKind::folder ? folder : client;
+}
+
+}  // namespace
+
+Files::RoadLockTaken DiskFiles::take_road_lock(RoadLockKind kind, std::string_view lock_file,
+                                               std::string_view guarded) {
+  RoadLockTaken taken;
+  if (holds_nul(lock_file) || holds_nul(guarded)) {
+    taken.problem = "the lock file name holds a NUL byte";
+    return taken;
+  }
+  suite::RoadLock& lock = road_lock(kind);
+  try {
+    taken.holder = lock.take(std::string(lock_file), std::string(guarded));
+  } catch (const suite::LockProblem& problem) {
+    taken.problem = problem.what();
+  }
+  taken.read_only = taken.taken() && lock.read_only();
+  return taken;
+}
+
+void DiskFiles::drop_road_lock(RoadLockKind kind, bool remove_made) {
+  if (remove_made)
+    road_lock(kind).abandon();
+  else
+    road_lock(kind).release();
 }
 
 std::string DiskFiles::read_all(std::string_view name) {
   if (holds_nul(name)) throw Failure(code::file_not_found);
   RegularFile file = read_regular_file(std::string(name));
+  switch (file.status) {
+    case RegularFile::read: return std::move(file.bytes);
+    case RegularFile::not_regular: throw Failure(code::file_not_found);
+    case RegularFile::too_large: throw Failure(code::path_file_access);
+    case RegularFile::cannot_open: break;
+  }
+  throw Failure(failure_code_for_errno(file.error, FileOperation::open_existing));
+}
+
+std::string DiskFiles::read_client(std::string_view name) {
+  if (holds_nul(name) || name.empty()) throw Failure(code::file_not_found);
+  const FolderAndName where = split_path(std::string(name));
+  const int folder = ::open(where.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) throw Failure(failure_code_for_errno(errno, FileOperation::open_existing));
+  const int fd = open_beneath(folder, where.name, O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  const int err = errno;
+  ::close(folder);
+  if (fd < 0) {
+    if (err == ELOOP) throw Failure(code::file_not_found);  // a link: no client file
+    throw Failure(failure_code_for_errno(err, FileOperation::open_existing));
+  }
+  RegularFile file = read_regular_fd(fd);
   switch (file.status) {
     case RegularFile::read: return std::move(file.bytes);
     case RegularFile::not_regular: throw Failure(code::file_not_found);

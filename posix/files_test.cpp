@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "disk_files.h"
@@ -115,6 +116,35 @@ TEST_F(Disk, OnlyRegularFilesAreFound) {
   }
   EXPECT_TRUE(files.exists(path("LINK")));
   EXPECT_EQ(files.read_all(path("LINK")), "x");
+}
+
+// A client file is read only as a regular file of its folder, never through a link, and
+// the folder's listing shows each name as what it is, a link not followed.
+TEST_F(Disk, AClientFileIsNeverReadThroughALinkAndTheListingShowsWhatIsThere) {
+  put("KVA.JSN", "{}");
+  put("NOTES.TXT", "notes");
+  ASSERT_EQ(symlink("KVA.JSN", path("KVL.JSN").c_str()), 0);
+  ASSERT_EQ(mkfifo(path("KVF.JSN").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(path("KVD.JSN").c_str(), 0755), 0);
+  EXPECT_EQ(files.read_client(path("KVA.JSN")), "{}");
+  for (const char* name : {"KVL.JSN", "KVF.JSN", "KVD.JSN", "KVX.JSN"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(failure_code([&] { files.read_client(path(name)); }), code::file_not_found);
+  }
+  std::map<std::string, FileKind> kinds;
+  for (const FolderEntry& e : files.list(dir_, "KV", ".JSN")) {
+    kinds[e.name] = e.kind;
+    if (e.name == "KVA.JSN") {
+      EXPECT_EQ(e.size, 2u);
+      EXPECT_EQ(e.modified.size(), 16u) << e.modified;  // YYYY-MM-DD HH:MM
+    }
+  }
+  EXPECT_EQ(kinds, (std::map<std::string, FileKind>{{"KVA.JSN", FileKind::regular},
+                                                    {"KVD.JSN", FileKind::folder},
+                                                    {"KVF.JSN", FileKind::fifo},
+                                                    {"KVL.JSN", FileKind::link}}));
+  EXPECT_EQ(files.kind(path("KVL.JSN")), FileKind::link);
+  EXPECT_TRUE(files.list(path("MISSING"), "", "").empty());
 }
 
 // A part of a file: what lies in the range, whatever the file's size; failures as for a

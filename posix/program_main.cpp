@@ -1,5 +1,6 @@
 #include "program_main.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -26,6 +27,22 @@ std::string unhandled(const Failure& failure) {
 
 }  // namespace
 
+bool refuse_dumb_terminal(std::string_view name) {
+  if (!dumb_terminal() || ::isatty(STDOUT_FILENO) != 1) return false;
+  const std::string program(name);
+  std::fprintf(stderr, "%s: the terminal (TERM=dumb) cannot move its cursor\n", program.c_str());
+  return true;
+}
+
+bool refuses_dumb_terminal() { return dumb_terminal() && ::isatty(STDOUT_FILENO) == 1; }
+
+bool on_a_terminal() { return ::isatty(STDIN_FILENO) == 1 && ::isatty(STDOUT_FILENO) == 1; }
+
+bool path_exists(const std::string& path) {
+  struct stat info {};
+  return ::stat(path.c_str(), &info) == 0;
+}
+
 int program_main(std::string_view name, const std::function<void(Platform&, Record&)>& run) {
   return program_main(name, std::nullopt, run);
 }
@@ -36,10 +53,7 @@ int program_main(std::string_view name, std::optional<Record> loaded,
   // A terminal that cannot move its cursor cannot show a screen: refused before
   // anything is read, drawn or changed. Output to a file or a pipe is no screen, so a
   // script that sets TERM=dumb keeps working.
-  if (dumb_terminal() && ::isatty(STDOUT_FILENO) == 1) {
-    std::fprintf(stderr, "%s: the terminal (TERM=dumb) cannot move its cursor\n", program.c_str());
-    return 1;
-  }
+  if (refuse_dumb_terminal(program)) return 1;
   std::string message;
   int status = 1;
   try {

@@ -19,6 +19,17 @@ namespace kvs {
 // programming error, any other exception) ends the program with one line on standard
 // error and status 1, the terminal put back first.
 int program_main(std::string_view name, const std::function<void(Platform&, Record&)>& run);
+
+// For a main that does more before program_main: true, with the one line on standard
+// error, when standard output is a terminal that TERM names "dumb" (program_main
+// refuses such a terminal the same way).
+bool refuse_dumb_terminal(std::string_view name);
+// The same test without the line: standard output is a terminal that TERM names "dumb".
+bool refuses_dumb_terminal();
+// True when standard input and output are both terminals, so that a screen can ask.
+bool on_a_terminal();
+// True when something is at `path` (a link followed), whatever it is.
+bool path_exists(const std::string& path);
 // The same with the record file already read by the caller (when `loaded` holds it), so
 // that a start that had to look into the record file does not read it twice.
 int program_main(std::string_view name, std::optional<Record> loaded,

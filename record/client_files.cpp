@@ -11,3 +11,12 @@ std::string client_file_name(const Record& r, std::string_view extension) {
 }
 
 }  // namespace kvs
+
+namespace kvs {
+
+bool plain_file_name(std::string_view name) {
+  return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
+}
+
+}  // namespace kvs

@@ -14,3 +14,11 @@ namespace kvs {
 std::string client_file_name(const Record& record, std::string_view extension);
 
 }  // namespace kvs
+
+namespace kvs {
+
+// True when `name` is a plain file name, one that can only name a file of the folder
+// it is taken in: not empty, no "/", not "." or "..", no NUL byte, at most 255 bytes.
+bool plain_file_name(std::string_view name);
+
+}  // namespace kvs

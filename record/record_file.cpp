@@ -30,12 +30,10 @@
 #include <variant>
 #include <vector>
 
-#include "atomic_file.h"
 #include "cp437.h"
 #include "failure.h"
 #include "messages.h"
 #include "record_file_json.h"
-#include "regular_file.h"
 
 namespace kvs {
 
@@ -1129,12 +1127,6 @@ bool Carried::operator==(const Carried& other) const {
   return true;
 }
 
-std::string record_path() {
-  const char* env = std::getenv("KVS_RECORD");
-  if (env && *env) return env;
-  return "KVSRETRN.JSON";
-}
-
 Record record_from_json(std::string_view text, const std::string& source) {
   return parse_record(text, source, nullptr);
 }
@@ -1149,18 +1141,13 @@ bool read_quickly_whole(std::string_view text) {
   return read_quickly(text, "", record, entries);
 }
 
-Record load_record(const std::string& path) {
-  RegularFile file = read_regular_file(path);
-  switch (file.status) {
-    case RegularFile::read: break;
-    case RegularFile::cannot_open:
-      file_error(path, "cannot be read: " + std::generic_category().message(file.error));
-    case RegularFile::not_regular: file_error(path, "is not a regular file");
-    case RegularFile::too_large:
-      file_error(path, "is larger than " + std::to_string(regular_file_limit >> 20) + " MiB");
-  }
-  auto text = std::make_shared<const std::string>(std::move(file.bytes));
-  return parse_record(*text, path, text);
+Record record_from_file_text(std::string bytes, const std::string& source) {
+  auto text = std::make_shared<const std::string>(std::move(bytes));
+  return parse_record(*text, source, text);
+}
+
+void record_file_error(const std::string& source, const std::string& what) {
+  file_error(source, what);
 }
 
 namespace {
@@ -1220,7 +1207,7 @@ void save_with(const Record& record, Write write) {
     from = at;
   }
   pieces.push_back(std::string_view(text).substr(from));
-  write(Pieces(pieces));
+  write(RecordPieces(pieces));
 }
 
 }  // namespace
@@ -1231,12 +1218,8 @@ std::string record_to_json(const Record& record) {
   return out;
 }
 
-void save_record(const std::string& path, const Record& record) {
-  save_with(record, [&](Pieces p) { write_file_atomically(path, p); });
-}
-
-void save_record_for_next_program(const std::string& path, const Record& record) {
-  save_with(record, [&](Pieces p) { write_file_atomically_leaving_strays(path, p); });
+void record_to_pieces(const Record& record, const std::function<void(RecordPieces)>& write) {
+  save_with(record, write);
 }
 
 Json carried_json(const Record& record) {

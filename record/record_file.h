@@ -2,8 +2,10 @@
 // the record to one another.
 #pragma once
 
-#include <stdexcept>
+#include <functional>
 #include <optional>
+#include <span>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -17,6 +19,9 @@ struct RecordFileError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The record file on disk. These four are the platform layer's (posix/record_files.cpp):
+// the record's own code holds no system call.
+//
 // The record file's path: $KVS_RECORD when set, otherwise "KVSRETRN.JSON" in the
 // current directory.
 std::string record_path();
@@ -46,6 +51,18 @@ void save_record(const std::string& path, const Record& record);
 // searched for temporary files a killed save left (remove_stray_temporary_files in
 // atomic_file.h does that where the suite's rounds begin).
 void save_record_for_next_program(const std::string& path, const Record& record);
+
+// The record from the whole text of a record file, which it keeps (what the record
+// carries is read from it in place); `source` names the file in the messages.
+Record record_from_file_text(std::string text, const std::string& source);
+// A RecordFileError naming the file `source`: "record file "<source>": <what>".
+[[noreturn]] void record_file_error(const std::string& source, const std::string& what);
+
+// The text of the record file as record_to_json gives it, in pieces one after the other
+// (a large carried value is a piece of its own, not copied), handed to `write`. Failure
+// 6, before `write` is called, when the record holds a value that is not finite.
+using RecordPieces = std::span<const std::string_view>;
+void record_to_pieces(const Record& record, const std::function<void(RecordPieces)>& write);
 
 // A text the record carries for the suite's own programs under `key` (a key that is
 // none of the record's fields), in PC bytes as the record's own texts are; nullopt when

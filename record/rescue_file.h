@@ -9,6 +9,8 @@
 
 namespace kvs {
 
+// rescue_folders and write_rescue_file are the platform layer's (posix/rescue_write.cpp).
+//
 // The folders a rescue file is tried in, in order: $HOME (when set and not empty),
 // then $TMPDIR (the same), then /tmp.
 std::vector<std::string> rescue_folders();

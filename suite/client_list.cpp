@@ -1,12 +1,10 @@
 #include "client_list.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <ctime>
-#include <filesystem>
 
 #include "colours.h"
+#include "disk_files.h"
+#include "failure.h"
 #include "record_file.h"
 #include "suite_program.h"
 
@@ -22,16 +20,6 @@ constexpr int message_row = 23;
 
 std::string fitted(std::string text, std::size_t width) {
   text.resize(width, ' ');
-  return text;
-}
-
-std::string saved_time(const std::string& file) {
-  struct stat status {};
-  if (::stat(file.c_str(), &status) != 0) return "";
-  std::tm local{};
-  if (!localtime_r(&status.st_mtime, &local)) return "";
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
   return text;
 }
 
@@ -176,26 +164,40 @@ bool holds_unsaved_work(const Record& held, const Record& saved) {
          held.file_prefix == saved.file_prefix && record_to_json(held) != record_to_json(saved);
 }
 
-std::vector<ClientEntry> folder_clients(const std::string& directory, const Record& held) {
-  namespace fs = std::filesystem;
+std::vector<ClientEntry> folder_clients(Files& files, const std::string& directory,
+                                        const Record& held) {
   std::vector<ClientEntry> clients;
-  std::error_code error;
-  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    const std::string name = it->path().filename().string();
-    if (name.size() <= 6 || name.compare(0, 2, "KV") != 0 ||
-        name.compare(name.size() - 4, 4, ".JSN") != 0)
-      continue;
+  for (const FolderEntry& found : files.list(directory, "KV", ".JSN")) {
+    const std::string& name = found.name;
+    if (name.size() <= 6) continue;
     ClientEntry entry;
-    entry.file = it->path().string();
+    entry.file = directory.empty() || directory == "." ? name
+                 : directory.ends_with('/')          ? directory + name
+                                                     : directory + "/" + name;
     entry.code = name.substr(2, name.size() - 6);
-    entry.saved = saved_time(entry.file);
+    entry.saved = found.modified;
+    // A link, a FIFO, a device or a folder under a client file's name is shown as what
+    // it is, and is never opened (a link may lead out of the folder).
+    if (found.kind != FileKind::regular) {
+      entry.readable = false;
+      entry.name = found.kind == FileKind::link     ? "(a symbolic link: not opened)"
+                   : found.kind == FileKind::folder ? "(a folder: not opened)"
+                   : found.kind == FileKind::fifo   ? "(a FIFO: not opened)"
+                   : found.kind == FileKind::device ? "(a device: not opened)"
+                                                    : "(not a regular file: not opened)";
+      clients.push_back(std::move(entry));
+      continue;
+    }
     try {
-      const Record client = load_record(entry.file);
+      const Record client = record_from_json(files.read_client(entry.file), entry.file);
       if (!client.client_code.empty()) entry.code = client.client_code;
       entry.name = client.client_title;
       entry.form = form_name(client.nj_form_code);
       entry.unsaved = holds_unsaved_work(held, client);
     } catch (const RecordFileError&) {
+      entry.readable = false;
+      entry.name = "(this file cannot be read)";
+    } catch (const Failure&) {
       entry.readable = false;
       entry.name = "(this file cannot be read)";
     }
@@ -204,6 +206,11 @@ std::vector<ClientEntry> folder_clients(const std::string& directory, const Reco
   std::sort(clients.begin(), clients.end(),
             [](const ClientEntry& a, const ClientEntry& b) { return a.code < b.code; });
   return clients;
+}
+
+std::vector<ClientEntry> folder_clients(const std::string& directory, const Record& held) {
+  DiskFiles disk;
+  return folder_clients(disk, directory, held);
 }
 
 int choose_client(Platform& platform, const Record& current,

@@ -31,8 +31,11 @@ struct ClientEntry {
 // `saved` that never reached the client's file.
 bool holds_unsaved_work(const Record& held, const Record& saved);
 
-// The client files of `directory`, in the order of their codes. `held` is what the
-// record file holds.
+// The client files of `directory`, in the order of their codes, as `files` lists and
+// reads them. `held` is what the record file holds.
+std::vector<ClientEntry> folder_clients(Files& files, const std::string& directory,
+                                        const Record& held);
+// The same on the disk's files.
 std::vector<ClientEntry> folder_clients(const std::string& directory, const Record& held);
 
 // Rows of the list on one page.

@@ -52,6 +52,17 @@ std::string fit(const std::string& name, std::size_t room) {
   return name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
 }
 
+// The client's own file name, KV<code>.JSN after file_prefix, kept in the folder: a
+// prefix that leads elsewhere is passed over.
+std::string own_file(const Record& r) {
+  const std::string own = client_file_name(r, ".JSN");
+  if (own.empty() || plain_file_name(own)) return own;
+  Record bare;
+  bare.client_code = r.client_code;
+  const std::string plain = client_file_name(bare, ".JSN");
+  return plain_file_name(plain) ? plain : "";
+}
+
 std::string base_name(const std::string& file) {
   const std::size_t slash = file.rfind('/');
   return slash == std::string::npos ? file : file.substr(slash + 1);
@@ -88,7 +99,7 @@ class MainMenu {
       : p_(p),
         r_(r),
         directory_(std::move(directory)),
-        message_(std::move(notice)),
+        message_(outside_folder_notice(r).empty() ? std::move(notice) : outside_folder_notice(r)),
         road_(road),
         keeper_(keeper),
         program_(p, r, "KVSMAIN", {main_next_program_place, main_prompt_place, main_save_place},
@@ -169,7 +180,7 @@ class MainMenu {
     if (!r_.client_code.empty()) {
       file = fit(client_file_of(r_), 40);
       // A file that holds another code than its name says is shown so, before a save.
-      if (base_name(client_file_of(r_)) != client_file_name(r_, ".JSN"))
+      if (base_name(client_file_of(r_)) != own_file(r_))
         file += " (holds client " + r_.client_code + ")";
     }
     console.write("Client file: " + file);
@@ -200,7 +211,7 @@ class MainMenu {
     try {
       const std::string file = path_of(name);
       if (!p_.files.exists(file)) return std::nullopt;
-      return parse_client(p_.files.read_all(file), name);
+      return parse_client(p_.files.read_client(file), name);
     } catch (const Failure&) {
       return std::nullopt;
     }
@@ -225,7 +236,10 @@ class MainMenu {
   std::string claim(const std::string& name) {
     if (!road_.claim_client) return "";
     const std::string holder = road_.claim_client(path_of(name));
-    return holder.empty() ? "" : fit(name, 20) + " is open in " + holder;
+    if (holder.empty()) return "";
+    // A lock that cannot be taken says so in a sentence of its own.
+    if (holder.rfind("The lock file", 0) == 0) return holder;
+    return fit(name, 20) + " is open in " + holder;
   }
 
   // The file a client whose code is not its file's name is saved to: the question, and
@@ -271,17 +285,29 @@ class MainMenu {
       message_ = names_no_file(r_.client_code) + ": 4 copies it";
       return false;
     }
-    const std::string own = client_file_name(r_, ".JSN");
+    const std::string own = own_file(r_);
     if (!own.empty() && base_name(name) != own) {
       name = choose_file(name, own);
       if (name.empty()) return false;
     }
-    // No save replaces another client's file (one copied by hand, or saved meanwhile).
-    if (const std::optional<Record> there = client_in(name);
-        there && there->client_code != r_.client_code) {
-      message_ = fit(name, 20) + " holds client " + there->client_code +
-                 ": not saved over it";
-      return false;
+    // A save replaces only a regular file that holds this client (or makes a new one):
+    // never a link, a FIFO, a device or a folder, nor another client's file (one copied
+    // by hand, or saved meanwhile), nor a file that holds no client at all.
+    if (const FileKind kind = p_.files.kind(path_of(name)); kind != FileKind::absent) {
+      if (kind != FileKind::regular) {
+        message_ = fit(name, 20) + " " + std::string(kind_text(kind)) + ": not saved over it";
+        return false;
+      }
+      const std::optional<Record> there = client_in(name);
+      if (!there) {
+        message_ = fit(name, 20) + " holds no client: not saved over it";
+        return false;
+      }
+      if (there->client_code != r_.client_code) {
+        message_ = fit(name, 20) + " holds client " + there->client_code +
+                   ": not saved over it";
+        return false;
+      }
     }
     Record saved_as = r_;
     set_client_file(saved_as, name);
@@ -390,7 +416,7 @@ class MainMenu {
   // this one's changes are saved or dropped.
   void open_from_list() {
     std::vector<ClientEntry> clients;
-    program_.step([&] { clients = folder_clients(directory_, r_); });
+    program_.step([&] { clients = folder_clients(p_.files, directory_, r_); });
     if (clients.empty()) {
       message_ = "There are no client files (KV....JSN) in this folder";
       return;
@@ -411,8 +437,11 @@ class MainMenu {
     const std::string name = base_name(client.file);
     Record opened;
     try {
-      opened = load_record(client.file);
+      opened = record_from_json(p_.files.read_client(client.file), client.file);
     } catch (const RecordFileError&) {
+      message_ = "The file of " + client.code + " cannot be read";
+      return;
+    } catch (const Failure&) {
       message_ = "The file of " + client.code + " cannot be read";
       return;
     }
@@ -452,9 +481,21 @@ Record empty_client() {
 
 std::string client_file_of(const Record& r) {
   if (const std::optional<std::string> file = carried_text(r, "client_file");
-      file && !file->empty() && file->find('\0') == std::string::npos)
+      file && plain_file_name(*file))
     return *file;
-  return client_file_name(r, ".JSN");
+  return own_file(r);
+}
+
+std::string outside_folder_notice(const Record& r) {
+  const std::string saved_as = client_file_of(r);
+  if (r.client_code.empty() || saved_as.empty()) return "";
+  if (const std::optional<std::string> file = carried_text(r, "client_file");
+      file && !file->empty() && !plain_file_name(*file))
+    return "client_file names a file outside this folder; the client is saved as " + saved_as;
+  if (const std::string own = client_file_name(r, ".JSN"); !own.empty() && own != saved_as &&
+                                                             !carried_text(r, "client_file"))
+    return "file_prefix names a file outside this folder; the client is saved as " + saved_as;
+  return "";
 }
 
 void set_client_file(Record& r, const std::string& file) {
@@ -526,7 +567,7 @@ std::string normal(const std::string& file) {
 Record read_client(Files& files, const std::string& file) {
   std::string bytes;
   try {
-    bytes = files.read_all(file);
+    bytes = files.read_client(file);
   } catch (const Failure& failure) {
     throw RecordFileError(quoted_utf8(file) + (failure.code == code::file_not_found
                                                    ? std::string(" is not there")
@@ -559,7 +600,13 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
     return client;  // nothing in it can be used
   }
   if (held.client_code.empty() || same_client(held, client)) return client;
-  std::string held_file = client_file_of(held);
+  // The record file names its client's file within the client folder, the folder of
+  // the file being opened.
+  const std::string folder = std::filesystem::path(client_file).parent_path().string();
+  const auto in_folder = [&folder](const std::string& name) {
+    return name.empty() || folder.empty() ? name : folder + "/" + name;
+  };
+  std::string held_file = in_folder(client_file_of(held));
   const bool this_file = !held_file.empty() && normal(held_file) == normal(client_file);
   if (this_file && held.client_code == client.client_code) {
     notice = kept_work_notice(held, true);
@@ -567,7 +614,7 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
     return held;
   }
   // Another client's work under this file's name is known by its own code's file.
-  if (this_file) held_file = client_file_name(held, ".JSN");
+  if (this_file) held_file = in_folder(client_file_name(held, ".JSN"));
   // Work on another client that its own file holds just so is saved, not lost.
   if (!held_file.empty()) {
     try {

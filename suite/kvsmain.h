@@ -28,8 +28,14 @@ Record empty_client();
 
 // The file a client is saved to: the one it was opened from or made as (the record's
 // "client_file"), or, in a record that does not name one, file_prefix + "KV" +
-// client_code + ".JSN". "" when the code could lead to another file.
+// client_code + ".JSN". A client file is a plain name of the client folder: a name
+// from the record that is not one (a "/", "..", a NUL byte, too long) is passed over
+// for "KV" + client_code + ".JSN". "" when the code could lead to another file.
 std::string client_file_of(const Record& record);
+// What the program says once when the record's own name for its file was passed over
+// ("client_file names a file outside this folder; the client is saved as KVA.JSN"), or
+// "".
+std::string outside_folder_notice(const Record& record);
 void set_client_file(Record& record, const std::string& file);
 
 // True when the two records hold the same client data, whichever file they name.
@@ -43,7 +49,8 @@ struct Road {
   std::string record_file;
   // Claims a client file for this road before the menu takes it on: "" when the road
   // holds it now (and no longer the one before), otherwise who holds it ("process 1234
-  // on /dev/pts/3"). Empty: every client is free.
+  // on /dev/pts/3"), or, beginning "The lock file", why its lock cannot be taken.
+  // Empty: every client is free.
   std::function<std::string(const std::string& client_file)> claim_client;
 };
 

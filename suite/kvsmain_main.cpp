@@ -2,127 +2,65 @@
 // saved file (or the work on that client left unsaved in the record file); started by
 // name (or with no record file yet) it works on the record file, and a record without
 // a client asks for a new client first. The road it starts holds the folder's record
-// file and the client until its last program ends; a start that finds either held by
-// another road says which one, and another client may be opened instead.
-#include <unistd.h>
-
+// file and the client until its last program ends; a start that finds the client held
+// by another road says which one, and another client may be opened instead; one that
+// finds the folder's record file held says by whom and ends (kvsmain_start.h).
 #include <cstdio>
-#include <filesystem>
 #include <optional>
 #include <utility>
 
 #include "atomic_file.h"
 #include "disk_files.h"
-#include "failure.h"
 #include "kvsmain.h"
+#include "kvsmain_start.h"
 #include "messages.h"
 #include "posix_platform.h"
 #include "program_main.h"
 #include "record_file.h"
 #include "road_lock.h"
 
-namespace {
-
-// The client file the record file's client is saved to, when the record file holds one.
-// The record read is kept in `held`, for the program's start to use rather than read the
-// file again.
-std::string held_client(const std::string& record_file, std::optional<kvs::Record>& held) {
-  held.reset();
-  std::error_code error;
-  if (!std::filesystem::exists(record_file, error)) return "";
-  try {
-    held = kvs::load_record(record_file);
-    return held->client_code.empty() ? "" : kvs::suite::client_file_of(*held);
-  } catch (const kvs::RecordFileError&) {
-    return "";
-  }
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   if (argc > 2) {
     std::fprintf(stderr, "usage: KVSMAIN [CLIENT-FILE]\n");
     return 2;
   }
-  const std::string path = kvs::record_path();
-  std::optional<std::string> client_file;
-  if (argc == 2) client_file = argv[1];
-
-  // The road's locks: taken here at its start, found held already when an earlier
-  // program of the same road started this one.
-  kvs::suite::RoadLock folder_lock("KVS_ROAD_RECORD_LOCK");
-  kvs::suite::RoadLock client_lock("KVS_ROAD_CLIENT_LOCK");
-  std::optional<kvs::Record> held;  // the record file as read while taking the locks
-  for (;;) {
-    std::string why;
-    if (const std::string holder = folder_lock.take(path + ".LCK"); !holder.empty()) {
-      why = "The record file " + kvs::printable_utf8(path) + " of this folder is in use by " +
-            holder + ": one window at a time works in a folder.";
-    } else {
-      held.reset();
-      const std::string client = client_file ? *client_file : held_client(path, held);
-      if (!client.empty()) {
-        if (const std::string holder = client_lock.take(kvs::suite::lock_file_for(client));
-            !holder.empty())
-          why = "The client " + kvs::printable_utf8(client) + " is open in " + holder + ".";
-      }
-    }
-    if (why.empty()) break;
-    folder_lock.release();
-    if (!::isatty(STDIN_FILENO) || !::isatty(STDOUT_FILENO)) {
-      std::fprintf(stderr, "KVSMAIN: %s\n", why.c_str());
-      return 2;
-    }
-    std::string other;
+  kvs::suite::StartSettings settings;
+  settings.dumb_terminal = kvs::refuses_dumb_terminal();
+  settings.record_file = settings.dumb_terminal ? std::string() : kvs::record_path();
+  settings.record_file_there = !settings.dumb_terminal && kvs::path_exists(settings.record_file);
+  settings.road_folder = kvs::suite::road_client_folder();
+  settings.on_a_terminal = kvs::on_a_terminal();
+  settings.ask_another = [&](const std::string& why) {
     try {
-      kvs::PosixPlatform posix(path);
-      other = kvs::suite::ask_another_client(posix.platform(), why);
+      kvs::PosixPlatform posix(settings.record_file);
+      return kvs::suite::ask_another_client(posix.platform(), why);
     } catch (...) {
-      std::fprintf(stderr, "KVSMAIN: %s\n", why.c_str());
-      return 2;
+      return std::string();
     }
-    if (other.empty()) {
-      std::fprintf(stderr, "KVSMAIN: %s\n", why.c_str());
-      return 2;
-    }
-    client_file = other;
-  }
-
-  // The client's file, or an empty record when there is none, becomes the record file
-  // that the programs of the suite hand to one another.
-  std::string notice;
-  try {
-    kvs::DiskFiles files;
-    std::error_code error;
-    if (client_file) {
-      held.reset();
-      kvs::save_record(path, kvs::suite::open_client(files, *client_file, path, notice));
-    } else if (!std::filesystem::exists(path, error)) {
-      held.reset();
-      kvs::save_record(path, kvs::suite::empty_client());
-    } else {  // the saves that hand the record on leave this to the main program's start
-      kvs::remove_stray_temporary_files(path);
-      if (held) notice = kvs::suite::held_work_notice(files, *held);
-    }
-  } catch (const kvs::RecordFileError& error) {
-    std::fprintf(stderr, "KVSMAIN: %s\n", error.what());
-    return 2;
-  } catch (const kvs::suite::ClientInUse& error) {
-    std::fprintf(stderr, "KVSMAIN: %s\n", error.what());
-    return 2;
-  } catch (const kvs::Failure& failure) {
-    std::fprintf(stderr, "KVSMAIN: the record file %s cannot be written (error %d)\n",
-                 kvs::quoted_utf8(path).c_str(), failure.code);
-    return 1;
-  }
-  kvs::suite::Road road;
-  road.record_file = path;
-  road.claim_client = [&](const std::string& file) {
-    return client_lock.take(kvs::suite::lock_file_for(file));
   };
-  return kvs::program_main("KVSMAIN", std::move(held), [&](kvs::Platform& platform, kvs::Record& record) {
-    kvs::suite::main_menu(platform, record, ".", notice, road);
+  kvs::DiskFiles files;  // the road's locks are the process's, whichever Files takes them
+  kvs::suite::StartOutcome start = kvs::suite::start_road(
+      files, settings, argc == 2 ? std::optional<std::string>(argv[1]) : std::nullopt);
+  if (start.status >= 0) {
+    std::fprintf(stderr, "KVSMAIN: %s\n", start.message.c_str());
+    return start.status;
+  }
+  if (start.clear_strays) kvs::remove_stray_temporary_files(settings.record_file);
+  kvs::suite::set_road_client_folder(start.folder);
+
+  kvs::suite::Road road;
+  road.record_file = settings.record_file;
+  road.claim_client = [&](const std::string& file) {
+    const kvs::Files::RoadLockTaken taken = files.take_road_lock(
+        kvs::Files::RoadLockKind::client, kvs::suite::lock_file_for(file), file);
+    if (taken.problem.empty()) return taken.holder;
+    std::string why = taken.problem;
+    why[0] = 'T';  // "The lock file ...", a sentence of its own on the menu
+    return why;
+  };
+  return kvs::program_main("KVSMAIN", std::move(start.held),
+                           [&](kvs::Platform& platform, kvs::Record& record) {
+    kvs::suite::main_menu(platform, record, start.folder, start.notice, road);
     // The menu ends only once the client is saved: the road's last word, on the shell's
     // screen once the program's screen is gone.
     throw kvs::ProgramExit{0, "client data saved to " +

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <optional>
 
+#include "client_list.h"
 #include "disk_files.h"
 #include "failure.h"
 #include "fake_platform.h"
@@ -622,6 +624,105 @@ TEST_F(MainMenuTest, AClientCodeThatNamesNoFileIsRefusedWhereItIsRead) {
   const std::string json = record_to_json(named);
   EXPECT_NE(json.find("\"client_file\": \"KV\xc3\x89" "0.JSN\""), std::string::npos) << json;
   EXPECT_EQ(client_file_of(record_from_json(json, "test")), "KV\x90" "0.JSN");
+}
+
+// A save keeps to the client folder: a client_file from the record that leads out of it
+// is passed over for KV<code>.JSN there (said once, when the menu starts), and a name
+// that is a link, a FIFO, a device, a folder or a file with no client is never saved
+// over: one line names it and nothing is written.
+TEST_F(MainMenuTest, ASaveKeepsToTheClientFolder) {
+  for (const char* file : {"../KVA.JSN", "/elsewhere/KVA.JSN", "../x.JSN", "/tmp/notes.txt"}) {
+    FakePlatform fresh;
+    Record r = demo_client();
+    r.client_code = "A";
+    set_client_file(r, file);
+    fresh.keyboard.type("3");
+    fresh.keyboard.stop_at_end = true;
+    Platform p = fresh.platform();
+    main_menu(p, r, ".");
+    EXPECT_EQ(fresh.files.writes, std::vector<std::string>{"KVA.JSN"}) << file;
+    EXPECT_EQ(client_file_of(r), "KVA.JSN") << file;
+  }
+  FakePlatform told;
+  Record r = demo_client();
+  r.client_code = "A";
+  set_client_file(r, "../KVA.JSN");
+  told.keyboard.stop_at_end = true;
+  Platform p = told.platform();
+  EXPECT_THROW(main_menu(p, r, "."), KeysRanOut);
+  EXPECT_EQ(told.console.line(14),
+            "client_file names a file outside this folder; the client is saved as KVA.JSN");
+
+  const struct {
+    FileKind kind;
+    const char* message;
+  } kinds[] = {{FileKind::link, "KVA.JSN is a symbolic link: not saved over it"},
+               {FileKind::fifo, "KVA.JSN is a FIFO: not saved over it"},
+               {FileKind::device, "KVA.JSN is a device: not saved over it"},
+               {FileKind::folder, "KVA.JSN is a folder: not saved over it"}};
+  for (const auto& k : kinds) {
+    FakePlatform fresh;
+    fresh.files.set_kind("KVA.JSN", k.kind);
+    Record a = demo_client();
+    a.client_code = "A";
+    fresh.keyboard.type("3");
+    fresh.keyboard.stop_at_end = true;
+    Platform q = fresh.platform();
+    EXPECT_THROW(main_menu(q, a, "."), KeysRanOut);
+    EXPECT_TRUE(fresh.files.writes.empty()) << k.message;
+    EXPECT_EQ(fresh.console.line(14), k.message);
+  }
+  // A text file of the folder named by client_file: Enter at the save-as question does
+  // not replace it.
+  FakePlatform text;
+  text.files.add("notes.txt", "my notes");
+  Record a = demo_client();
+  a.client_code = "A";
+  set_client_file(a, "notes.txt");
+  text.keyboard.type("3\r");
+  text.keyboard.stop_at_end = true;
+  Platform q = text.platform();
+  EXPECT_THROW(main_menu(q, a, "."), KeysRanOut);
+  EXPECT_TRUE(text.files.writes.empty());
+  EXPECT_EQ(text.files.bytes_of("notes.txt"), "my notes");
+  EXPECT_EQ(text.console.line(14), "notes.txt holds no client: not saved over it");
+}
+
+// The client list shows a link, a FIFO or a folder under a client file's name as what it
+// is, and never opens it (a link may lead to a client of another folder).
+TEST_F(MainMenuTest, TheClientListShowsWhatIsNoClientFile) {
+  fs::create_directory(dir + "/other");
+  Record far = demo_client();
+  far.client_code = "L";
+  save_record(dir + "/other/KVL.JSN", far);
+  ASSERT_EQ(symlink("other/KVL.JSN", (dir + "/KVL.JSN").c_str()), 0);
+  fs::create_directory(dir + "/KVD.JSN");
+  const std::vector<ClientEntry> clients = folder_clients(dir, Record{});
+  ASSERT_EQ(clients.size(), 2u);
+  EXPECT_EQ(clients[0].code, "D");
+  EXPECT_EQ(clients[0].name, "(a folder: not opened)");
+  EXPECT_FALSE(clients[0].readable);
+  EXPECT_EQ(clients[1].code, "L");
+  EXPECT_EQ(clients[1].name, "(a symbolic link: not opened)");
+  EXPECT_FALSE(clients[1].readable);
+
+  // The same through the platform's files, which the menu lists the folder with.
+  Record a = demo_client();
+  a.client_code = "A";
+  fake.files.add("KVA.JSN", record_to_json(a));
+  fake.files.set_modified("KVA.JSN", "2026-12-31 10:00");
+  fake.files.set_kind("KVL.JSN", FileKind::link);
+  fake.files.set_kind("KVF.JSN", FileKind::fifo);
+  fake.files.add("sub/KVB.JSN", record_to_json(a));  // another folder's
+  fake.files.add("NOTES.TXT", "notes");
+  const std::vector<ClientEntry> listed = folder_clients(fake.files, ".", Record{});
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[0].code, "A");
+  EXPECT_EQ(listed[0].saved, "2026-12-31 10:00");
+  EXPECT_TRUE(listed[0].readable);
+  EXPECT_EQ(listed[1].name, "(a FIFO: not opened)");
+  EXPECT_EQ(listed[2].name, "(a symbolic link: not opened)");
+  EXPECT_EQ(fake.files.reads, std::vector<std::string>{"KVA.JSN"});
 }
 
 // With a code of 8 characters every question still fits in 79 columns.

@@ -16,6 +16,8 @@ namespace kvs::suite {
 void store_client(Platform& p, Record& r, const std::string& directory) {
   Console& console = p.console;
   const std::string name = client_file_of(r);
+  // A name from the record that leads out of the folder is passed over, and said so.
+  const std::string notice = outside_folder_notice(r);
   std::string failure;
   // The message for standard error shows the client's bytes escaped (a control byte
   // in a client code must not reach the terminal); the screen shows them as cells.
@@ -27,21 +29,29 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
     const std::string path =
         name[0] == '/' || directory.empty() || directory == "." ? name : directory + "/" + name;
     try {
-      // Another client's file is never saved over: this client stays in the record file.
+      // Only a regular file that holds this client is saved over (or a new file made):
+      // never a link, a FIFO, a device or a folder, nor another client's file, nor a
+      // file with no client in it. The client then stays in the record file.
       std::string other;
-      if (p.files.exists(path)) {
+      const FileKind kind = p.files.kind(path);
+      if (kind == FileKind::regular) {
         try {
-          const Record there = record_from_json(p.files.read_all(path), path);
+          const Record there = record_from_json(p.files.read_client(path), path);
           if (there.client_code != r.client_code) other = there.client_code;
         } catch (const RecordFileError&) {
-          // no client in it to keep
+          failure = printable(path) + " holds no client: the client's data were not saved over it";
+          shown = path + " holds no client: not saved over it";
         }
+      } else if (kind != FileKind::absent) {
+        failure = printable(path) + " " + std::string(kind_text(kind)) +
+                  ": the client's data were not saved over it";
+        shown = path + " " + std::string(kind_text(kind)) + ": not saved over it";
       }
       if (!other.empty()) {
         failure = printable(path) + " holds client \"" + printable(other) +
                   "\": the client's data were not saved over it";
         shown = path + " holds client \"" + other + "\": not saved over it";
-      } else {
+      } else if (failure.empty()) {
         // A saved client has no changes that are not saved.
         Record saved = r;
         clear_unsaved_changes(saved);
@@ -59,6 +69,7 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
     // the screen, so a message at the top would be gone before it is read.
     use_normal_colours(console, r);
     console.clear();
+    if (!notice.empty()) write_row(console, 23, notice);
     write_row(console, 24,
               failure.empty() ? "KVSSTOR: client data saved to " + name : "KVSSTOR: " + shown);
   } catch (const Failure&) {
@@ -66,7 +77,8 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
   }
   // The client's data stay in the record file, or in a rescue file when that cannot
   // take them either.
-  if (!failure.empty()) p.programs.end(r, failure + ".", 1);
+  if (!failure.empty())
+    p.programs.end(r, (notice.empty() ? "" : printable(notice) + "; ") + failure + ".", 1);
 }
 
 }  // namespace kvs::suite

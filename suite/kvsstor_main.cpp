@@ -5,6 +5,7 @@
 #include "messages.h"
 #include "program_main.h"
 #include "kvsstor.h"
+#include "road_lock.h"
 
 int main() {
   // A closed terminal sends its hang-up twice (the kernel's, and the shell's to its
@@ -12,9 +13,11 @@ int main() {
   // the save that keeps the client's data. The platform leaves an ignored signal so.
   std::signal(SIGHUP, SIG_IGN);
   return kvs::program_main("KVSSTOR", [](kvs::Platform& platform, kvs::Record& record) {
-    kvs::suite::store_client(platform, record, ".");
+    const std::string notice = kvs::suite::outside_folder_notice(record);
+    kvs::suite::store_client(platform, record, kvs::suite::road_client_folder());
     // Saved: the road's last word, on the shell's screen once the program's is gone.
-    throw kvs::ProgramExit{0, "client data saved to " +
+    throw kvs::ProgramExit{0, (notice.empty() ? "" : kvs::printable(notice) + "; ") +
+                                  "client data saved to " +
                                   kvs::printable_utf8(kvs::suite::client_file_of(record))};
   });
 }

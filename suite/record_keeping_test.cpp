@@ -2,6 +2,7 @@
 // and says, when it finds work kept from a run that ended without a save, what it kept.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "disk_files.h"
@@ -164,7 +165,7 @@ TEST_F(KeptWork, EitherWayOfOpeningTheClientSaysWhatWasKept) {
   EXPECT_EQ(notice, says);
 
   FakeFiles files;
-  files.add(at("KVDEMO01.JSN"), record_to_json(file));
+  files.add("KVDEMO01.JSN", record_to_json(file));  // the record names a file of the folder
   Record again = held;
   EXPECT_EQ(held_work_notice(files, again), says);
   EXPECT_TRUE(again == held);
@@ -187,6 +188,26 @@ TEST_F(KeptWork, EitherWayOfOpeningTheClientSaysWhatWasKept) {
   EXPECT_EQ(held_work_notice(files, made), kept_work_notice(made, false));
   Record none = empty_client();
   EXPECT_EQ(held_work_notice(files, none), "");
+}
+
+
+// A client file in another folder: the record file names it by its plain name, as a name
+// of that client folder, and the work kept on it is found, not taken for another client's.
+TEST_F(KeptWork, WorkOnAClientOfAnotherFolderIsKept) {
+  std::filesystem::create_directory(at("sub"));
+  Record file = demo_client();
+  set_client_file(file, "KVDEMO01.JSN");
+  save_record(at("sub/KVDEMO01.JSN"), file);
+  Record held = file;
+  held.item_amounts[2] = 34000;
+  set_carried_text(held, unsaved_changes_key, "10:42;item 11");
+  save_record(at("KVSRETRN.JSON"), held);
+
+  DiskFiles disk;
+  std::string notice;
+  const Record opened = open_client(disk, at("sub/KVDEMO01.JSN"), at("KVSRETRN.JSON"), notice);
+  EXPECT_EQ(opened.item_amounts[2], 34000);
+  EXPECT_EQ(notice, kept_work_notice(held, true));
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <utility>
 #include <vector>
@@ -128,9 +132,8 @@ TEST_F(StandIns, SavingProgramEscapesTheClientsBytesInItsMessage) {
     EXPECT_NE(e.message.find(R"("\x1b]0;x\x07/..")"), std::string::npos) << e.message;
   }
   r.client_code = "X";
-  r.file_prefix = "\x1b[2J\x82/";  // the folder does not exist
   try {
-    store_client(p, r, dir);
+    store_client(p, r, dir + "/\x1b[2J\x82");  // the folder does not exist
     ADD_FAILURE() << "saved";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.message.find('\x1b'), std::string::npos) << e.message;
@@ -139,18 +142,67 @@ TEST_F(StandIns, SavingProgramEscapesTheClientsBytesInItsMessage) {
   }
 }
 
-// The client's file is written the way the record file is: through a link, to the file
-// the link names.
-TEST_F(StandIns, SavingProgramWritesThroughALink) {
-  std::filesystem::create_directory(dir + "/kept");
-  ASSERT_EQ(symlink("kept/KVDEMO01.JSN", (dir + "/KVDEMO01.JSN").c_str()), 0);
+// A client file is never written through a link, nor over a FIFO, a device or a folder:
+// the save ends loudly naming what is there, the client kept in the record file, and
+// nothing outside the folder is touched.
+TEST_F(StandIns, SavingProgramNeverWritesThroughALinkOrOverWhatIsNoFile) {
+  std::filesystem::create_directory(dir + "/elsewhere");
+  const std::string notes = dir + "/elsewhere/notes.txt";
+  { std::ofstream(notes) << "notes"; }
+  ASSERT_EQ(symlink("elsewhere/notes.txt", (dir + "/KVL.JSN").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir + "/KVF.JSN").c_str(), 0600), 0);
+  std::filesystem::create_directory(dir + "/KVD.JSN");
+  { std::ofstream(dir + "/KVT.JSN") << "a text, no client"; }
+  const struct {
+    const char* code;
+    const char* what;
+  } cases[] = {{"L", "is a symbolic link"}, {"F", "is a FIFO"}, {"D", "is a folder"},
+               {"T", "holds no client"}};
+  for (const auto& c : cases) {
+    Record r;
+    r.client_code = c.code;
+    Platform p = on_disk();
+    try {
+      store_client(p, r, dir);
+      ADD_FAILURE() << c.code << " saved";
+    } catch (const ProgramExit& e) {
+      EXPECT_EQ(e.status, 1);
+      EXPECT_NE(e.message.find(std::string("KV") + c.code + ".JSN " + c.what), std::string::npos)
+          << e.message;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/KVL.JSN"));
+  std::ifstream in(notes);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "notes");
+  EXPECT_TRUE(std::filesystem::is_fifo(dir + "/KVF.JSN"));
+  EXPECT_TRUE(std::filesystem::is_directory(dir + "/KVD.JSN"));
+}
+
+// A name from the record that leads out of the folder (client_file, or a file_prefix
+// with a folder in it) is passed over for KV<code>.JSN in the folder, and said so.
+TEST_F(StandIns, SavingProgramKeepsToTheFolder) {
+  std::filesystem::create_directory(dir + "/in");
+  for (const char* file : {"../KVA.JSN", "/tmp/KVA.JSN", "../x.JSN"}) {
+    Record r;
+    r.client_code = "A";
+    set_client_file(r, file);
+    Platform p = on_disk();
+    store_client(p, r, dir + "/in");
+    EXPECT_EQ(load_record(dir + "/in/KVA.JSN").client_code, "A") << file;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/KVA.JSN")) << file;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/x.JSN")) << file;
+    EXPECT_EQ(fake.console.line(23),
+              "client_file names a file outside this folder; the client is saved as KVA.JSN")
+        << file;
+    std::filesystem::remove(dir + "/in/KVA.JSN");
+  }
   Record r;
-  r.client_code = "DEMO01";
-  r.item_amounts[1] = 7;
+  r.client_code = "B";
+  r.file_prefix = "../";
   Platform p = on_disk();
-  store_client(p, r, dir);
-  EXPECT_TRUE(std::filesystem::is_symlink(dir + "/KVDEMO01.JSN"));
-  EXPECT_EQ(load_record(dir + "/kept/KVDEMO01.JSN").item_amounts[1], 7);
+  store_client(p, r, dir + "/in");
+  EXPECT_TRUE(std::filesystem::exists(dir + "/in/KVB.JSN"));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/KVB.JSN"));
 }
 
 // A save goes to the file the client was opened from; one that fails (a full disk)

@@ -112,7 +112,89 @@ void FakeFiles::write_atomically(std::string_view name, std::string_view bytes) 
   writes.emplace_back(name);
   fail_as_planned(write_failures_, name);
   if (name.find('\0') != std::string_view::npos) throw Failure(code::path_not_found);
+  if (const FileKind k = kind(name); k != FileKind::absent && k != FileKind::regular)
+    throw Failure(code::path_file_access);
   files_[std::string(name)] = std::string(bytes);
+}
+
+std::vector<FolderEntry> FakeFiles::list(std::string_view folder, std::string_view prefix,
+                                         std::string_view suffix) {
+  const std::string under =
+      folder.empty() || folder == "." ? std::string() : std::string(folder) + "/";
+  std::map<std::string, FolderEntry> found;
+  const auto consider = [&](const std::string& path) {
+    if (path.compare(0, under.size(), under) != 0) return;
+    const std::string name = path.substr(under.size());
+    if (name.find('/') != std::string::npos || name.size() < prefix.size() + suffix.size() ||
+        !std::string_view(name).starts_with(prefix) || !std::string_view(name).ends_with(suffix))
+      return;
+    FolderEntry entry;
+    entry.name = name;
+    entry.kind = kind(path);
+    entry.size = entry.kind == FileKind::regular ? bytes_of(path).size() : 0;
+    if (const auto it = modified_.find(path); it != modified_.end()) entry.modified = it->second;
+    found[name] = std::move(entry);
+  };
+  for (const auto& [path, bytes] : files_) consider(path);
+  for (const auto& [path, k] : kinds_) consider(path);
+  std::vector<FolderEntry> entries;
+  for (auto& [name, entry] : found) entries.push_back(std::move(entry));
+  return entries;
+}
+
+void FakeFiles::write_through_links(std::string_view name, std::string_view bytes) {
+  writes.emplace_back(name);
+  fail_as_planned(write_failures_, name);
+  if (name.find('\0') != std::string_view::npos) throw Failure(code::path_not_found);
+  files_[std::string(name)] = std::string(bytes);
+}
+
+bool FakeFiles::cannot_be_written(std::string_view folder) {
+  const std::string_view f = folder.empty() ? std::string_view(".") : folder;
+  for (const std::string& ro : read_only_)
+    if (ro == f) return true;
+  return false;
+}
+
+Files::RoadLockTaken FakeFiles::take_road_lock(RoadLockKind kind, std::string_view lock_file,
+                                               std::string_view) {
+  RoadLockTaken taken;
+  std::string& held = kind == RoadLockKind::folder ? held_folder_ : held_client_;
+  bool& made = kind == RoadLockKind::folder ? made_folder_ : made_client_;
+  if (held == lock_file) return taken;
+  if (const auto it = problems_.find(lock_file); it != problems_.end()) {
+    taken.problem = it->second;
+    return taken;
+  }
+  if (const auto it = others_.find(lock_file); it != others_.end()) {
+    taken.holder = it->second;
+    return taken;
+  }
+  const std::string file(lock_file);
+  const auto slash = file.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  drop_road_lock(kind, false);
+  held = file;
+  if (cannot_be_written(folder)) {
+    taken.read_only = true;
+  } else if (files_.find(file) == files_.end()) {
+    files_[file] = "process 1 on /dev/fake\n";
+    made = true;
+  }
+  return taken;
+}
+
+void FakeFiles::drop_road_lock(RoadLockKind kind, bool remove_made) {
+  std::string& held = kind == RoadLockKind::folder ? held_folder_ : held_client_;
+  bool& made = kind == RoadLockKind::folder ? made_folder_ : made_client_;
+  if (remove_made && made) files_.erase(held);
+  held.clear();
+  made = false;
+}
+
+FileKind FakeFiles::kind(std::string_view name) {
+  if (const auto it = kinds_.find(name); it != kinds_.end()) return it->second;
+  return exists(name) ? FileKind::regular : FileKind::absent;
 }
 
 std::string FakeFiles::bytes_of(std::string_view name) const {
@@ -121,6 +203,8 @@ std::string FakeFiles::bytes_of(std::string_view name) const {
 }
 
 bool FakeFiles::exists(std::string_view name) {
+  if (const auto it = kinds_.find(name); it != kinds_.end() && it->second != FileKind::regular)
+    return false;
   return name.find('\0') == std::string_view::npos && files_.find(name) != files_.end();
 }
 

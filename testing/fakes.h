@@ -104,6 +104,40 @@ class FakeFiles : public Files {
   // writes (always, when times is -1); the file is then left as it was.
   void fail_write(const std::string& name, int code, int times = -1);
   bool exists(std::string_view name) override;
+  // What a name is: one given a kind by set_kind (a link, a FIFO, ...) is that, which
+  // exists() does not count and a write does not replace (75); otherwise a file that
+  // is there is regular.
+  void set_kind(const std::string& name, FileKind kind) { kinds_[name] = kind; }
+  FileKind kind(std::string_view name) override;
+  // The names of the folder (those without a "/" for ".", else those under "<folder>/"),
+  // files and names given a kind alike; `modified` is what set_modified gave ("" else).
+  std::vector<FolderEntry> list(std::string_view folder, std::string_view prefix,
+                                std::string_view suffix) override;
+  void set_modified(const std::string& name, std::string when) { modified_[name] = std::move(when); }
+  // Kept as write_atomically keeps them (a link is not told from a file here); counted
+  // in `writes` too.
+  void write_through_links(std::string_view name, std::string_view bytes) override;
+  // True for a folder given to set_read_only.
+  bool cannot_be_written(std::string_view folder) override;
+  void set_read_only(const std::string& folder) { read_only_.push_back(folder); }
+
+  // The road's locks: another road holds what hold_lock gave it (a take is refused with
+  // its holder), a lock file given to lock_problem cannot be taken (that line), and this
+  // road takes any other one, making its lock file (with this road's text) when it is
+  // not there. In a read-only folder nothing is made and the take says read_only.
+  RoadLockTaken take_road_lock(RoadLockKind kind, std::string_view lock_file,
+                               std::string_view guarded) override;
+  void drop_road_lock(RoadLockKind kind, bool remove_made) override;
+  void hold_lock(const std::string& lock_file, std::string holder) {
+    others_[lock_file] = std::move(holder);
+  }
+  void lock_problem(const std::string& lock_file, std::string problem) {
+    problems_[lock_file] = std::move(problem);
+  }
+  // The lock file this road holds of that kind ("" when none).
+  std::string held_lock(RoadLockKind kind) const {
+    return kind == RoadLockKind::folder ? held_folder_ : held_client_;
+  }
   // Keeps the bytes as the file's whole new content.
   void write_atomically(std::string_view name, std::string_view bytes) override;
   std::string read_all(std::string_view name) override;
@@ -118,6 +152,13 @@ class FakeFiles : public Files {
 
  private:
   std::map<std::string, std::string, std::less<>> files_;
+  std::map<std::string, FileKind, std::less<>> kinds_;
+  std::map<std::string, std::string, std::less<>> modified_;
+  std::vector<std::string> read_only_;
+  std::map<std::string, std::string, std::less<>> others_;
+  std::map<std::string, std::string, std::less<>> problems_;
+  std::string held_folder_, held_client_;
+  bool made_folder_ = false, made_client_ = false;
   struct Planned {
     std::string name;
     int code;

@@ -52,17 +52,17 @@ check "the other client saved" "0" "$(cat "$work/second.status")"
 tmux_ kill-server
 
 # 2. A second window on the folder while the first holds the client: refused at once,
-# with the holder's process id and terminal.
+# with the holder's process id and terminal, and ended without a question (every client
+# of the folder goes through the record file the first one holds).
 run holder KVDEMO01.JSN
 wait_for "Selection (1-8):" || give_up
 wait_file "$work/holder.pid" || give_up
 holder_pid=$(cat "$work/holder.pid")
 holder_tty=$(tmux_ display -p -t "$session:holder" '#{pane_tty}')
 run refused KVDEMO01.JSN
-wait_for "Another client file to open (Enter alone ends):" || give_up
-check "the holder is named" "1" "$(screen | tr '\n' ' ' | tr -s ' ' | grep -c "process $holder_pid on $holder_tty")"
-keys Enter
 wait_file "$work/refused.status" || give_up
+check "the holder is named" "1" "$(tmux_ capture-pane -J -p -t "$session:refused" | grep -c "process $holder_pid on $holder_tty")"
+check "no other client is offered" "0" "$(screen | grep -c "Another client file")"
 check "the refused window ends" "2" "$(cat "$work/refused.status")"
 check "the holder goes on" "" "$(cat "$work/holder.status" 2>/dev/null)"
 

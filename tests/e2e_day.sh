@@ -167,17 +167,14 @@ keys x
 wait_for "Selection (1-8):" || give_up
 
 # 7. A second window on the folder while the first holds it: told who holds it, and
-# Enter alone ends it with status 2.
+# ended at once with status 2.
 holder=$(road_pid)
 tmux_ new-window -d -t "$session" -n second \
   "cd '$work' && KVS_PROGRAMS='$bin' '$bin/KVSMAIN' KVDEMO01.JSN; echo \$? >second.status; sleep 60"
 second() { tmux_ capture-pane -p -t "$session:second" 2>/dev/null; }
-for _ in $(seq "$e2e_tenths"); do second | grep -q "Enter alone ends" && break; sleep 0.1; done
-check "second window told who holds the folder" "1" \
-  "$(second | tr '\n' ' ' | grep -c "in use by process $holder on */dev/pts/")"
-check "second window's rows within 79 columns" "" "$(second | sed 's/═/=/g' | awk 'length > 79')"
-tmux_ send-keys -t "$session:second" Enter
 wait_file "$work/second.status" && check "second window's status" "2" "$(cat "$work/second.status")"
+check "second window told who holds the folder" "1" \
+  "$(tmux_ capture-pane -J -p -t "$session:second" | grep -c "in use by process $holder on /dev/pts/")"
 
 # 8. Save and quit: the day's entries in the client's file, the last word on the shell's
 # screen.

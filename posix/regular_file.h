@@ -29,4 +29,7 @@ struct RegularFile {
 // name swapped between a check and the read changes nothing.
 RegularFile read_regular_file(const std::string& path, std::size_t limit = regular_file_limit);
 
+// The same from a descriptor opened already (it is closed).
+RegularFile read_regular_fd(int fd, std::size_t limit = regular_file_limit);
+
 }  // namespace kvs

@@ -6,7 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 #include <chrono>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +18,7 @@
 #include <thread>
 
 #include "printer.h"
+#include "test_dirs.h"
 
 namespace kvs::suite {
 namespace {
@@ -133,6 +138,85 @@ TEST_F(RoadLockTest, TakingItReplacesALongerOldHolderText) {
   std::ifstream in(lock, std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   EXPECT_EQ(text, this_road() + "\n");
+}
+
+// A lock fails closed: a lock file that is a folder, a link (even to a free lock file) or a
+// FIFO refuses with a line that names it and says to remove it, and nothing is held.
+TEST_F(RoadLockTest, ALockFileThatIsNoFileRefuses) {
+  std::ofstream(dir + "/real.LCK") << "";
+  const struct {
+    const char* says;
+    std::function<void()> make;
+  } cases[] = {
+      {"is a folder", [&] { fs::create_directory(lock); }},
+      {"is a symbolic link", [&] { fs::create_symlink("real.LCK", lock); }},
+      {"is a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
+      {"is a device", [&] { ASSERT_EQ(::mknod(lock.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); }},
+  };
+  for (const auto& c : cases) {
+    if (std::string(c.says) == "is a device" && ::geteuid() != 0) continue;  // root makes one
+    c.make();
+    RoadLock mine("KVS_TEST_LOCK");
+    try {
+      mine.take(lock);
+      ADD_FAILURE() << c.says << ": taken";
+    } catch (const LockProblem& problem) {
+      const std::string line = problem.what();
+      EXPECT_NE(line.find("KVSRETRN.JSON.LCK\" " + std::string(c.says)), std::string::npos) << line;
+      EXPECT_NE(line.find("remove it"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(mine.held());
+    EXPECT_EQ(::getenv("KVS_TEST_LOCK"), nullptr);
+    fs::remove_all(lock);
+  }
+}
+
+// A refused start leaves no lock file it made; one that was there before stays.
+TEST_F(RoadLockTest, AbandoningRemovesOnlyALockFileItMade) {
+  {
+    RoadLock mine("KVS_TEST_LOCK");
+    ASSERT_EQ(mine.take(lock), "");
+    mine.abandon();
+    EXPECT_FALSE(mine.held());
+    EXPECT_FALSE(fs::exists(lock));
+  }
+  std::ofstream(lock) << "old\n";
+  RoadLock mine("KVS_TEST_LOCK");
+  ASSERT_EQ(mine.take(lock), "");
+  mine.abandon();
+  EXPECT_TRUE(fs::exists(lock));
+}
+
+// In a folder that cannot be written the lock is still taken, on the lock file left
+// there or else on the file it guards, so a second road is refused; a later program of
+// the road finds it held by its road.
+TEST_F(RoadLockTest, AFolderThatCannotBeWrittenIsStillLocked) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the folder is given to another user: root only";
+  std::ofstream(dir + "/KVA.JSN") << "{}";
+  ::chmod((dir + "/KVA.JSN").c_str(), 0644);
+  ::chmod(dir.c_str(), 0555);
+  const std::string client_lock = dir + "/KVA.LCK";
+  const int result = as_ordinary_user(dir, [&] {
+    RoadLock mine("KVS_TEST_LOCK");
+    if (!mine.take(client_lock, dir + "/KVA.JSN").empty() || !mine.held() || !mine.read_only())
+      return 1;
+    if (fs::exists(client_lock)) return 2;
+    RoadLock other("KVS_TEST_LOCK_OTHER");
+    if (other.take(client_lock, dir + "/KVA.JSN").empty()) return 3;
+    RoadLock folder("KVS_TEST_LOCK_FOLDER");
+    if (!folder.take(lock, dir).empty() || !folder.read_only()) return 4;
+    const pid_t next = ::fork();
+    if (next == 0) {
+      RoadLock same_road("KVS_TEST_LOCK");
+      ::_exit(same_road.take(client_lock, dir + "/KVA.JSN").empty() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(next, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 5;
+  });
+  ::chmod(dir.c_str(), 0700);
+  ASSERT_EQ(::chown(dir.c_str(), 0, 0), 0);
+  EXPECT_EQ(result, 0);
 }
 
 TEST(LockFileFor, ReplacesTheClientFilesExtension) {

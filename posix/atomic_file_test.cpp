@@ -17,6 +17,7 @@
 
 #include "failure.h"
 #include "record_file.h"
+#include "rescue_file.h"
 #include "save_calls_log.h"
 #include "test_dirs.h"
 #include "test_support.h"
@@ -80,6 +81,55 @@ TEST_F(AtomicFile, ALinkIsFollowedToTheFileItNames) {
 }
 
 // A missing folder is a path not found, never a missing program or data file.
+// A client file is written in place: a link there is never followed (the file it names
+// is left as it is), and a FIFO, a device or a folder of that name is not replaced
+// (75), nothing written.
+TEST_F(AtomicFile, AClientFileIsNeverWrittenThroughALinkNorOverWhatIsNoFile) {
+  put("notes.txt", "notes");
+  ASSERT_EQ(symlink("notes.txt", at("KVL.JSN").c_str()), 0);
+  ASSERT_EQ(symlink("/dev/null", at("KVN.JSN").c_str()), 0);
+  ASSERT_EQ(mkfifo(at("KVF.JSN").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(at("KVD.JSN").c_str(), 0700), 0);
+  const std::set<std::string> before = entries();
+  for (const char* name : {"KVL.JSN", "KVN.JSN", "KVF.JSN", "KVD.JSN"}) {
+    try {
+      write_file_in_place_atomically(at(name), "{}");
+      ADD_FAILURE() << name << " written";
+    } catch (const Failure& f) {
+      EXPECT_EQ(f.code, code::path_file_access) << name;
+    }
+  }
+  EXPECT_EQ(entries(), before);
+  EXPECT_TRUE(is_link(at("KVL.JSN")));
+  EXPECT_EQ(read_bytes(at("notes.txt")), "notes");
+  struct stat null {};
+  EXPECT_EQ(stat("/dev/null", &null), 0);
+  EXPECT_TRUE(S_ISCHR(null.st_mode));
+  write_file_in_place_atomically(at("KVA.JSN"), "new");
+  write_file_in_place_atomically(at("KVA.JSN"), "again");
+  EXPECT_EQ(read_bytes(at("KVA.JSN")), "again");
+}
+
+// The rescue file, the last way out for a record, is flushed and so is its folder; one
+// whose flush fails is not left half there.
+TEST_F(AtomicFile, TheRescueFileIsFlushedWithItsFolder) {
+  Record r;
+  r.client_code = "A";
+  std::string path;
+  {
+    SaveCallsLog log;
+    path = write_rescue_file(r, {dir});
+    EXPECT_EQ(log.seen_from(path),
+              (std::vector<std::string>{"write the file", "fsync the file", "fsync its folder"}));
+  }
+  EXPECT_EQ(load_record(path).client_code, "A");
+  std::filesystem::remove(path);
+  SaveCallsLog failing;
+  failing.file_flush_error = EIO;
+  EXPECT_THROW(write_rescue_file(r, {dir}), Failure);
+  EXPECT_TRUE(entries().empty());
+}
+
 TEST_F(AtomicFile, FailuresCarryTheCodeOfTheirStep) {
   EXPECT_EQ(failure_code([&] { write_file_atomically(at("no/such/R.JSON"), "x"); }),
             code::path_not_found);

@@ -261,17 +261,21 @@ bool first_save_of(const std::string& target, pid_t self) {
 }
 
 void write_file(const std::string& path, Pieces bytes, bool unnamed_first,
-                bool clear_strays) {
+                bool clear_strays, bool follow_links = true) {
   SignalsHeld held;
-  const std::string target = resolve_links(path);
+  const std::string target = follow_links ? resolve_links(path) : path;
   const Names n = names_of(target);
 
   mode_t mode = 0600;
   struct stat old {};
-  if (::stat(target.c_str(), &old) == 0)
+  if ((follow_links ? ::stat(target.c_str(), &old) : ::lstat(target.c_str(), &old)) == 0) {
+    // Only a regular file is replaced: a link, a FIFO, a device or a folder in its
+    // place is left as it is.
+    if (!follow_links && !S_ISREG(old.st_mode)) throw Failure(code::path_file_access);
     mode = old.st_mode & 07777;
-  else if (errno != ENOENT)
+  } else if (errno != ENOENT) {
     fail(errno);
+  }
 
   if (!unnamed_first || !write_unnamed(n, target, bytes, mode)) {
     const std::string temp = write_named(n, bytes, mode);
@@ -309,6 +313,10 @@ void write_file_atomically(const std::string& path, Pieces bytes) {
 
 void write_file_atomically_named(const std::string& path, std::string_view bytes) {
   write_file(path, Pieces(&bytes, 1), false, true);
+}
+
+void write_file_in_place_atomically(const std::string& path, std::string_view bytes) {
+  write_file(path, Pieces(&bytes, 1), true, true, false);
 }
 
 void write_file_atomically_leaving_strays(const std::string& path, Pieces bytes) {

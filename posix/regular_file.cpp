@@ -18,6 +18,11 @@ RegularFile read_regular_file(const std::string& path, std::size_t limit) {
     out.error = errno;
     return out;
   }
+  return read_regular_fd(fd, limit);
+}
+
+RegularFile read_regular_fd(int fd, std::size_t limit) {
+  RegularFile out;
   struct Closer {
     int fd;
     ~Closer() { ::close(fd); }

@@ -31,6 +31,11 @@ namespace kvs {
 // program to save the file clears it.
 void write_file_atomically(const std::string& path, std::string_view bytes);
 
+// The same for a file of a client folder, which is never written through a link: the
+// name itself is replaced, and only when it is a regular file or not there yet. A link,
+// a FIFO, a device or a folder of that name is left as it is: Failure 75.
+void write_file_in_place_atomically(const std::string& path, std::string_view bytes);
+
 // The same for a file given in pieces, one after the other (so that a large piece kept
 // elsewhere need not be copied into one buffer first).
 using Pieces = std::span<const std::string_view>;

@@ -1,0 +1,238 @@
+#include "road_lock.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "folder_open.h"
+#include "messages.h"
+
+namespace kvs::suite {
+namespace {
+
+bool same_file(int fd, const std::string& path, bool follow) {
+  struct stat open_file {}, named {};
+  if (::fstat(fd, &open_file) != 0) return false;
+  if ((follow ? ::stat(path.c_str(), &named) : ::lstat(path.c_str(), &named)) != 0) return false;
+  return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+// The descriptor an earlier program of the road handed down for `path` (or, in a
+// folder that cannot be written, for `guarded`), or -1: it must be open on that very
+// file (a number alone may have been reused since).
+int handed_down(const std::string& carrier, const std::string& path, const std::string& guarded) {
+  const char* text = std::getenv(carrier.c_str());
+  if (!text || !*text) return -1;
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (*end != '\0' || number < 0 || number > 1 << 20) return -1;
+  const int fd = static_cast<int>(number);
+  if (same_file(fd, path, false)) return fd;
+  struct stat info {};
+  if (!guarded.empty() && ::lstat(path.c_str(), &info) != 0 && errno == ENOENT &&
+      same_file(fd, guarded, true))
+    return fd;
+  return -1;
+}
+
+// The holder's text as the lock file holds it, every byte that is not printable ASCII
+// shown as \xNN: the text comes from a file anyone in the folder may write.
+std::string holder_of(int fd) {
+  char text[256];
+  const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+  std::string raw = n > 0 ? std::string(text, static_cast<std::size_t>(n)) : std::string();
+  while (!raw.empty() && (raw.back() == '\n' || raw.back() == ' ')) raw.pop_back();
+  std::string holder;
+  for (const char c : raw) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte >= 127 || c == '\\') {
+      static const char hex[] = "0123456789abcdef";
+      holder += c == '\\' ? std::string("\\\\")
+                          : std::string{'\\', 'x', hex[byte >> 4], hex[byte & 15]};
+    } else {
+      holder += c;
+    }
+  }
+  return holder.empty() ? "another program (starting)" : holder;
+}
+
+[[noreturn]] void refuse(const std::string& path, const std::string& what) {
+  throw LockProblem("the lock file " + quoted_utf8(path) + " " + what +
+                    ": remove it and start again");
+}
+
+std::string kind_of(mode_t mode) {
+  if (S_ISDIR(mode)) return "is a folder, not a lock file";
+  if (S_ISLNK(mode)) return "is a symbolic link, not a lock file";
+  if (S_ISFIFO(mode)) return "is a FIFO, not a lock file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "is a device, not a lock file";
+  return "is not a regular file";
+}
+
+// Whether the folder that holds `path` cannot be written (a read-only mount, or a folder
+// this user may not write in).
+bool folder_read_only(const std::string& path) {
+  const std::string folder = split_path(path).folder;
+  return ::faccessat(AT_FDCWD, folder.c_str(), W_OK, AT_EACCESS) != 0 &&
+         (errno == EROFS || errno == EACCES || errno == EPERM);
+}
+
+}  // namespace
+
+RoadLock::RoadLock(std::string carrier) : carrier_(std::move(carrier)) {}
+
+RoadLock::~RoadLock() { release(); }
+
+std::string RoadLock::take(const std::string& path, const std::string& guarded) {
+  if (fd_ >= 0 && path == path_) return "";
+  if (const int fd = handed_down(carrier_, path, guarded); fd >= 0 && fd != fd_) {
+    // Taking it again through the same open file cannot conflict with itself.
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+      release();
+      fd_ = fd;
+      path_ = path;
+      read_only_ = folder_read_only(path);
+      ::setenv(carrier_.c_str(), std::to_string(fd).c_str(), 1);
+      return "";
+    }
+  }
+  const FolderAndName where = split_path(path);
+  const int folder = ::open(where.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) refuse(path, std::string("cannot be reached (") + std::strerror(errno) + ")");
+  // What is there is looked at first, so that a device in the lock file's place is never
+  // opened (opening some devices does something).
+  if (struct stat there {}; ::fstatat(folder, where.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+                            !S_ISREG(there.st_mode)) {
+    ::close(folder);
+    refuse(path, kind_of(there.st_mode));
+  }
+  // Not close-on-exec: the lock must go with the road into its next programs.
+  // Non-blocking, so that a FIFO put in its place cannot make the start wait.
+  bool made = false;
+  bool read_only = false;
+  bool on_guarded = false;  // the guarded file or folder is locked, not a lock file
+  int fd = open_beneath(folder, where.name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0 && errno == ENOENT) {
+    fd = open_beneath(folder, where.name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK, 0600);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST)  // made meanwhile by another start
+      fd = open_beneath(folder, where.name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  }
+  int err = fd < 0 ? errno : 0;
+  if (fd < 0 && (err == EROFS || err == EACCES || err == EPERM) && folder_read_only(path)) {
+    // Nothing can be saved in this folder; a second road there is refused all the same.
+    read_only = true;
+    fd = open_beneath(folder, where.name, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    err = fd < 0 ? errno : 0;
+    if (fd < 0 && err == ENOENT) {
+      fd = guarded.empty() ? -1
+                           : ::open(guarded.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+      err = fd < 0 ? errno : 0;
+      on_guarded = fd >= 0;
+      if (fd < 0 && (guarded.empty() || err == ENOENT)) {
+        // Nothing there to lock, and nothing that could be saved over: a new client
+        // in a folder that takes no file.
+        ::close(folder);
+        release();
+        path_ = path;
+        read_only_ = true;
+        return "";
+      }
+    }
+  }
+  ::close(folder);
+  if (fd < 0) {
+    struct stat info {};
+    if (err == ELOOP || err == EISDIR || err == ENXIO || err == ENODEV ||
+        (::lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode))) {
+      if (::lstat(path.c_str(), &info) == 0) refuse(path, kind_of(info.st_mode));
+    }
+    refuse(path, std::string("cannot be opened (") + std::strerror(err) + ")");
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || (!S_ISREG(info.st_mode) && !(on_guarded && S_ISDIR(info.st_mode)))) {
+    const mode_t mode = info.st_mode;
+    ::close(fd);
+    refuse(path, kind_of(mode));
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    const int lock_err = errno;
+    if (lock_err == EWOULDBLOCK) {
+      // A guarded file holds no holder's text (a client file holds the client), and in a
+      // folder that cannot be written the lock file's text is an earlier road's.
+      const std::string holder =
+          read_only ? "another window (this folder cannot be written)" : holder_of(fd);
+      ::close(fd);
+      return holder;
+    }
+    ::close(fd);
+    if (made) ::unlink(path.c_str());
+    refuse(path, std::string("cannot be locked (") + std::strerror(lock_err) + ")");
+  }
+  release();
+  fd_ = fd;
+  path_ = path;
+  made_ = made;
+  read_only_ = read_only;
+  if (!read_only) {
+    const std::string me = this_road() + "\n";
+    // Written over the old text and then cut to its length: cutting a file with data to
+    // nothing first makes some file systems write its old data out, which costs more
+    // than the rest of the start.
+    if (::pwrite(fd, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size()))
+      [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(me.size()));
+  }
+  ::setenv(carrier_.c_str(), std::to_string(fd).c_str(), 1);
+  return "";
+}
+
+void RoadLock::release() {
+  read_only_ = false;
+  made_ = false;
+  if (fd_ < 0) return;
+  ::flock(fd_, LOCK_UN);
+  ::close(fd_);
+  fd_ = -1;
+  ::unsetenv(carrier_.c_str());
+}
+
+void RoadLock::abandon() {
+  // Removed while still held, so that no other start can have taken it meanwhile.
+  if (fd_ >= 0 && made_ && same_file(fd_, path_, false)) ::unlink(path_.c_str());
+  release();
+}
+
+bool folder_cannot_be_written(const std::string& folder) {
+  return folder_read_only(folder + "/.");
+}
+
+std::string road_client_folder() {
+  const char* folder = std::getenv("KVS_CLIENT_FOLDER");
+  return folder && *folder ? folder : ".";
+}
+
+void set_road_client_folder(const std::string& folder) {
+  if (folder.empty() || folder == ".")
+    ::unsetenv("KVS_CLIENT_FOLDER");
+  else
+    ::setenv("KVS_CLIENT_FOLDER", folder.c_str(), 1);
+}
+
+std::string lock_file_for(const std::string& file) {
+  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".JSN") == 0)
+    return file.substr(0, file.size() - 4) + ".LCK";
+  return file + ".LCK";
+}
+
+std::string this_road() {
+  const char* terminal = ::ttyname(STDIN_FILENO);
+  if (!terminal) terminal = ::ttyname(STDOUT_FILENO);
+  return "process " + std::to_string(::getpid()) + " on " + (terminal ? terminal : "no terminal");
+}
+
+}  // namespace kvs::suite

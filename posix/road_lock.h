@@ -1,0 +1,81 @@
+// The locks a client's road holds from KVSMAIN's start to the end of its last program:
+// one on the folder's record file, so that two windows never hand one record file to
+// each other's programs, and one on the client, so that no two roads work on one
+// client. Each is the kernel's advisory lock (flock) on a small lock file beside the
+// file it guards. The descriptor is kept open without close-on-exec, so the lock goes
+// with the road through every exec and is gone when the road's last program ends,
+// however it ends: a killed road leaves no lock behind. The lock file itself stays; it
+// holds the process id and terminal of the road that holds it, for the one refused.
+//
+// A lock fails closed: a lock file that is a link, a folder, a FIFO or a device, or a
+// lock the system will not give, refuses the road (LockProblem). Only a folder that
+// cannot be written is let through, since nothing can be saved there: the lock file
+// left by an earlier road is then locked as it stands, or, where there is none, the
+// file the lock guards, so that a second road there is still refused.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace kvs::suite {
+
+// A lock that cannot be taken: what() is one line that names the lock file and says
+// what to do.
+struct LockProblem : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+class RoadLock {
+ public:
+  // `carrier` names the environment variable that hands the descriptor's number to
+  // the road's next programs (the environment goes with every exec).
+  explicit RoadLock(std::string carrier);
+  RoadLock(const RoadLock&) = delete;
+  RoadLock& operator=(const RoadLock&) = delete;
+  ~RoadLock();
+
+  // Takes the lock file `path` (made when it is not there, never through a link),
+  // letting go of any other this lock held, or finds that this road holds it already
+  // (a descriptor handed down from an earlier program of the road). "" when this road
+  // holds it now; otherwise who does, as "process 1234 on /dev/pts/3" (bytes that are
+  // not printable ASCII shown as \xNN), and what was held before is kept. In a folder
+  // that cannot be written, `guarded` (the file or folder the lock stands for; "" for
+  // none) is locked where the lock file is missing. LockProblem when the lock cannot
+  // be taken otherwise.
+  std::string take(const std::string& path, const std::string& guarded = "");
+  // Lets the lock go (nothing when none is held).
+  void release();
+  // Lets the lock go and removes the lock file when this lock made it: a start that is
+  // refused leaves no file behind.
+  void abandon();
+  bool held() const { return fd_ >= 0; }
+  // True when the lock was taken in a folder that cannot be written.
+  bool read_only() const { return read_only_; }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string carrier_;
+  std::string path_;
+  int fd_ = -1;
+  bool made_ = false;
+  bool read_only_ = false;
+};
+
+// True when files cannot be made in `folder` (a read-only mount, or a folder this user
+// may not write in).
+bool folder_cannot_be_written(const std::string& folder);
+
+// The client folder of the road: the folder of the client file named on KVSMAIN's
+// command line, handed to the road's next programs in KVS_CLIENT_FOLDER; "." when
+// none was named.
+std::string road_client_folder();
+void set_road_client_folder(const std::string& folder);
+
+// The lock file beside a file: its name with ".JSN" (or, for any other name, nothing)
+// replaced by ".LCK".
+std::string lock_file_for(const std::string& file);
+
+// This process as a holder's lock file describes it: "process <pid> on <terminal>".
+std::string this_road();
+
+}  // namespace kvs::suite

@@ -1,0 +1,155 @@
+#include "kvsmain_start.h"
+
+#include <utility>
+
+#include "client_files.h"
+#include "failure.h"
+#include "kvsmain.h"
+#include "messages.h"
+#include "record_file.h"
+#include "road_lock.h"
+
+namespace kvs::suite {
+namespace {
+
+using Kind = Files::RoadLockKind;
+
+std::string in_folder(const std::string& folder, const std::string& name) {
+  return folder.empty() || folder == "." ? name : folder + "/" + name;
+}
+
+std::string folder_of(const std::string& file) {
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+std::string name_of(const std::string& file) {
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// Why the client file `name` of `folder` cannot be opened, or "": it must be a plain name
+// and a regular file there (a link is never followed).
+std::string refusal_of(Files& files, const std::string& folder, const std::string& name) {
+  const std::string path = in_folder(folder, name);
+  if (!plain_file_name(name))
+    return quoted_utf8(path) + " names no client file (a client file is a file of a folder)";
+  const FileKind kind = files.kind(path);
+  if (kind == FileKind::regular) return "";
+  if (kind == FileKind::absent) return quoted_utf8(path) + " is not there";
+  return quoted_utf8(path) + " " + std::string(kind_text(kind)) +
+         ": a client file must be a regular file of its folder";
+}
+
+// The client file the record file's client is saved to, when the record file holds one;
+// the record read is kept in `held`.
+std::string held_client(Files& files, const StartSettings& s, std::optional<Record>& held) {
+  held.reset();
+  if (!s.record_file_there) return "";
+  try {
+    held = record_from_json(files.read_all(s.record_file), s.record_file);
+    return held->client_code.empty() ? "" : client_file_of(*held);
+  } catch (const RecordFileError&) {
+  } catch (const Failure&) {
+  }
+  held.reset();
+  return "";
+}
+
+}  // namespace
+
+StartOutcome start_road(Files& files, const StartSettings& s, std::optional<std::string> named) {
+  StartOutcome out;
+  const std::string& path = s.record_file;
+  const auto refused = [&](const std::string& why, int status = 2) {
+    files.drop_road_lock(Kind::client, true);
+    files.drop_road_lock(Kind::folder, true);
+    out.status = status;
+    out.message = why;
+    out.held.reset();
+    return out;
+  };
+  // A terminal that cannot move its cursor is refused before anything is read or written.
+  if (s.dumb_terminal) {
+    out.status = 1;
+    out.message = "the terminal (TERM=dumb) cannot move its cursor";
+    return out;
+  }
+  out.folder = s.road_folder.empty() ? "." : s.road_folder;
+  std::optional<std::string> client_file;  // a plain name in out.folder
+  if (named) {
+    out.folder = folder_of(*named);
+    client_file = name_of(*named);
+    if (const std::string why = refusal_of(files, out.folder, *client_file); !why.empty()) {
+      out.status = 2;
+      out.message = why;
+      return out;
+    }
+  }
+
+  for (;;) {
+    const Files::RoadLockTaken folder_lock =
+        files.take_road_lock(Kind::folder, path + ".LCK", folder_of(path));
+    if (!folder_lock.problem.empty()) return refused(folder_lock.problem);
+    // Every client of the folder goes through the same record file: nothing else can be
+    // opened here until that road ends.
+    if (!folder_lock.holder.empty())
+      return refused("The record file " + printable_utf8(path) + " of this folder is in use by " +
+                     folder_lock.holder + ": one window at a time works in a folder.");
+    std::string client;
+    if (client_file) {
+      client = in_folder(out.folder, *client_file);
+    } else if (const std::string f = held_client(files, s, out.held); !f.empty()) {
+      client = in_folder(out.folder, f);
+    }
+    if (client.empty()) break;
+    const Files::RoadLockTaken client_lock =
+        files.take_road_lock(Kind::client, lock_file_for(client), client);
+    if (!client_lock.problem.empty()) return refused(client_lock.problem);
+    if (client_lock.holder.empty()) break;
+    const std::string why =
+        "The client " + printable_utf8(client) + " is open in " + client_lock.holder + ".";
+    files.drop_road_lock(Kind::folder, true);
+    if (!s.on_a_terminal || !s.ask_another) return refused(why);
+    const std::string other = s.ask_another(why);
+    if (other.empty()) return refused(why);
+    out.folder = folder_of(other);
+    client_file = name_of(other);
+    if (const std::string bad = refusal_of(files, out.folder, *client_file); !bad.empty())
+      return refused(bad);
+  }
+
+  // The client's file, or an empty record when there is none, becomes the record file
+  // that the programs of the suite hand to one another.
+  try {
+    if (client_file) {
+      out.held.reset();
+      Record opened = open_client(files, in_folder(out.folder, *client_file), path, out.notice);
+      set_client_file(opened, *client_file);  // a name of the client folder
+      files.write_through_links(path, record_to_json(opened));
+    } else if (!s.record_file_there) {
+      out.held.reset();
+      files.write_through_links(path, record_to_json(empty_client()));
+    } else {  // the saves that hand the record on leave this to the main program's start
+      out.clear_strays = true;
+      if (out.held) out.notice = held_work_notice(files, *out.held);
+    }
+  } catch (const RecordFileError& error) {
+    return refused(error.what());
+  } catch (const ClientInUse& error) {
+    return refused(error.what());
+  } catch (const Failure& failure) {
+    return refused((files.cannot_be_written(folder_of(path))
+                        ? "This folder is read-only: nothing can be saved here; "
+                        : "") +
+                       std::string("the record file ") + quoted_utf8(path) +
+                       " cannot be written (error " + std::to_string(failure.code) + ")",
+                   1);
+  }
+  // Said before anything is typed: whatever is typed here can only go to a rescue file.
+  if (files.cannot_be_written(out.folder) || files.cannot_be_written(folder_of(path)))
+    out.notice = "This folder is read-only: nothing can be saved here";
+  return out;
+}
+
+}  // namespace kvs::suite
