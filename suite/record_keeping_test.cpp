@@ -190,7 +190,6 @@ TEST_F(KeptWork, EitherWayOfOpeningTheClientSaysWhatWasKept) {
   EXPECT_EQ(held_work_notice(files, none), "");
 }
 
-
 // A client file in another folder: the record file names it by its plain name, as a name
 // of that client folder, and the work kept on it is found, not taken for another client's.
 TEST_F(KeptWork, WorkOnAClientOfAnotherFolderIsKept) {
