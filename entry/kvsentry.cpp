@@ -6,6 +6,7 @@
 
 #include "catalogue.h"
 #include "client_files.h"
+#include "command_loop.h"
 #include "cp437.h"
 #include "menus.h"
 #include "messages.h"
