@@ -209,36 +209,38 @@ Recovery handle_failure(Entry& e, const Failure& failure) {
   // A failure now is a failure of the KVSMAIN hand-over when one was under way.
   const bool main_hand_over = std::exchange(e.handing_over_to_main, false);
 
-  // A programming error is never recovered from, whatever its code or place.
+  // Programming error: never recovered from, whatever its code or place.
   if (failure.internal) unrecoverable(e, failure);
 
-  // The record file could not be written at a hand-over: the operator is told and works
-  // on. A full disk with a file prefix still goes to the main program first (rule 5).
+  // Record file not written: at a hand-over the operator is told and works on. A full
+  // disk with a file prefix still goes to the main program first (disk change, below).
   if (failure.record_unwritten && failure.place == next_program_place &&
       !(disk_full(failure) && !main_hand_over && !e.record.file_prefix.empty())) {
     record_not_written(e, failure);
     return Recovery::abandon;
   }
-  // 1. The next program's file is missing.
+  // Next program missing: its file is not there.
   if (failure.code == code::file_not_found && failure.place == next_program_place) {
     not_available(e);
     return Recovery::abandon;
   }
-  // 2. A file to be read is missing. Files are read whole, so no channel stays open.
+  // File missing: a file to be read is not there. Files are read whole, so no channel
+  // stays open.
   if (failure.code == code::file_not_found) return Recovery::abandon;
-  // 3. A field that cannot be drawn or read. End of input or a hung-up terminal is not
-  //    such a field: nobody is there to type the next one, so it goes to the report.
+  // Field unusable: a field that cannot be drawn or read. End of input or a hung-up
+  // terminal is not such a field: nobody is there to type the next one, so it goes to
+  // the report.
   if (entry_routine_place(failure.place) && failure.code != code::input_past_end)
     return Recovery::abandon;
   if (disk_full(failure)) {
-    // The hand-over to KVSMAIN failed on the full disk too: no second attempt.
+    // Disk still full: the hand-over to KVSMAIN failed on it too, so no second attempt.
     if (main_hand_over) {
       not_available(e);
       return Recovery::abandon;
     }
-    // 4. Without a file prefix there is no other disk to turn to.
+    // No other disk: without a file prefix there is none to turn to.
     if (e.record.file_prefix.empty()) return Recovery::abandon;
-    // 5. The main program takes over, to let the operator change disks.
+    // Disk change: the main program takes over, to let the operator change disks.
     Place here(main_hand_over_place);
     e.record.state_program_name = "KVSALTIN";
     e.next_program = "KVSMAIN";
@@ -247,7 +249,7 @@ Recovery handle_failure(Entry& e, const Failure& failure) {
     e.handing_over_to_main = false;
     return Recovery::abandon;
   }
-  // 6. Anything else.
+  // Anything else: the report and the save before exit.
   unrecoverable(e, failure);
 }
 
