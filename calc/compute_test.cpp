@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "failure.h"
+#include "slots.h"
 
 namespace kvs::calc {
 namespace {
@@ -485,6 +490,67 @@ TEST(Compute, RunningTwiceGivesTheSameRecord) {
   Record once = computed(r);
   Record twice = computed(once);
   EXPECT_EQ(once, twice);
+}
+
+// The results named in slots.h are every slot the computation writes: the catalogue's
+// check that no item stores into one of them rests on that. Slots left at 0 by a case
+// are set to 3 first, so that a write of 0 to them shows too.
+TEST(Compute, WritesOnlyTheSlotsNamedAsItsResults) {
+  using namespace slots;
+  auto listed = [](const auto& results, std::size_t slot) {
+    return std::find(std::begin(results), std::end(results), int(slot)) != std::end(results);
+  };
+  const int estimate_inputs[] = {estimate::option, estimate::amount_or_step,
+                                 estimate::application, estimate::installments,
+                                 estimate::amount_to_apply};
+  Record nonresident = resident(60000);
+  nonresident.answers[answer::nonresident] = "Y";
+  nonresident.figures[figure::wages] = 20000;
+  Record part_year = with_estimates(4, 3, 2);
+  part_year.answers[answer::residency_from] = "03-15-94";
+  part_year.answers[answer::residency_to] = "11-30-94";
+  part_year.item_amounts[amount::income_taxed_elsewhere] = 9000;
+  part_year.item_amounts[amount::tax_paid_elsewhere] = 200;
+  part_year.answers[answer::designation] = "T";
+  Record owing = resident(90000);
+  owing.item_amounts[amount::wildlife_fund] = 10;
+  const Record cases[] = {nonresident,           part_year,           owing,
+                          with_estimates(1, 4, 0), with_estimates(2, 2, 1),
+                          with_estimates(3, 4, 3), with_estimates(4, 1, 3)};
+  for (Record before : cases) {
+    for (std::size_t i = 1; i < before.item_amounts.size(); ++i)
+      if (before.item_amounts[i] == 0 && !listed(amount::results, i)) before.item_amounts[i] = 3;
+    for (std::size_t i = 1; i < before.figures.size(); ++i)
+      if (before.figures[i] == 0 && !listed(figure::results, i)) before.figures[i] = 3;
+    for (std::size_t i = 1; i < before.estimate_figures.size(); ++i)
+      if (before.estimate_figures[i] == 0 && !listed(estimate::results, i) &&
+          !listed(estimate_inputs, i))
+        before.estimate_figures[i] = 3;
+    const Record after = computed(before);
+    const std::string what = "estimate option " +
+                             std::to_string(int(before.estimate_figures[estimate::option]));
+    for (std::size_t i = 1; i < before.item_amounts.size(); ++i) {
+      const bool lowered = int(i) == amount::wildlife_fund ||
+                           int(i) == amount::childrens_trust_fund ||
+                           int(i) == amount::vietnam_veterans_fund;
+      if (!listed(amount::results, i) && !lowered) {
+        EXPECT_EQ(after.item_amounts[i], before.item_amounts[i])
+            << "item_amounts " << i << ", " << what;
+      }
+    }
+    for (std::size_t i = 1; i < before.figures.size(); ++i) {
+      if (!listed(figure::results, i)) {
+        EXPECT_EQ(after.figures[i], before.figures[i]) << "figures " << i << ", " << what;
+      }
+    }
+    for (std::size_t i = 1; i < before.estimate_figures.size(); ++i) {
+      if (!listed(estimate::results, i) && int(i) != estimate::installments) {
+        EXPECT_EQ(after.estimate_figures[i], before.estimate_figures[i])
+            << "estimate_figures " << i << ", " << what;
+      }
+    }
+    EXPECT_EQ(after.answers, before.answers);
+  }
 }
 
 TEST(Compute, SummaryHomesteadAndFlags) {

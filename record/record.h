@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "slots.h"
+
 namespace kvs {
 
 // Kinds of value held in the record. Texts hold bytes of the PC character set
@@ -93,7 +95,9 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
-// A nonresident return is one whose answers[1] is "Y".
-inline bool is_nonresident(const Record& r) { return r.answers[1] == "Y"; }
+// A nonresident return is one whose answer to item 1 is "Y".
+inline bool is_nonresident(const Record& r) {
+  return r.answers[slots::answer::nonresident] == "Y";
+}
 
 }  // namespace kvs
