@@ -14,26 +14,7 @@
 namespace kvs::entry::testing {
 namespace {
 
-// The labels of the menus' items as the operator sees them.
-const std::vector<std::string> menu_2_labels = {
-    "Wages, salaries, tips, and other employee compensation *",
-    "Taxable interest *",
-    "Tax-exempt interest *",
-    "Dividends *",
-    "Net profits from business *",
-    "Net gains or income from disposition of property (NJ Sch-B) *",
-    "Pensions, annuities, IRA's-taxable amount received *",
-    "NJ pension exclusion",
-    "Partnership income *",
-    "Rent, royalty, patents, copyright income (NJ Sch-C) *",
-    "Net gambling winnings *",
-    "Alimony & separate maintenance payments received *",
-    "S Corporation income *",
-    "",
-    "",
-    "Other income *",
-    "Other retirement income exclusion",
-};
+// The labels of menus 3 and 4 as the operator sees them (menu 2's: catalogue_label).
 const std::vector<std::string> menu_3_labels = {
     "",
     "Total medical expenses *",
@@ -98,7 +79,7 @@ TEST(MenuTwo, DrawnWithEveryItemLine) {
                                        std::string(19, '\xCD')};
   for (int n = 11; n <= 27; ++n) {
     const std::string value = n == 16 ? "-250" : std::to_string(n - 10) + ",000";
-    const std::string label = n == 26 ? "Other income: Consulting" : menu_2_labels[n - 11];
+    const std::string label = n == 26 ? "Other income: Consulting" : catalogue_label(n);
     rows.push_back(amount_row(label, number_text(n), value));
   }
   rows.push_back(selection_row);  // the selection line takes the rule's row
@@ -175,7 +156,7 @@ TEST(MenuItems, AmountsGoToTheirSlots) {
   std::vector<Case> cases;
   for (int n = 11; n <= 27; ++n) {
     if (n == 24 || n == 25 || n == 26) continue;
-    cases.push_back({2, n, n - 10, n - 8, menu_2_labels[n - 11],
+    cases.push_back({2, n, n - 10, n - 8, catalogue_label(n),
                      n == 16 || n == 20 ? "n" : ""});
   }
   for (int n = 32; n <= 43; ++n) {
@@ -231,12 +212,12 @@ TEST(MenuTwo, ScheduleQuestion) {
       {"16\r", std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)", ""},
       {"16y", std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)", ""},
       {"16 ", std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)", ""},
-      {"16n", "", "Enter " + menu_2_labels[5] + ": "},
-      {"16-", "", "Enter " + menu_2_labels[5] + ": "},
-      {"16N", "", "Enter " + menu_2_labels[5] + ": "},
+      {"16n", "", "Enter " + catalogue_label(16) + ": "},
+      {"16-", "", "Enter " + catalogue_label(16) + ": "},
+      {"16N", "", "Enter " + catalogue_label(16) + ": "},
       {"20x", std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)", ""},
       {"20\r", std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)", ""},
-      {"20n", "", "Enter " + menu_2_labels[9] + ": "},
+      {"20n", "", "Enter " + catalogue_label(20) + ": "},
   };
   for (const Case& c : cases) {
     Session s(2);

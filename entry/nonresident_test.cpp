@@ -223,27 +223,8 @@ TEST(Nonresident, RefusedSelectionsAndTheEnd) {
 }
 
 // The screen whole, row by row, with its colours: each line shows its own slot (the
-// blank lines 14 and 15 too).
+// blank lines 14 and 15 too). Line n has the label of item n + 10.
 TEST(NonresidentSourceIncome, ScreenLines) {
-  const char* labels[] = {
-      "Wages, salaries, tips, and other employee compensation *",
-      "Taxable interest *",
-      "Tax-exempt interest *",
-      "Dividends *",
-      "Net profits from business *",
-      "Net gains or income from disposition of property (NJ Sch-B) *",
-      "Pensions, annuities, IRA's-taxable amount received *",
-      "NJ pension exclusion",
-      "Partnership income *",
-      "Rent, royalty, patents, copyright income (NJ Sch-C) *",
-      "Net gambling winnings *",
-      "Alimony & separate maintenance payments received *",
-      "S Corporation income *",
-      "",
-      "",
-      "Other income *",
-      "Other retirement income exclusion",
-  };
   Session s(3);
   for (int n = 1; n <= 17; ++n) s.record.figures[n] = 10.0f * n;
   s.run_keys(std::string(open_screen) + "01");
@@ -251,7 +232,7 @@ TEST(NonresidentSourceIncome, ScreenLines) {
                                        std::string(10, ' ') + "(99) When thru",
                                    rule_79};
   for (int n = 1; n <= 17; ++n) {
-    rows.push_back(amount_row(labels[n - 1], (n < 10 ? "0" : "") + std::to_string(n),
+    rows.push_back(amount_row(catalogue_label(n + 10), (n < 10 ? "0" : "") + std::to_string(n),
                               std::to_string(10 * n)));
   }
   rows.push_back(selection_row);
