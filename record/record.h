@@ -70,6 +70,7 @@ struct Record {
   Single nj_estimates_needed = 0;
   Single marginal_rate = 0;
   std::array<Single, 11> state_summary{};
+  // The four tables, their slots named in slots.h.
   std::array<Double, 121> item_amounts{};    // slot 0 unused
   std::array<Single, 121> figures{};         // slot 0 unused
   std::array<Single, 61> estimate_figures{}; // slot 0 unused
