@@ -10,9 +10,12 @@
 #include "menus.h"
 #include "menus_test_fixture.h"
 #include "record_file.h"
+#include "slots.h"
 
 namespace kvs::entry::testing {
 namespace {
+
+using namespace slots;
 
 // The labels of menus 3 and 4 as the operator sees them (menu 2's: catalogue_label).
 const std::vector<std::string> menu_3_labels = {
@@ -70,8 +73,8 @@ std::string answer_row(std::string_view label, std::string_view number, std::str
 TEST(MenuTwo, DrawnWithEveryItemLine) {
   Session s(2);
   for (int n = 1; n <= 17; ++n) s.record.item_amounts[n] = 1000 * n;
-  s.record.item_amounts[6] = -250;
-  s.record.answers[11] = "Consulting";
+  s.record.item_amounts[amount::property_gains] = -250;
+  s.record.answers[answer::other_income] = "Consulting";
   s.run_keys("");
   std::vector<std::string> rows = {command_row,
                                    std::string(19, '\xCD') +
@@ -92,7 +95,7 @@ TEST(MenuTwo, DrawnWithEveryItemLine) {
 TEST(MenuThree, DrawnWithEveryItemLine) {
   Session s(3);
   for (int n = 31; n <= 43; ++n) s.record.item_amounts[n] = n;
-  s.record.answers[12] = "NEW YORK";
+  s.record.answers[answer::other_state] = "NEW YORK";
   s.run_keys("");
   std::vector<std::string> rows = {
       command_row, std::string(10, '\xCD') +
@@ -115,19 +118,20 @@ TEST(MenuThree, DrawnWithEveryItemLine) {
 
 TEST(MenuFour, DrawnWithEveryItemLine) {
   Session s(4);
-  s.record.answers[15] = "123         -4        7           -                     ";
-  s.record.answers[16] = std::string(50, 'A');
-  s.record.answers[17] = "TRENTON";
-  s.record.answers[18] = "H";
-  s.record.answers[19] = "Y";
-  s.record.answers[22] = "N";
+  s.record.answers[answer::property_location] =
+      "123         -4        7           -                     ";
+  s.record.answers[answer::nj_address] = std::string(50, 'A');
+  s.record.answers[answer::nj_municipality] = "TRENTON";
+  s.record.answers[answer::designation] = "H";
+  s.record.answers[answer::more_than_one_residence] = "Y";
+  s.record.answers[answer::shared_rent] = "N";
   for (int n = 54; n <= 60; ++n) s.record.item_amounts[n - 1] = 100 * n;
   s.run_keys("");
   std::vector<std::string> rows = {
       command_row,
       std::string(11, '\xCD') + " NEW JERSEY TAX: HOMESTEAD PROPERTY TAX REBATE - MENU 4 " +
           std::string(12, '\xCD'),
-      location_row("Homeowner res.", "46", s.record.answers[15]),
+      location_row("Homeowner res.", "46", s.record.answers[answer::property_location]),
       location_row("NJ Addr. (if diff)", "47", std::string(50, 'A')),
       location_row("NJ muni. (if diff)", "48", "TRENTON")};
   const char* answers[] = {"H", "Y", "", "", "N"};
@@ -237,8 +241,8 @@ TEST(MenuTwo, OtherIncomeDescriptionAndAmount) {
   Session s(2);
   const std::string typed = "ABCDEF" + std::string(39, 'x');  // 45 characters
   s.run_keys("26" + typed + "\r" + "250\r");
-  EXPECT_EQ(s.record.answers[11], std::string(39, 'x'));
-  EXPECT_EQ(s.record.item_amounts[16], 250);
+  EXPECT_EQ(s.record.answers[answer::other_income], std::string(39, 'x'));
+  EXPECT_EQ(s.record.item_amounts[amount::other_income], 250);
   EXPECT_EQ(s.row(18), amount_row("Other income: " + std::string(39, 'x'), "26", "250"));
 }
 
@@ -254,8 +258,8 @@ TEST(MenuThree, OtherStateNameAndAmount) {
   EXPECT_EQ(asked.full_row(21).substr(0, 26), "Type Name of other state: ");
   Session s(3);
   s.run_keys("34ABCDEPENNSYLVANIA ST\r1500\r");  // 20 characters
-  EXPECT_EQ(s.record.answers[12], "PENNSYLVANIA ST");
-  EXPECT_EQ(s.record.item_amounts[34], 1500);
+  EXPECT_EQ(s.record.answers[answer::other_state], "PENNSYLVANIA ST");
+  EXPECT_EQ(s.record.item_amounts[amount::income_taxed_elsewhere], 1500);
   EXPECT_EQ(s.row(6), amount_row(menu_3_labels[3] + ": PENNSYLVANIA ST", "34", "1,500"));
 
   Session empty(3);
@@ -273,36 +277,36 @@ TEST(MenuFour, BlockLotAndQualifier) {
                            "7" + std::string(11, ' ') + "-" + std::string(8, ' ') + " " +
                            std::string(12, ' ');
   ASSERT_EQ(text.size(), 56u);
-  EXPECT_EQ(s.record.answers[15], text);
+  EXPECT_EQ(s.record.answers[answer::property_location], text);
   EXPECT_EQ(s.row(3), location_row("Homeowner res.", "46", text));
 
   // Each part comes back as the operator typed it, at its own prompt.
   Session prompts(4);
-  prompts.record.answers[15] = text;
+  prompts.record.answers[answer::property_location] = text;
   prompts.run_keys("46\r\r\r\r");
   EXPECT_EQ(prompts.full_row(21).substr(0, 32), "Type Qualifier (if applicable): ");
 
   // Spaces at every prompt clear every part, and the text with them.
   Session cleared(4);
-  cleared.record.answers[15] = text;
+  cleared.record.answers[answer::property_location] = text;
   cleared.run_keys("46 \r \r \r \r \r");
-  EXPECT_EQ(cleared.record.answers[15], "");
+  EXPECT_EQ(cleared.record.answers[answer::property_location], "");
   EXPECT_EQ(cleared.row(3), location_row("Homeowner res.", "46", ""));
 
   // A qualifier alone still makes the whole 56-character text.
   Session qualifier(4);
   qualifier.run_keys("46\r\r\r\rQ1\r");
-  EXPECT_EQ(qualifier.record.answers[15], std::string(12, ' ') + "-" + std::string(8, ' ') + " " +
-                                              std::string(12, ' ') + "-" + std::string(8, ' ') +
-                                              " " + "Q1" + std::string(10, ' '));
+  EXPECT_EQ(qualifier.record.answers[answer::property_location],
+            std::string(12, ' ') + "-" + std::string(8, ' ') + " " + std::string(12, ' ') + "-" +
+                std::string(8, ' ') + " " + "Q1" + std::string(10, ' '));
 }
 
 TEST(MenuFour, AddressAndMunicipality) {
   Session s(4);
   const std::string typed = "0123456789" + std::string(50, 'M');
   s.run_keys("47" + typed + "\r48TRENTON\r");
-  EXPECT_EQ(s.record.answers[16], std::string(50, 'M'));
-  EXPECT_EQ(s.record.answers[17], "TRENTON");
+  EXPECT_EQ(s.record.answers[answer::nj_address], std::string(50, 'M'));
+  EXPECT_EQ(s.record.answers[answer::nj_municipality], "TRENTON");
   EXPECT_EQ(s.row(4), location_row("NJ Addr. (if diff)", "47", std::string(50, 'M')));
   EXPECT_EQ(s.row(5), location_row("NJ muni. (if diff)", "48", "TRENTON"));
 }
@@ -317,9 +321,10 @@ TEST(MenuFour, Designation) {
   };
   for (const Case& c : cases) {
     Session s(4);
-    s.record.answers[18] = c.stored;
+    s.record.answers[answer::designation] = c.stored;
     s.run_keys("49" + c.key);
-    EXPECT_EQ(s.record.answers[18], c.result) << "key " << c.key << " on " << c.stored;
+    EXPECT_EQ(s.record.answers[answer::designation], c.result)
+        << "key " << c.key << " on " << c.stored;
     EXPECT_EQ(s.row(6), answer_row(menu_4_labels[3], "49", c.result));
   }
 }
@@ -348,12 +353,12 @@ TEST(MenuFour, YesNoTogglesTurnEmptyIntoYes) {
 TEST(MenuItems, OverflowingAmountIsNeverStored) {
   for (auto keys : {"121E39\rx", "541E39\rx", "121E400\rx"}) {
     Session s(keys[0] == '5' ? 4 : 2);
-    s.record.item_amounts[2] = 5;
-    s.record.item_amounts[53] = 5;
+    s.record.item_amounts[amount::taxable_interest] = 5;
+    s.record.item_amounts[amount::spouse_income] = 5;
     s.run_keys(keys);
     const Record& r = s.fake.programs.handed_over ? *s.fake.programs.handed_over : s.record;
-    EXPECT_EQ(r.item_amounts[2], 5) << keys;
-    EXPECT_EQ(r.item_amounts[53], 5) << keys;
+    EXPECT_EQ(r.item_amounts[amount::taxable_interest], 5) << keys;
+    EXPECT_EQ(r.item_amounts[amount::spouse_income], 5) << keys;
     EXPECT_NO_THROW(record_from_json(record_to_json(s.record), "test")) << keys;
   }
 }
