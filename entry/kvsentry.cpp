@@ -25,7 +25,7 @@ constexpr int carry_defaults_place = 1200;
 constexpr int carry_copies_place = 1210;
 constexpr int worksheet_place = 1300;
 constexpr int carry_end_place = 1400;
-constexpr int clear_answer_place = 1500;  // answers[50] cleared at every start
+constexpr int clear_answer_place = 1500;  // answer::cleared_at_start, at every start
 constexpr int first_menu_place = 1600;
 constexpr int not_available_place = 7010;
 constexpr int not_available_key_place = 7020;
@@ -268,7 +268,7 @@ void run(Platform& platform, Record& record) {
   } else {
     e.current_menu = returned_menu(record.calc_return_menu);
   }
-  e.step(clear_answer_place, [&] { record.answers[50] = ""; });
+  e.step(clear_answer_place, [&] { record.answers[slots::answer::cleared_at_start] = ""; });
   e.step(first_menu_place, [&] {
     if (e.current_menu == 0) e.current_menu = 1;
     draw_menu(e);
