@@ -1,5 +1,6 @@
 // KVSENTRY: the start-up with the Federal carry, the error handler, and the program as a
 // whole.
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
 #include <utility>

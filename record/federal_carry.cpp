@@ -1,5 +1,7 @@
 #include "federal_carry.h"
 
+#include <cstddef>
+#include <initializer_list>
 #include <iterator>
 
 #include "slots.h"
