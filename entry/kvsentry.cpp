@@ -157,7 +157,7 @@ void copy_federal_figures(Entry& e) {
     if (row.rule == CarryRule::medical) continue;
     if (row.kept_by_schedule != 0 && r.figures[row.kept_by_schedule] != 0) continue;
     double amount = federal_carry_amount(r, row);
-    if (row.slot_count > 0) amount = checked(amount);
+    if (row.source_count > 0) amount = checked(amount);
     if (row.only_when_not_zero && amount == 0) continue;
     item_amount(r, row.item) = amount;
   }

@@ -39,7 +39,7 @@ constexpr FederalCarryRow rows[] = {
 // One row per item, with at most the three slots a row holds.
 constexpr bool one_row_per_item() {
   for (std::size_t i = 0; i < std::size(rows); ++i) {
-    if (rows[i].slot_count < 0 || rows[i].slot_count > 3) return false;
+    if (rows[i].source_count < 0 || rows[i].source_count > 3) return false;
     for (std::size_t j = 0; j < i; ++j)
       if (rows[j].item == rows[i].item) return false;
   }
@@ -50,8 +50,8 @@ static_assert(one_row_per_item(), "one row per item, at most three slots each");
 // Both columns of every slot of the row, added in turn from 0.
 double added_from_zero(const Record& r, const FederalCarryRow& row) {
   double sum = 0;
-  for (int i = 0; i < row.slot_count; ++i) {
-    const FederalSlot s = row.slots[i];
+  for (int i = 0; i < row.source_count; ++i) {
+    const FederalSlot s = row.sources[i];
     sum += s.total ? r.federal_totals_a[s.index] : double(r.federal_figures_a[s.index]);
     sum += s.total ? r.federal_totals_b[s.index] : double(r.federal_figures_b[s.index]);
   }
@@ -78,7 +78,7 @@ double federal_slot_sum(const Record& r, FederalSlot s) {
 }
 
 FederalSlot detail_slot(const Record& r, const FederalCarryRow& row) {
-  return r.federal_detail_count > 0 ? row.slots[0] : row.slots[1];
+  return r.federal_detail_count > 0 ? row.sources[0] : row.sources[1];
 }
 
 double other_income_beyond_its_total(const Record& r) {
@@ -89,10 +89,10 @@ double federal_carry_amount(const Record& r, const FederalCarryRow& row) {
   switch (row.rule) {
     case R::sum:
       // One slot is its two columns' sum; several are every value added from 0.
-      return row.slot_count == 1 ? federal_slot_sum(r, row.slots[0]) : added_from_zero(r, row);
+      return row.source_count == 1 ? federal_slot_sum(r, row.sources[0]) : added_from_zero(r, row);
     case R::first_not_zero: {
-      const double first = federal_slot_sum(r, row.slots[0]);
-      return first != 0 ? first : federal_slot_sum(r, row.slots[1]);
+      const double first = federal_slot_sum(r, row.sources[0]);
+      return first != 0 ? first : federal_slot_sum(r, row.sources[1]);
     }
     case R::by_detail: return federal_slot_sum(r, detail_slot(r, row));
     case R::other_income:

@@ -33,8 +33,8 @@ struct FederalCarryRow {
   int item = 0;             // the New Jersey amount item it fills
   const char* label = "";   // its name on the Federal figures screen
   CarryRule rule = CarryRule::sum;
-  FederalSlot slots[3] = {};
-  int slot_count = 0;
+  FederalSlot sources[3] = {};  // the Federal slots it is taken from
+  int source_count = 0;
   bool only_when_not_zero = false;  // an amount of 0 leaves the item as it is
   int kept_by_schedule = 0;  // a figures slot: while it holds a schedule's total, the
                              // item keeps it and is not carried (0 for none)

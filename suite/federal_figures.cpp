@@ -43,12 +43,12 @@ void store(Record& r, const FederalCarryRow& row, double amount) {
   switch (row.rule) {
     case CarryRule::sum:
     case CarryRule::first_not_zero:
-      for (int i = 0; i < row.slot_count; ++i) clear(r, row.slots[i]);
-      put(r, row.slots[0], amount);
+      for (int i = 0; i < row.source_count; ++i) clear(r, row.sources[i]);
+      put(r, row.sources[0], amount);
       break;
     case CarryRule::by_detail: put(r, detail_slot(r, row), amount); break;
     case CarryRule::other_income:
-      put(r, row.slots[0], checked(amount - other_income_beyond_its_total(r)));
+      put(r, row.sources[0], checked(amount - other_income_beyond_its_total(r)));
       break;
     case CarryRule::medical: r.federal_medical = amount; break;
     case CarryRule::nj_estimates: r.federal_nj_estimates = amount; break;
