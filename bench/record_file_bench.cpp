@@ -11,6 +11,7 @@
 
 #include "record_file.h"
 #include "record_file_json.h"
+#include "record_keeper.h"
 
 namespace {
 
@@ -148,6 +149,52 @@ void BM_SaveRecord(benchmark::State& state) {
   for (auto _ : state) kvs::save_record(path, r);
 }
 BENCHMARK(BM_SaveRecord)->Unit(benchmark::kMicrosecond);
+
+// A key read while a client is held: the record looked at for a change, and after a
+// change the account kept and the record file written as a hand-over writes it.
+class KeptRecordFile : public kvs::Programs {
+ public:
+  explicit KeptRecordFile(std::string path) : path_(std::move(path)) {}
+  void start(std::string_view, const Record&) override {}
+  void end(const Record&, std::string_view, int) override {}
+  void keep(const Record& record) override { kvs::save_record_for_next_program(path_, record); }
+  std::string time_of_day() const override { return "10:42"; }
+  std::string record_file() const override { return path_; }
+  std::string rescue(const Record&) override { return ""; }
+
+ private:
+  std::string path_;
+};
+
+class AnyKey : public kvs::Keyboard {
+ public:
+  int read_key() override { return 'x'; }
+  bool f1_pressed() override { return false; }
+};
+
+void BM_KeyWithNothingChanged(benchmark::State& state) {
+  TempDir dir;
+  KeptRecordFile programs(dir.file("KVSRETRN.JSON"));
+  AnyKey keys;
+  Record r = filled_record();
+  kvs::RecordKeeper keeper(keys, programs, r, {});
+  for (auto _ : state) benchmark::DoNotOptimize(keeper.read_key());
+}
+BENCHMARK(BM_KeyWithNothingChanged);
+
+void BM_KeyAfterAChange(benchmark::State& state) {
+  TempDir dir;
+  KeptRecordFile programs(dir.file("KVSRETRN.JSON"));
+  AnyKey keys;
+  Record r = filled_record();
+  kvs::RecordKeeper keeper(keys, programs, r, {});
+  double amount = 0;
+  for (auto _ : state) {
+    r.item_amounts[1] = ++amount;
+    benchmark::DoNotOptimize(keeper.read_key());
+  }
+}
+BENCHMARK(BM_KeyAfterAChange)->Unit(benchmark::kMicrosecond);
 
 // The worst a file within the reading limit can ask of the reader: nearly 8 MiB of
 // distinct carried keys, each checked against the ones before it.

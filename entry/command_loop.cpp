@@ -85,6 +85,7 @@ void command_loop(Entry& e) {
     // Only a whole item number has a handler; a fraction only brings its menu up.
     if (n != std::floor(n)) continue;
     const int item = static_cast<int>(n);
+    e.handled_item = item;
     e.step(item_place, [&] { handle_item(e, item); });
   }
 }

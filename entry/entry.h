@@ -54,6 +54,10 @@ struct Entry : Program {
   double selected_number = 0;
   std::string selection_message;
 
+  // The item last selected on a menu: changes to slots that no item holds (a detail
+  // screen's lines) are told as changes to it.
+  int handled_item = 0;
+
   // Set while the error handler hands the record to KVSMAIN after a full disk, so that
   // a failure of that hand-over is not sent through the same rule again.
   bool handing_over_to_main = false;

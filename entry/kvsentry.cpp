@@ -13,6 +13,7 @@
 #include "menus.h"
 #include "messages.h"
 #include "numbers.h"
+#include "record_keeper.h"
 #include "text_file.h"
 
 namespace kvs::entry {
@@ -105,6 +106,26 @@ void record_not_written(Entry& e, const Failure& failure) {
   }
   Place here(unwritten_menu_place);
   draw_menu(e);
+}
+
+// A change that the record file could not take as it was typed: the hand-over's message
+// on row 24 (below every screen of the program), a key, and the screen as it was. The
+// value stays in the record in memory; the next change, or the next hand-over, writes it.
+void keep_not_written(Entry& e, const Failure& failure, Keyboard& keys) {
+  Console& c = e.console();
+  const int row = c.row();
+  const int column = c.column();
+  const int foreground = c.foreground();
+  const int background = c.background();
+  c.locate(24, 1);
+  use_highlight_colours(e);
+  c.write(unwritten_message(failure.code, e.platform.programs.record_file()));
+  keys.read_key();
+  use_normal_colours(e);
+  c.locate(24, 1);
+  c.write(blank_line);
+  c.set_colours(foreground, background);
+  c.locate(row, column);
 }
 
 // The next number of the worksheet, 0 when the file has run out of them.
@@ -260,7 +281,16 @@ void federal_carry(Entry& e) {
 }
 
 void run(Platform& platform, Record& record) {
-  Entry e(platform, record);
+  // Every change is in the record file before the next key is read.
+  Entry* entry = nullptr;
+  RecordKeeper keeper(platform.keyboard, platform.programs, record,
+                      [&entry](const Failure& failure, Keyboard& keys) {
+                        if (entry) keep_not_written(*entry, failure, keys);
+                      });
+  Platform keeping{platform.console, keeper, platform.files, platform.programs, platform.printer};
+  Entry e(keeping, record);
+  entry = &e;
+  keeper.context_item = [&e] { return e.handled_item; };
   e.handler = [&e](const Failure& failure) { return handle_failure(e, failure); };
 
   e.step(start_up_place, [&] { use_normal_colours(e); });

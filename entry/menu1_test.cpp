@@ -4,6 +4,7 @@
 #include <string>
 
 #include "entry_test_fixture.h"
+#include "record_keeper.h"
 #include "slots.h"
 
 namespace kvs::entry::testing {
@@ -162,7 +163,10 @@ TEST_F(MenuOne, HandlersTouchOnlyTheirItem) {
   type("04");
   Record expected = before;
   expected.answers[answer::taxpayer_blind] = "N";
-  EXPECT_TRUE(record == expected);
+  // The account of the changes the record file keeps (what changed, and when) aside.
+  Record handled = record;
+  clear_unsaved_changes(handled);
+  EXPECT_TRUE(handled == expected);
   EXPECT_EQ(fake.console.cell(11, 70).byte, 0x1b);
 }
 

@@ -118,7 +118,8 @@ constexpr bool is_special_key(int key) { return key > 255; }
 class Keyboard {
  public:
   virtual ~Keyboard() = default;
-  // One key, not echoed. Ctrl-L is no key: it draws the screen again (Console::redraw)
+  // One key, not echoed; only its bytes are taken from the input, so that keys typed
+  // ahead reach whichever program reads next. Ctrl-L is no key: it draws the screen again (Console::redraw)
   // and the read goes on waiting. End of input is failure 62, never a key; a terminal that has
   // hung up or a program asked to shut down (SIGHUP, SIGTERM) counts as the end of
   // input from then on, keys typed before it included. A read error is failure 57, and
@@ -126,8 +127,8 @@ class Keyboard {
   virtual int read_key() = 0;
   // True once when F1 has been pressed since the last call; never waits. The whole
   // type-ahead is looked through for a complete F1 key, and only the F1 is taken:
-  // other keys typed meanwhile stay, in their order, for the next reads. Never fails
-  // (false at the end of input).
+  // other keys typed meanwhile stay, in their order, for the next reads (and, at a
+  // hand-over, for the next program). Never fails (false at the end of input).
   virtual bool f1_pressed() = 0;
 };
 
@@ -212,6 +213,13 @@ class Programs {
   // the record file cannot take goes to a rescue file (rescue below); the message
   // says where it went, and the status is then never 0.
   virtual void end(const Record& record, std::string_view message, int status) = 0;
+  // Puts the record in the record file as a hand-over does (atomically, the same
+  // writer), while this program goes on holding it: so that a kill or a power cut loses
+  // nothing accepted. Failures as for start, with record_unwritten set; the record file
+  // is then left as it was.
+  virtual void keep(const Record& record) = 0;
+  // The time of day on the local clock, as "HH:MM".
+  virtual std::string time_of_day() const = 0;
   // The record file's path as a message shows it.
   virtual std::string record_file() const = 0;
   // Writes the record to a new rescue file, for when the record file cannot take it,

@@ -32,6 +32,8 @@ class KeyDecoder {
   // whether an ESC (worth a short wait for the rest of a sequence) or a CR (worth only
   // a look for an LF already there) is waiting.
   int held_byte() const;
+  // The bytes held and not yet taken as keys, as they came.
+  std::string_view unread() const { return std::string_view(buffer_).substr(start_); }
 
  private:
   std::string buffer_;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "failure.h"
+#include "holding_files.h"
 #include "messages.h"
 #include "posix_platform.h"
 #include "record_file.h"
@@ -48,6 +49,7 @@ int program_main(std::string_view name, std::optional<Record> loaded,
       record = loaded ? std::move(*loaded) : load_record(path);
     } catch (const RecordFileError& error) {
       std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
+      remove_own_holding_files();
       return 2;
     }
     {
@@ -73,6 +75,8 @@ int program_main(std::string_view name, std::optional<Record> loaded,
     message = "could not start: out of memory or an internal error";
     status = 1;
   }
+  // The road ends with this program: the pages held for a print run of it go too.
+  remove_own_holding_files();
   if (!message.empty()) std::fprintf(stderr, "%s: %s\n", program.c_str(), message.c_str());
   return status;
 }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "failure.h"
@@ -72,6 +73,23 @@ void ExecPrograms::start(std::string_view name, const Record& record) {
   reinstall_signals();
   if (terminal_) terminal_->resume();
   throw Failure(failure_code_for_errno(err));
+}
+
+void ExecPrograms::keep(const Record& record) {
+  try {
+    save_record_for_next_program(record_path_, record);
+  } catch (Failure& failure) {
+    failure.record_unwritten = true;
+    throw;
+  }
+}
+
+std::string ExecPrograms::time_of_day() const {
+  const std::time_t now = std::time(nullptr);
+  struct tm local {};
+  char text[8] = "";
+  if (::localtime_r(&now, &local)) std::strftime(text, sizeof text, "%H:%M", &local);
+  return text;
 }
 
 void ExecPrograms::end(const Record& record, std::string_view message, int status) {

@@ -20,6 +20,8 @@ class ExecPrograms : public Programs {
 
   void start(std::string_view name, const Record& record) override;
   void end(const Record& record, std::string_view message, int status) override;
+  void keep(const Record& record) override;
+  std::string time_of_day() const override;
   std::string record_file() const override { return record_path_; }
   // In $HOME, or the temporary folder when there is none or it cannot be written.
   std::string rescue(const Record& record) override;

@@ -56,6 +56,11 @@ constexpr char reset_and_leave[] = "\x1b[0m\x1b[r\x1b[?1049l";
 // Set, through exec, for the programs started from one that is on the alternate screen:
 // they are on it already, and entering it again would clear it between programs.
 constexpr char alternate_variable[] = "KVS_ALT_SCREEN";
+// Set, through exec, to the keys read from the input and not taken yet (Keys::ahead()),
+// so that they reach the program that comes next, in their order.
+constexpr char ahead_variable[] = "KVS_KEYS_AHEAD";
+// The most keys the F1 look-ahead holds.
+constexpr std::size_t ahead_limit = 4096;
 
 // The signals whose default action ends the program; each ends it with the terminal's
 // modes put back (the real-time signals too). SIGHUP and SIGTERM first ask the program
@@ -533,7 +538,9 @@ class Keys final : public Keyboard {
       } else if (wait_for_input(-1) <= 0) {
         continue;
       }
-      read_some(true);
+      // One byte at a time, so that no byte past the key taken is read: the keys typed
+      // ahead stay in the terminal (or the pipe) for whichever program reads next.
+      read_some(true, 1);
     }
   }
 
@@ -553,16 +560,77 @@ class Keys final : public Keyboard {
       }
       return false;
     }
-    for (std::size_t taken = 0; !ended_ && taken < 65536 && wait_for_input(0) > 0;) {
-      const ssize_t n = read_some(false);
+    // The keys read here are kept, in their order, for the next reads and, at a
+    // hand-over, for the next program (ahead()); at most ahead_limit of them.
+    while (!ended_ && waiting_.size() < ahead_limit && wait_for_input(0) > 0) {
+      const ssize_t n = read_some(false, ahead_limit - waiting_.size());
       if (n <= 0) break;
-      taken += static_cast<std::size_t>(n);
+      for (int key; (key = decoder_.next()) >= 0;) waiting_.push_back(key);
     }
     for (int key; (key = decoder_.next()) >= 0;) waiting_.push_back(key);
     const auto f1s = std::remove(waiting_.begin(), waiting_.end(), key_f1);
     const bool pressed = f1s != waiting_.end();
     waiting_.erase(f1s, waiting_.end());
     return pressed;
+  }
+
+  // What has been read from the input and not taken as a key yet, as a text for the
+  // program that comes next: the keys decoded while looking for F1, as decimal codes
+  // separated by commas, then '|' and the bytes not yet decoded in hexadecimal. Empty
+  // when nothing is held.
+  std::string ahead() const {
+    const std::string_view unread = decoder_.unread();
+    if (waiting_.empty() && unread.empty()) return "";
+    std::string text;
+    for (int key : waiting_) {
+      if (!text.empty()) text += ',';
+      text += std::to_string(key);
+    }
+    text += '|';
+    static constexpr char hex[] = "0123456789abcdef";
+    for (char c : unread) {
+      const auto byte = static_cast<unsigned char>(c);
+      text += hex[byte >> 4];
+      text += hex[byte & 15];
+    }
+    return text;
+  }
+
+  // Takes the keys a program before this one read ahead (ahead()), to be read first. A
+  // text not of that form is passed over whole.
+  void take_ahead(std::string_view text) {
+    const std::size_t bar = text.find('|');
+    if (bar == std::string_view::npos) return;
+    std::deque<int> keys;
+    const std::string_view codes = text.substr(0, bar);
+    for (std::size_t from = 0; bar > 0;) {
+      const std::size_t comma = codes.find(',', from);
+      const std::string_view code =
+          codes.substr(from, comma == std::string_view::npos ? comma : comma - from);
+      if (code.empty() || code.size() > 3) return;
+      int key = 0;
+      for (char c : code) {
+        if (c < '0' || c > '9') return;
+        key = key * 10 + (c - '0');
+      }
+      if (key > key_other) return;
+      keys.push_back(key);
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+    const std::string_view digits = text.substr(bar + 1);
+    if (digits.size() % 2 != 0) return;
+    std::string bytes;
+    const auto value = [](char c) {
+      return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+    };
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+      const int high = value(digits[i]), low = value(digits[i + 1]);
+      if (high < 0 || low < 0) return;
+      bytes += static_cast<char>(high * 16 + low);
+    }
+    waiting_.insert(waiting_.begin(), keys.begin(), keys.end());
+    decoder_.feed(bytes);
   }
 
  private:
@@ -601,20 +669,29 @@ class Keys final : public Keyboard {
     return result;
   }
 
-  // One read into the decoder. At the end of input a partial sequence is settled. A
-  // read error is failure 57 when `failing`, otherwise left for the next key read.
-  ssize_t read_some(bool failing) {
+  // One read of up to `most` bytes into the decoder. At the end of input a partial
+  // sequence is settled. A read error is failure 57 when `failing`, otherwise left for
+  // the next key read.
+  ssize_t read_some(bool failing, std::size_t most) {
     char bytes[4096];
-    const ssize_t n = ::read(fd_, bytes, sizeof bytes);
+    const ssize_t n = ::read(fd_, bytes, std::min(most, sizeof bytes));
     if (n > 0) {
       std::string_view taken(bytes, static_cast<std::size_t>(n));
       std::string ascii;
       if (ascii_) {
+        // One bell for each character above ASCII: the bytes that go on a UTF-8
+        // character are dropped with it.
         for (char c : taken) {
-          if (static_cast<unsigned char>(c) > 127)
-            bell_ = true;
-          else
+          const auto byte = static_cast<unsigned char>(c);
+          if (byte < 0x80) {
             ascii += c;
+            continuation_ = 0;
+          } else if (byte < 0xc0 && continuation_ > 0) {
+            --continuation_;
+          } else {
+            bell_ = true;
+            continuation_ = byte >= 0xf0 ? 3 : byte >= 0xe0 ? 2 : byte >= 0xc0 ? 1 : 0;
+          }
         }
         taken = ascii;
       }
@@ -642,6 +719,7 @@ class Keys final : public Keyboard {
   Screen& screen_;
   bool ascii_;
   bool bell_ = false;  // a byte was dropped that the bell tells of
+  int continuation_ = 0;  // bytes still to come of a character dropped on an ASCII terminal
   std::function<void()> come_back_;
   KeyDecoder decoder_;
   std::deque<int> waiting_;  // keys decoded while looking for F1
@@ -713,6 +791,11 @@ struct Terminal::Impl {
     sigprocmask(SIG_SETMASK, &before_taking, nullptr);
     old_terminate = std::set_terminate(on_terminate);
 
+    // The keys the program before this one read ahead and did not take come first.
+    if (const char* ahead = std::getenv(ahead_variable)) {
+      keys.take_ahead(ahead);
+      ::unsetenv(ahead_variable);
+    }
     take_terminal();
     if (alternate) {
       const char* inherited = std::getenv(alternate_variable);
@@ -814,9 +897,17 @@ void Terminal::suspend() {
   // the next program, which may be the one that saves the record.
   impl_->screen.flush_quietly({});
   impl_->give_terminal_back();
+  // The keys read ahead go on to the program started next.
+  try {
+    if (const std::string ahead = impl_->keys.ahead(); !ahead.empty())
+      ::setenv(ahead_variable, ahead.c_str(), 1);
+  } catch (...) {
+    // Out of memory: the next program goes on without them.
+  }
 }
 
 void Terminal::resume() {
+  ::unsetenv(ahead_variable);  // no program was started: the keys are still here
   impl_->take_terminal();
   impl_->screen.forget();
 }

@@ -59,7 +59,11 @@ class Terminal {
 
   // Puts the terminal's modes back and flushes the screen, before another program
   // takes over; resume() takes the terminal again when that did not happen. Never
-  // throws: a screen that cannot be written is left as it is.
+  // throws: a screen that cannot be written is left as it is. The keyboard reads only
+  // the bytes of the keys it takes, but a key's end (an LF after a CR, the rest of an
+  // escape sequence) and the F1 look-ahead can read further: what was read and not
+  // taken goes to the program started next in the variable KVS_KEYS_AHEAD, which the
+  // next Terminal takes (and unsets) to read those keys first.
   void suspend();
   void resume();
   // True once the terminal has hung up: the programs started after that must not be

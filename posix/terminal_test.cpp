@@ -218,7 +218,7 @@ TEST_F(PipeTerminal, AnAsciiTerminalGetsAsciiAndItsKeysAboveAsciiRingTheBell) {
   EXPECT_EQ(t.keyboard().read_key(), 'a');
   EXPECT_EQ(t.keyboard().read_key(), 'b');
   EXPECT_EQ(t.keyboard().read_key(), key_up);
-  EXPECT_EQ(screen(), "\a");  // one bell for the bytes of one read
+  EXPECT_EQ(screen(), "\a\a");  // one bell for each character dropped
 }
 
 TEST(Locale, TheCodesetOfTheFirstVariableSetDecidesUtf8) {
@@ -386,6 +386,86 @@ TEST_F(PipeTerminal, F1PressedTakesTheF1AndKeepsOtherKeysInOrder) {
   EXPECT_FALSE(k.f1_pressed());
   type("P");
   EXPECT_TRUE(k.f1_pressed());
+}
+
+// Keys typed ahead of a hand-over reach the next program: a key takes only its own
+// bytes from the input, and what was read beyond them (the byte after a CR, after an
+// ESC, the F1 look-ahead) goes with the exec in KVS_KEYS_AHEAD, which the next
+// terminal reads first and takes away.
+TEST_F(PipeTerminal, KeysTypedAheadOfAHandOverReachTheNextProgram) {
+  struct Case {
+    const char* typed;      // in one write
+    int first;              // the key the first program takes
+    bool look_for_f1;       // the first program looks for F1 after its key
+    const char* left;       // what the pipe still holds
+    std::vector<int> next;  // what the next program reads
+  };
+  const Case cases[] = {
+      {"2V", '2', false, "V", {'V'}},
+      {"2\x1b[6~x", '2', false, "\x1b[6~x", {key_page_down, 'x'}},
+      {"\r\nV", key_enter, false, "V", {'V'}},
+      {"\rV", key_enter, false, "", {'V'}},
+      {"\x1bV3", key_escape, false, "3", {'V', '3'}},
+      {"2a\x1bOPb\x1b[", '2', true, "", {'a', 'b', key_escape, '['}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    unsetenv("KVS_KEYS_AHEAD");
+    type(c.typed);
+    {
+      Terminal first(keys_[0], screen_[1]);
+      EXPECT_EQ(first.keyboard().read_key(), c.first);
+      if (c.look_for_f1) {
+        EXPECT_TRUE(first.keyboard().f1_pressed());
+      }
+      first.suspend();  // as before an exec
+    }
+    // Only the key's own bytes, and at most one byte to end a CR or an ESC, were read
+    // from the pipe, unless the program looked for F1.
+    fcntl(keys_[0], F_SETFL, O_NONBLOCK);
+    const std::string left = take_available(keys_[0]);
+    fcntl(keys_[0], F_SETFL, 0);
+    EXPECT_EQ(left, c.left);
+    type(left);
+    end_input();
+    Terminal second(keys_[0], screen_[1]);
+    EXPECT_EQ(getenv("KVS_KEYS_AHEAD"), nullptr);  // taken, for no later program
+    for (int key : c.next) EXPECT_EQ(second.keyboard().read_key(), key);
+    EXPECT_EQ(failure_code([&] { second.keyboard().read_key(); }), code::input_past_end);
+    screen();
+    TearDown();
+    SetUp();
+  }
+  unsetenv("KVS_KEYS_AHEAD");
+}
+
+// A start that fails (resume) keeps the keys read ahead here, for this program only.
+TEST_F(PipeTerminal, KeysReadAheadStayWhenTheStartFails) {
+  unsetenv("KVS_KEYS_AHEAD");
+  Terminal t(keys_[0], screen_[1]);
+  type("\x1bq");
+  EXPECT_EQ(t.keyboard().read_key(), key_escape);
+  t.suspend();
+  ASSERT_NE(getenv("KVS_KEYS_AHEAD"), nullptr);
+  t.resume();
+  EXPECT_EQ(getenv("KVS_KEYS_AHEAD"), nullptr);
+  EXPECT_EQ(t.keyboard().read_key(), 'q');
+}
+
+// A note of keys that is not of the keyboard's own form is passed over whole.
+TEST_F(PipeTerminal, AMalformedNoteOfKeysAheadIsPassedOver) {
+  for (const char* note : {"97,x|", "97", "97,,98|", "1000|", "|6", "|6g", "97|41"}) {
+    SCOPED_TRACE(note);
+    setenv("KVS_KEYS_AHEAD", note, 1);
+    Terminal t(keys_[0], screen_[1]);
+    type("z");
+    const int key = t.keyboard().read_key();
+    if (std::string_view(note) == "97|41")
+      EXPECT_EQ(key, 'a');
+    else
+      EXPECT_EQ(key, 'z');
+  }
+  unsetenv("KVS_KEYS_AHEAD");
 }
 
 TEST_F(PipeTerminal, F1PressedAtTheEndOfInput) {
@@ -669,6 +749,29 @@ TEST_F(PseudoTerminal, TheAlternateScreenIsEnteredOnceAndLeftAtTheEndOfTheRoad) 
     TearDown();
     SetUp();
   }
+}
+
+// On a terminal, keys typed ahead of a hand-over stay in the terminal's own buffer
+// while the modes go back and forth, for the program that comes next.
+TEST_F(PseudoTerminal, KeysTypedAheadStayInTheTerminalForTheNextProgram) {
+  const pid_t child = start_child([&] {
+    {
+      Terminal first(slave_, slave_);
+      child_says('r');
+      child_says(first.keyboard().read_key() == '2' ? 'y' : 'n');
+      first.suspend();  // as before an exec
+    }
+    Terminal next(slave_, slave_);
+    child_says(next.keyboard().read_key() == 'V' ? 'y' : 'n');
+    child_says(next.keyboard().read_key() == key_page_down ? 'y' : 'n');
+  });
+  ASSERT_EQ(parent_hears(), 'r');
+  write_bytes(master_, "2V\x1b[6~");
+  EXPECT_EQ(parent_hears(), 'y');
+  EXPECT_EQ(parent_hears(), 'y');
+  EXPECT_EQ(parent_hears(), 'y');
+  const int status = finish(child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
 TEST_F(PseudoTerminal, RawWhileTheTerminalLivesAndRestoredAfter) {

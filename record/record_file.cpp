@@ -1265,13 +1265,13 @@ std::optional<std::string> carried_text(const Record& record, std::string_view k
   const Json carried = carried_json(record);
   const auto it = carried.find(key);
   if (it == carried.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
+  return cp437::from_utf8(it->get_ref<const std::string&>());
 }
 
 void set_carried_text(Record& record, std::string_view key, std::optional<std::string> value) {
   Json carried = carried_json(record);
   if (value)
-    carried[std::string(key)] = *value;
+    carried[std::string(key)] = cp437::to_utf8(*value);
   else
     carried.erase(std::string(key));
   set_carried(record, carried);

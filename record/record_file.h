@@ -48,10 +48,11 @@ void save_record(const std::string& path, const Record& record);
 void save_record_for_next_program(const std::string& path, const Record& record);
 
 // A text the record carries for the suite's own programs under `key` (a key that is
-// none of the record's fields), as the file spells it; nullopt when it carries no text
-// there.
+// none of the record's fields), in PC bytes as the record's own texts are; nullopt when
+// it carries no text there, or one with a character outside the PC character set.
 std::optional<std::string> carried_text(const Record& record, std::string_view key);
-// Makes the record carry `value` as a text under `key`: in the place of what it carried
+// Makes the record carry `value` (PC bytes, written as the record's own texts are, so
+// that every byte round-trips) as a text under `key`: in the place of what it carried
 // there, or after the rest. With nullopt the record carries nothing under `key`.
 void set_carried_text(Record& record, std::string_view key, std::optional<std::string> value);
 

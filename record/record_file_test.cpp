@@ -328,6 +328,23 @@ TEST_F(RecordFile, UnknownKeysAreCarriedInTheirPlaces) {
   EXPECT_EQ(carried_json(r), carried);
 }
 
+// A text the suite carries (a client file's name) is written as the record's own texts
+// are: every PC byte round-trips, and the file stays UTF-8. One spelt in the file with a
+// character outside the PC character set is no such text.
+TEST_F(RecordFile, CarriedTextsAreWrittenAsTheRecordsOwnTexts) {
+  std::string every;
+  for (int b = 1; b < 256; ++b) every += static_cast<char>(b);
+  Record r;
+  set_carried_text(r, "client_file", every);
+  const std::string text = record_to_json(r);
+  EXPECT_NO_THROW(Json::parse(text));
+  EXPECT_EQ(carried_text(record_from_json(text, "out.json"), "client_file"), every);
+  EXPECT_NE(text.find("\xe2\x95\x90"), std::string::npos);  // byte 205 as "═"
+  const Record other = record_from_json(R"({"client_file": "KV\u4e2d.JSN", "n": 1})", "in.json");
+  EXPECT_EQ(carried_text(other, "client_file"), std::nullopt);
+  EXPECT_EQ(carried_text(other, "n"), std::nullopt);
+}
+
 // Long plain texts of other programs are found by a scan of their own rather than read
 // by the parser: they must come out as they went in, and a file that holds them must be
 // judged, and its faults placed, exactly as the parser alone would.

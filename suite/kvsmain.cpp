@@ -12,6 +12,7 @@
 #include "federal_figures.h"
 #include "messages.h"
 #include "record_file.h"
+#include "record_keeper.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
@@ -56,6 +57,21 @@ std::string base_name(const std::string& file) {
   return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
+// A code read from a client file names the client's files only when it is 1 to 8
+// letters or digits (a file made elsewhere may hold lower-case ones).
+bool names_a_file(const std::string& code) {
+  if (code.empty() || code.size() > 8) return false;
+  for (char c : code)
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
+      return false;
+  return true;
+}
+
+// Why a client whose code names no file is not taken on, for the menu's message row.
+std::string names_no_file(const std::string& code) {
+  return "Client code \"" + code.substr(0, 8) + "\" names no file (1 to 8 letters or digits)";
+}
+
 // The client in a client file's bytes; nullopt when they are no usable record.
 std::optional<Record> parse_client(const std::string& bytes, const std::string& name) {
   try {
@@ -67,12 +83,14 @@ std::optional<Record> parse_client(const std::string& bytes, const std::string& 
 
 class MainMenu {
  public:
-  MainMenu(Platform& p, Record& r, std::string directory, std::string notice, const Road& road)
+  MainMenu(Platform& p, Record& r, std::string directory, std::string notice, const Road& road,
+           RecordKeeper& keeper)
       : p_(p),
         r_(r),
         directory_(std::move(directory)),
         message_(std::move(notice)),
         road_(road),
+        keeper_(keeper),
         program_(p, r, "KVSMAIN", {main_next_program_place, main_prompt_place, main_save_place},
                  [this](const Failure& failure, Recovery& recovery) {
                    // A save that fails loses nothing: say so and offer the menu again.
@@ -166,7 +184,11 @@ class MainMenu {
         notice += " (the entry program stopped: the disk is full)";
       write_row(console, 12, notice);
     }
-    if (!message_.empty()) write_row(console, 14, message_);
+    if (!message_.empty()) {  // a second line, after a line end, goes on the row below
+      const std::size_t cut = message_.find('\n');
+      write_row(console, 14, message_.substr(0, cut));
+      if (cut != std::string::npos) write_row(console, 15, message_.substr(cut + 1));
+    }
     message_.clear();
     use_highlight_colours(console, r_);
     write_row(console, 20, "Selection (1-8): ");
@@ -184,11 +206,14 @@ class MainMenu {
     }
   }
 
-  // Writes the record file with the client on hand; a failure is told on `row`.
+  // Writes the record file with the client on hand, which is now as its file holds it
+  // (or new): nothing in it counts as a change not saved yet. A failure is told on `row`.
   void write_record_file(int row) {
+    keeper_.start_over();
     if (road_.record_file.empty()) return;
     try {
       save_record(road_.record_file, r_);
+      keeper_.written();
     } catch (const Failure& failure) {
       write_row(p_.console, row,
                 "The record file could not be written (error " + std::to_string(failure.code) +
@@ -242,6 +267,10 @@ class MainMenu {
       message_ = "The client code \"" + r_.client_code + "\" cannot name a file";
       return false;
     }
+    if (!names_a_file(r_.client_code)) {
+      message_ = names_no_file(r_.client_code) + ": 4 copies it";
+      return false;
+    }
     const std::string own = client_file_name(r_, ".JSN");
     if (!own.empty() && base_name(name) != own) {
       name = choose_file(name, own);
@@ -256,6 +285,7 @@ class MainMenu {
     }
     Record saved_as = r_;
     set_client_file(saved_as, name);
+    clear_unsaved_changes(saved_as);
     bool saved = false;
     program_.step([&] {
       Place place(save_client_place);
@@ -386,6 +416,10 @@ class MainMenu {
       message_ = "The file of " + client.code + " cannot be read";
       return;
     }
+    if (!names_a_file(opened.client_code)) {
+      message_ = names_no_file(opened.client_code);
+      return;
+    }
     // Another window may hold the client; this one keeps the client on hand then.
     if (const std::string refused = claim(name); !refused.empty()) {
       message_ = refused;
@@ -403,6 +437,7 @@ class MainMenu {
   std::string directory_;
   std::string message_;
   const Road& road_;
+  RecordKeeper& keeper_;
   SuiteProgram program_;
 };
 
@@ -429,6 +464,7 @@ void set_client_file(Record& r, const std::string& file) {
 bool same_client(const Record& a, const Record& b) {
   const auto without_file = [](Record r) {
     set_carried_text(r, "client_file", std::nullopt);
+    clear_unsaved_changes(r);
     return record_to_json(r);
   };
   return without_file(a) == without_file(b);
@@ -436,7 +472,49 @@ bool same_client(const Record& a, const Record& b) {
 
 void main_menu(Platform& platform, Record& record, const std::string& directory,
                const std::string& notice, const Road& road) {
-  MainMenu(platform, record, directory, notice, road).run();
+  // Every change is in the record file before the next key is read.
+  RecordKeeper keeper(platform.keyboard, platform.programs, record,
+                      [&](const Failure& failure, Keyboard& keys) {
+                        record_not_kept(platform.console, record, failure, keys,
+                                        platform.programs.record_file());
+                      });
+  Platform keeping{platform.console, keeper, platform.files, platform.programs, platform.printer};
+  MainMenu(keeping, record, directory, notice, road, keeper).run();
+}
+
+std::string kept_work_notice(const Record& held, bool saved_before) {
+  std::string what;
+  const std::optional<UnsavedChanges> changes = unsaved_changes(held);
+  if (changes && !changes->names.empty()) {
+    const std::size_t n = changes->names.size();
+    bool items = true;
+    for (const std::string& name : changes->names) items = items && name.starts_with("item ");
+    what = std::to_string(n) + (items ? " item" : " field") + (n == 1 ? "" : "s") + " changed, " +
+           (n == 1 ? "at " : "the last at ") + changes->time + " (" + changes->names.back() +
+           "). 3 saves " + (n == 1 ? "it" : "them");
+  } else {
+    what = saved_before ? "what changed is not known. 3 saves them"
+                        : "a new client, never saved. 3 saves it";
+  }
+  return "Kept from the last time this client was open, not saved yet:\n" + what;
+}
+
+std::string held_work_notice(Files& files, Record& held) {
+  if (held.client_code.empty()) return "";
+  const std::string file = client_file_of(held);
+  bool saved_before = false;
+  if (!file.empty()) {
+    try {
+      saved_before = files.exists(file);
+      if (saved_before && same_client(record_from_json(files.read_all(file), file), held)) {
+        clear_unsaved_changes(held);  // an account left in a saved client counts nothing
+        return "";
+      }
+    } catch (const RecordFileError&) {
+    } catch (const Failure&) {
+    }
+  }
+  return kept_work_notice(held, saved_before);
 }
 
 namespace {
@@ -464,7 +542,14 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
                    std::string& notice) {
   notice.clear();
   Record client = read_client(files, client_file);
+  // A code that names no file would make files that cannot be told apart or read back:
+  // refused before anything is written. An empty one is a client not made yet.
+  if (!client.client_code.empty() && !names_a_file(client.client_code))
+    throw RecordFileError(quoted_utf8(client_file) + ": its client code \"" +
+                          printable(client.client_code) +
+                          "\" names no client file (a code is 1 to 8 letters or digits)");
   set_client_file(client, client_file);
+  clear_unsaved_changes(client);  // what a save left in the file counts nothing now
   std::error_code error;
   if (!std::filesystem::exists(record_file, error)) return client;
   Record held;
@@ -477,7 +562,7 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
   std::string held_file = client_file_of(held);
   const bool this_file = !held_file.empty() && normal(held_file) == normal(client_file);
   if (this_file && held.client_code == client.client_code) {
-    notice = "Changes to this client that were not saved last time are kept: 3 saves them";
+    notice = kept_work_notice(held, true);
     set_client_file(held, client_file);
     return held;
   }

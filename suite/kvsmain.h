@@ -68,6 +68,14 @@ struct ClientInUse : std::runtime_error {
 Record open_client(Files& files, const std::string& client_file, const std::string& record_file,
                    std::string& notice);
 
+// The main menu's notice of work on the client that the record file kept from a run that
+// ended without a save: what changed, and when, from the account the record carries.
+// `saved_before` tells a client that has a file from a new one.
+std::string kept_work_notice(const Record& held, bool saved_before);
+// The same for the record file's client when KVSMAIN starts without a client file: "" when
+// the client's file holds it just so (any account it carries is then dropped).
+std::string held_work_notice(Files& files, Record& held);
+
 // The screen of a start refused because another road holds the record file or the
 // client: `why` says which and who, and another client file may be typed. The file
 // typed, or "" to end.

@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
       kvs::save_record(path, kvs::suite::empty_client());
     } else {  // the saves that hand the record on leave this to the main program's start
       kvs::remove_stray_temporary_files(path);
+      if (held) notice = kvs::suite::held_work_notice(files, *held);
     }
   } catch (const kvs::RecordFileError& error) {
     std::fprintf(stderr, "KVSMAIN: %s\n", error.what());

@@ -461,8 +461,8 @@ TEST_F(MainMenuTest, OpeningAClientKeepsWorkThatWasNotSaved) {
   shown.keyboard.type("1");
   Platform p = shown.platform();
   EXPECT_THROW(main_menu(p, again, ".", notice), ProgramStarted);
-  EXPECT_EQ(shown.console.line(14),
-            "Changes to this client that were not saved last time are kept: 3 saves them");
+  EXPECT_EQ(shown.console.line(14), "Kept from the last time this client was open, not saved yet:");
+  EXPECT_EQ(shown.console.line(15), "what changed is not known. 3 saves them");
 }
 
 // Dropped changes are dropped: the record file holds the new client at once, and the
@@ -555,6 +555,73 @@ TEST_F(MainMenuTest, AClientIsSavedToItsOwnFileOnly) {
   EXPECT_FALSE(run(r));
   EXPECT_TRUE(fake.files.writes.empty());
   EXPECT_EQ(row(14), "KVDEMO01.JSN holds client ZED: not saved over it");
+}
+
+// A client code with a PC character above 127 ("\x90" is "É") names no client file: a
+// file made elsewhere with one is refused when it is opened, with the reason, before
+// anything is written; one held in the record file is not saved under it. A client
+// file's name with such bytes round-trips through the record file.
+TEST_F(MainMenuTest, AClientCodeThatNamesNoFileIsRefusedWhereItIsRead) {
+  Record odd = demo_client();
+  odd.client_code = "\x90" "0";
+  const std::string record = dir + "/KVSRETRN.JSON";
+  for (const char* code : {"\x90" "0", "A B", "ABCDEFGHI", "A-1"}) {
+    SCOPED_TRACE(code);
+    FakeFiles files;
+    Record r = odd;
+    r.client_code = code;
+    files.add("KVX.JSN", record_to_json(r));
+    std::string notice;
+    try {
+      open_client(files, "KVX.JSN", record, notice);
+      ADD_FAILURE() << "opened";
+    } catch (const RecordFileError& e) {
+      EXPECT_NE(std::string(e.what()).find("names no client file (a code is 1 to 8 letters or "
+                                           "digits)"),
+                std::string::npos)
+          << e.what();
+    }
+    EXPECT_TRUE(files.writes.empty());
+    EXPECT_FALSE(fs::exists(record));
+  }
+  {
+    FakeFiles files;
+    Record lower = demo_client();
+    lower.client_code = "demo01";  // lower case names a file as well
+    files.add("KVdemo01.JSN", record_to_json(lower));
+    std::string notice;
+    EXPECT_EQ(open_client(files, "KVdemo01.JSN", record, notice).client_code, "demo01");
+  }
+
+  // Held in the record file: 3 saves nothing and says why.
+  Record held = odd;
+  set_client_file(held, "KVX.JSN");
+  fake.keyboard.type("3");
+  fake.keyboard.stop_at_end = true;
+  EXPECT_FALSE(run(held));
+  EXPECT_TRUE(fake.files.writes.empty());
+  EXPECT_EQ(row(14), "Client code \"\x90" "0\" names no file (1 to 8 letters or digits): 4 copies it");
+
+  // From the list: not opened, the client on hand stays.
+  save_record(dir + "/KVODD.JSN", odd);
+  Record r = demo_client();
+  FakePlatform listed;
+  listed.keyboard.type("6\rD");  // the only client listed; the one on hand dropped
+  listed.keyboard.stop_at_end = true;
+  DiskFiles disk;
+  Platform on_disk{listed.console, listed.keyboard, disk, listed.programs, listed.printer};
+  EXPECT_THROW(main_menu(on_disk, r, dir), KeysRanOut);
+  EXPECT_EQ(r.client_code, "DEMO01");
+  EXPECT_EQ(listed.console.line(14), "Client code \"\x90" "0\" names no file (1 to 8 letters or digits)")
+      << listed.console.dump();
+
+  // A client file's name with such bytes is written as the record's other texts are, so
+  // the record file is UTF-8 and reads back to the same bytes.
+  Record named = demo_client();
+  set_client_file(named, "KV\x90" "0.JSN");
+  const std::string json = record_to_json(named);
+  EXPECT_NE(json.find("\"client_file\": \"KV\xc3\x89" "0.JSN\""), std::string::npos) << json;
+  EXPECT_EQ(client_file_of(record_from_json(json, "test")), "KV\x90" "0.JSN");
 }
 
 // With a code of 8 characters every question still fits in 79 columns.

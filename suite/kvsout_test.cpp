@@ -637,13 +637,19 @@ TEST_F(SystemSpoolTest, HoldsARunInTheEnvironmentAndSetsThePrinterBack) {
     EXPECT_FALSE(std::filesystem::exists(file));
     EXPECT_EQ(spool.read(file), std::nullopt);
   }
-  // A note that names any other file is no held run, and that file is never removed.
-  put("forms.prn", "kept");
-  ::setenv("KVSOUT_HOLD", at("forms.prn").c_str(), 1);
-  EXPECT_EQ(spool.take_held().file, "");
-  spool.remove(at("forms.prn"));
-  EXPECT_TRUE(std::filesystem::exists(at("forms.prn")));
-  EXPECT_EQ(std::getenv("KVSOUT_HOLD"), nullptr);
+  // A note that names any other file is no held run, and that file is never removed:
+  // not even one named as a holding file is, when this road did not make it.
+  for (const char* name : {"forms.prn", "KVSOUT-x.prn", "KVSOUT-1-AbC123/KVSOUT.prn"}) {
+    SCOPED_TRACE(name);
+    std::filesystem::create_directories(std::filesystem::path(at(name)).parent_path());
+    put(name, "kept");
+    ::setenv("KVSOUT_HOLD", at(name).c_str(), 1);
+    EXPECT_EQ(spool.take_held().file, "");
+    spool.remove(at(name));
+    EXPECT_EQ(spool.read(at(name)), std::nullopt);
+    EXPECT_TRUE(std::filesystem::exists(at(name)));
+    EXPECT_EQ(std::getenv("KVSOUT_HOLD"), nullptr);
+  }
 }
 
 }  // namespace

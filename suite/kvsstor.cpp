@@ -1,10 +1,13 @@
 // KVSSTOR stand-in, the suite's data-saving program: the record to the client's file.
+#include <utility>
+
 #include "client_files.h"
 #include "colours.h"
 #include "failure.h"
 #include "kvsmain.h"
 #include "messages.h"
 #include "record_file.h"
+#include "record_keeper.h"
 #include "kvsstor.h"
 #include "suite_program.h"
 
@@ -39,7 +42,11 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
                   "\": the client's data were not saved over it";
         shown = path + " holds client \"" + other + "\": not saved over it";
       } else {
-        p.files.write_atomically(path, record_to_json(r));
+        // A saved client has no changes that are not saved.
+        Record saved = r;
+        clear_unsaved_changes(saved);
+        p.files.write_atomically(path, record_to_json(saved));
+        r = std::move(saved);
       }
     } catch (const Failure& f) {
       const std::string code = " (error " + std::to_string(f.code) + ")";

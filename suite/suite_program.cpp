@@ -48,6 +48,21 @@ std::string unwritten_prompt(int error, const std::string& record_file, const st
 
 }  // namespace
 
+void record_not_kept(Console& console, const Record& record, const Failure& failure,
+                     Keyboard& keys, const std::string& record_file) {
+  const int row = console.row();
+  const int column = console.column();
+  const int foreground = console.foreground();
+  const int background = console.background();
+  use_highlight_colours(console, record);
+  write_row(console, 24, unwritten_prompt(failure.code, record_file, "PRESS ANY KEY"));
+  keys.read_key();
+  use_normal_colours(console, record);
+  write_row(console, 24, "");
+  console.set_colours(foreground, background);
+  console.locate(row, column);
+}
+
 SuiteProgram::SuiteProgram(Platform& platform, Record& record, std::string name, Places places,
                            Rule rule)
     : program_(platform, record, std::move(name)), places_(places), rule_(std::move(rule)) {

@@ -63,6 +63,11 @@ class SuiteProgram {
   bool may_go_back_ = false;
 };
 
+// A change that the record file could not take: the hand-over's error on row 24, a key
+// read from `keys`, and the row blank again, the cursor and colours as they were.
+void record_not_kept(Console& console, const Record& record, const Failure& failure,
+                     Keyboard& keys, const std::string& record_file);
+
 // Reads one key for a question shown at the cursor: Enter keeps `current` (returned
 // as it is), Escape gives 0, a key that `accept` takes is returned as it is (letters
 // in upper case); any other key rings the bell and is read again.

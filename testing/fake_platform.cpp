@@ -36,6 +36,23 @@ void FakePrograms::start(std::string_view name, const Record& record) {
   throw ProgramStarted{std::string(name)};
 }
 
+void FakePrograms::keep(const Record& record) {
+  for (Planned& planned : keep_failures_) {
+    if (planned.times == 0) continue;
+    if (planned.times > 0) --planned.times;
+    ++failed_keeps;
+    Failure failure(planned.code);
+    failure.record_unwritten = true;
+    throw failure;
+  }
+  try {
+    record_writes.push_back(record_from_json(record_to_json(record), "kept record"));
+  } catch (Failure& failure) {  // a value that overflowed
+    failure.record_unwritten = true;
+    throw;
+  }
+}
+
 void FakePrograms::end(const Record& record, std::string_view message, int status) {
   kept = record;
   ended = ProgramExit{status, std::string(message)};

@@ -33,8 +33,15 @@ class FakePrograms : public Programs {
   // the next `times` attempts, as a fault in the program's own code would.
   void set_broken(const std::string& name, int times = -1);
 
+  // keep() fails with `code` (61, 70, 76) for the next `times` writes (always, when
+  // times is -1), with record_unwritten set; nothing is written then.
+  void fail_keep(int code, int times = -1) { keep_failures_.push_back({"", code, times, true}); }
+
   // The record goes through the record file's text, as it does between real programs.
   void start(std::string_view name, const Record& record) override;
+  // Each record written goes on `record_writes`, read back from its text.
+  void keep(const Record& record) override;
+  std::string time_of_day() const override { return clock; }
   void end(const Record& record, std::string_view message, int status) override;
   std::string record_file() const override { return record_file_path; }
   // Keeps the record in `rescued` and gives rescue_path; fails with rescue_error when
@@ -50,6 +57,9 @@ class FakePrograms : public Programs {
   std::string rescue_path = "/home/preparer/KVS-RESCUE-C01.json";
   int rescue_error = 0;
   std::optional<Record> rescued;  // the record written to a rescue file
+  std::vector<Record> record_writes;  // every record keep() put in the record file
+  int failed_keeps = 0;               // keep() calls that failed as planned
+  std::string clock = "10:42";        // what time_of_day() says
 
  private:
   struct Planned {
@@ -59,6 +69,7 @@ class FakePrograms : public Programs {
     bool record_unwritten = false;
   };
   std::vector<Planned> failures_;
+  std::vector<Planned> keep_failures_;
 };
 
 struct FakePlatform {

@@ -191,7 +191,8 @@ check "record file differs" "1" \
 start KVNJROAD.JSN
 wait_for "Selection (1-8):" || give_up
 check "unsaved work notice" \
-  "Changes to this client that were not saved last time are kept: 3 saves them" "$(row 14)"
+  "Kept from the last time this client was open, not saved yet:" "$(row 14)"
+check "unsaved work notice, what changed" "what changed is not known. 3 saves them" "$(row 15)"
 keys 3
 wait_file "$work/done" || give_up
 check "kept work saved" "1" "$(flat "$work/KVNJROAD.JSN" | grep -c '"item_amounts":\[0,50000,654,')"
