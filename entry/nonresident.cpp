@@ -144,10 +144,15 @@ void edit_business_line(Entry& e, int n) {
   });
 }
 
-// ---- The New Jersey source income screen: line n is figures[n], labelled as item n + 10 ----
+// ---- The New Jersey source income screen: line n is item n + 10 ----
+
+// Line n's figure: in the slot of `figures` that item n + 10 holds its amount in.
+float& source_figure(Entry& e, int n) {
+  return e.record.figures[item_amount_slot(n + 10).index];
+}
 
 std::string source_line(Entry& e, int n) {
-  return amount_line(with_leader(item_label(n + 10)), item_number_text(n), e.record.figures[n]);
+  return amount_line(with_leader(item_label(n + 10)), item_number_text(n), source_figure(e, n));
 }
 
 void draw_source_screen(Entry& e) {
@@ -167,7 +172,7 @@ void source_income_screen(Entry& e) {
       e, source_selection_place, 17,
       [&](int line) {
         e.step(source_line_place, [&] {
-          enter_amount_into(e, item_label(line + 10), e.record.figures[line]);
+          enter_amount_into(e, item_label(line + 10), source_figure(e, line));
           write_at_row(e, line + 2, source_line(e, line));
         });
       },

@@ -346,9 +346,15 @@ Text& item_text(Record& record, int number) {
   return text_slot(record, catalogue_item(number).first);
 }
 
-Double& item_amount(Record& record, int number) {
+Slot item_amount_slot(int number) {
   const CatalogueItem& item = catalogue_item(number);
-  return amount_slot(record, item.second.table == Table::item_amounts ? item.second : item.first);
+  if (item.second.table == Table::item_amounts) return item.second;
+  if (item.first.table == Table::item_amounts) return item.first;
+  return {};
+}
+
+Double& item_amount(Record& record, int number) {
+  return amount_slot(record, item_amount_slot(number));
 }
 
 }  // namespace kvs

@@ -92,5 +92,9 @@ Double& amount_slot(Record& record, Slot slot);
 // items by number (the Federal carry). An item without one is a programming error.
 Text& item_text(Record& record, int number);
 Double& item_amount(Record& record, int number);
+// The slot of `item_amounts` that item `number` holds its amount in (an empty slot for
+// an item without one). A nonresident's NJ-source figure of a menu 2 item lies in the
+// same slot of `figures`.
+Slot item_amount_slot(int number);
 
 }  // namespace kvs
