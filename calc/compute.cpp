@@ -6,9 +6,12 @@
 
 #include "failure.h"
 #include "numbers.h"
+#include "slots.h"
 
 namespace kvs::calc {
 namespace {
+
+using namespace slots;
 
 struct RateRow {
   double threshold;
@@ -46,7 +49,9 @@ double piece(const std::string& text, size_t from) {
   return numeric_value(std::string_view(text).substr(from, 2));
 }
 
-bool part_year(const Record& r) { return !(r.answers[7].empty() && r.answers[8].empty()); }
+bool part_year(const Record& r) {
+  return !(r.answers[answer::residency_from].empty() && r.answers[answer::residency_to].empty());
+}
 
 }  // namespace
 
@@ -61,8 +66,8 @@ double look_up_tax(Record& r, double income) {
 }
 
 double part_year_months(const Record& r) {
-  const std::string& from = r.answers[7];
-  const std::string& to = r.answers[8];
+  const std::string& from = r.answers[answer::residency_from];
+  const std::string& to = r.answers[answer::residency_to];
   const double from_month = piece(from, 0), from_day = piece(from, 3), from_year = piece(from, 6);
   const double to_month = piece(to, 0), to_day = piece(to, 3), to_year = piece(to, 6);
 
@@ -83,7 +88,7 @@ double part_year_months(const Record& r) {
 
 namespace {
 
-using EstimateFigures = std::array<Single, 61>;
+using EstimateFigures = decltype(Record::estimate_figures);
 
 // Place number of step n of the computation.
 constexpr int step_place(int n) { return compute_place + 10 * n; }
@@ -93,13 +98,18 @@ constexpr int step_place(int n) { return compute_place + 10 * n; }
 void exemption_counts(Record& r) {
   const Place place(step_place(1));
   auto& a = r.item_amounts;
-  put(a[21], r.filing_status == 2 ? 2 : 1);
-  put(a[22], (r.taxpayer_age >= age_limit ? 1 : 0) + (r.spouse_age >= age_limit ? 1 : 0));
-  put(a[23], (r.answers[4] == "Y" ? 1 : 0) + (r.answers[5] == "Y" ? 1 : 0));
-  put(a[24], double(r.dependent_children_a) + double(r.dependent_children_b));
-  put(a[25], r.other_dependents);
-  put(a[27], a[21] + a[22] + a[23] + a[26]);
-  put(a[28], a[24] + a[25]);
+  put(a[amount::regular_exemptions], r.filing_status == 2 ? 2 : 1);
+  put(a[amount::age_exemptions],
+      (r.taxpayer_age >= age_limit ? 1 : 0) + (r.spouse_age >= age_limit ? 1 : 0));
+  put(a[amount::blind_exemptions], (r.answers[answer::taxpayer_blind] == "Y" ? 1 : 0) +
+                                       (r.answers[answer::spouse_blind] == "Y" ? 1 : 0));
+  put(a[amount::dependent_children],
+      double(r.dependent_children_a) + double(r.dependent_children_b));
+  put(a[amount::other_dependents], r.other_dependents);
+  put(a[amount::exemption_count], a[amount::regular_exemptions] + a[amount::age_exemptions] +
+                                      a[amount::blind_exemptions] +
+                                      a[amount::dependents_at_college]);
+  put(a[amount::dependent_count], a[amount::dependent_children] + a[amount::other_dependents]);
 }
 
 // 2. Income: total income, and NJ gross income after the retirement exclusion. Losses
@@ -107,21 +117,33 @@ void exemption_counts(Record& r) {
 void income(Record& r) {
   const Place place(step_place(2));
   auto& a = r.item_amounts;
-  put(a[19], positive(a[10]) + positive(a[11]) + positive(a[12]) + positive(a[16]));
-  double total = a[1] + a[2] + a[19] + (a[7] - a[8]);
-  for (int slot : {4, 5, 6, 9, 13}) total += positive(a[slot]);
-  put(a[20], total);
-  put(a[30], not_below_zero(a[20] - a[17]));
+  put(a[amount::other_income_subtotal],
+      positive(a[amount::rents_and_royalties]) + positive(a[amount::gambling_winnings]) +
+          positive(a[amount::alimony_received]) + positive(a[amount::other_income]));
+  double total = a[amount::wages] + a[amount::taxable_interest] + a[amount::other_income_subtotal] +
+                 (a[amount::pensions] - a[amount::pension_exclusion]);
+  for (int slot : {amount::dividends, amount::business_profits, amount::property_gains,
+                   amount::partnership_income, amount::s_corporation_income})
+    total += positive(a[slot]);
+  put(a[amount::total_income], total);
+  put(a[amount::gross_income],
+      not_below_zero(a[amount::total_income] - a[amount::other_retirement_exclusion]));
 }
 
 // 3. The NJ-source income of a nonresident return, summed the same way from figures.
 void nj_source_income(Record& r) {
   const Place place(step_place(3));
   auto& f = r.figures;
-  double total = double(f[1]) + f[2] + (double(f[7]) - f[8]);
-  for (int slot : {4, 5, 6, 9, 10, 11, 12, 13, 16}) total += positive(f[slot]);
-  put(f[20], total);
-  put(f[30], not_below_zero(double(f[20]) - f[17]));
+  double total = double(f[figure::wages]) + f[figure::taxable_interest] +
+                 (double(f[figure::pensions]) - f[figure::pension_exclusion]);
+  for (int slot :
+       {figure::dividends, figure::business_profits, figure::property_gains,
+        figure::partnership_income, figure::rents_and_royalties, figure::gambling_winnings,
+        figure::alimony_received, figure::s_corporation_income, figure::other_income})
+    total += positive(f[slot]);
+  put(f[figure::total_income], total);
+  put(f[figure::gross_income],
+      not_below_zero(double(f[figure::total_income]) - f[figure::other_retirement_exclusion]));
 }
 
 // 4. Months of the part-year period, worked out for every return.
@@ -134,13 +156,16 @@ double period_months(const Record& r) {
 void exemption_amounts(Record& r, double months) {
   const Place place(step_place(5));
   auto& a = r.item_amounts;
-  put(a[60], a[27] * regular_exemption);
-  put(a[61], a[28] * dependent_exemption);
+  put(a[amount::regular_exemption_amount], a[amount::exemption_count] * regular_exemption);
+  put(a[amount::dependent_exemption_amount], a[amount::dependent_count] * dependent_exemption);
   if (part_year(r)) {
-    put(a[60], rounded(months / months_in_year * a[60]));
-    put(a[61], rounded(months / months_in_year * a[61]));
+    put(a[amount::regular_exemption_amount],
+        rounded(months / months_in_year * a[amount::regular_exemption_amount]));
+    put(a[amount::dependent_exemption_amount],
+        rounded(months / months_in_year * a[amount::dependent_exemption_amount]));
   }
-  put(a[76], a[60] + a[61]);
+  put(a[amount::total_exemption_amount],
+      a[amount::regular_exemption_amount] + a[amount::dependent_exemption_amount]);
 }
 
 // 6. The medical expenses above their threshold, and the total of exemptions and
@@ -148,13 +173,15 @@ void exemption_amounts(Record& r, double months) {
 void medical_and_deductions(Record& r) {
   const Place place(step_place(6));
   auto& a = r.item_amounts;
-  put(a[62], rounded(a[30] * double(medical_factor)));
-  put(a[63], not_below_zero(a[32] - a[62]));
-  if (a[32] == 0) {
-    a[62] = 0;
-    a[63] = 0;
+  put(a[amount::medical_threshold], rounded(a[amount::gross_income] * double(medical_factor)));
+  put(a[amount::medical_deduction],
+      not_below_zero(a[amount::medical_expenses] - a[amount::medical_threshold]));
+  if (a[amount::medical_expenses] == 0) {
+    a[amount::medical_threshold] = 0;
+    a[amount::medical_deduction] = 0;
   }
-  put(a[64], a[76] + a[63] + a[33]);
+  put(a[amount::exemptions_and_deductions],
+      a[amount::total_exemption_amount] + a[amount::medical_deduction] + a[amount::alimony_paid]);
 }
 
 // 7. The nonresident percentage, a fraction with three decimals; 1 where the NJ-source
@@ -164,11 +191,14 @@ void nonresident_percentage(Record& r) {
   const auto& a = r.item_amounts;
   auto& f = r.figures;
   double share = 0;
-  if (f[30] != 0 && a[30] != 0) share = rounded(double(f[30]) / a[30] * 1000) / 1000;
-  put(f[29], share);
-  if (a[30] != 0 && f[29] == 0) f[29] = 1;
-  const double difference = a[30] - f[30];
-  if (difference <= 100 || r.answers[1] == "N") f[29] = 1;
+  if (f[figure::gross_income] != 0 && a[amount::gross_income] != 0)
+    share = rounded(double(f[figure::gross_income]) / a[amount::gross_income] * 1000) / 1000;
+  put(f[figure::nonresident_percentage], share);
+  if (a[amount::gross_income] != 0 && f[figure::nonresident_percentage] == 0)
+    f[figure::nonresident_percentage] = 1;
+  const double difference = a[amount::gross_income] - f[figure::gross_income];
+  if (difference <= 100 || r.answers[answer::nonresident] == "N")
+    f[figure::nonresident_percentage] = 1;
 }
 
 // 8. Taxable income and the tax on it: prorated for a nonresident, none below the no-tax
@@ -177,12 +207,15 @@ void taxable_income_and_tax(Record& r) {
   const Place place(step_place(8));
   auto& a = r.item_amounts;
   const bool nonresident = is_nonresident(r);
-  put(a[66], not_below_zero(a[30] - a[64]));
-  put(a[67], look_up_tax(r, a[66]));
-  a[65] = a[67];
-  if (nonresident) put(a[67], rounded(double(r.figures[29]) * a[65]));
+  put(a[amount::taxable_income],
+      not_below_zero(a[amount::gross_income] - a[amount::exemptions_and_deductions]));
+  put(a[amount::tax], look_up_tax(r, a[amount::taxable_income]));
+  a[amount::tax_before_proration] = a[amount::tax];
+  if (nonresident)
+    put(a[amount::tax], rounded(double(r.figures[figure::nonresident_percentage]) *
+                                a[amount::tax_before_proration]));
   const double no_tax_limit = r.filing_status == 3 ? 3750 : 7500;
-  if (!nonresident && !part_year(r) && a[30] <= no_tax_limit) a[67] = 0;
+  if (!nonresident && !part_year(r) && a[amount::gross_income] <= no_tax_limit) a[amount::tax] = 0;
 }
 
 // 9. The credit for tax paid to another state, limited to the share of the tax that the
@@ -190,29 +223,37 @@ void taxable_income_and_tax(Record& r) {
 void credit_for_other_state(Record& r) {
   const Place place(step_place(9));
   auto& a = r.item_amounts;
-  put(a[45], a[20] + a[8]);
+  put(a[amount::credit_income_base], a[amount::total_income] + a[amount::pension_exclusion]);
   double limit = 0;
-  if (a[34] != 0 && a[45] != 0) limit = rounded(checked(a[34] * a[67]) / a[45]);
-  if (limit > a[67]) limit = a[67];
+  if (a[amount::income_taxed_elsewhere] != 0 && a[amount::credit_income_base] != 0)
+    limit = rounded(checked(a[amount::income_taxed_elsewhere] * a[amount::tax]) /
+                    a[amount::credit_income_base]);
+  if (limit > a[amount::tax]) limit = a[amount::tax];
   if (limit < 0) limit = 0;
-  put(a[46], limit);
-  a[47] = a[35] <= a[46] ? a[35] : a[46];
-  if ((a[34] == 0 && a[35] == 0) || is_nonresident(r)) a[45] = a[46] = a[47] = 0;
+  put(a[amount::credit_limit], limit);
+  a[amount::other_state_credit] = a[amount::tax_paid_elsewhere] <= a[amount::credit_limit]
+                                      ? a[amount::tax_paid_elsewhere]
+                                      : a[amount::credit_limit];
+  if ((a[amount::income_taxed_elsewhere] == 0 && a[amount::tax_paid_elsewhere] == 0) ||
+      is_nonresident(r))
+    a[amount::credit_income_base] = a[amount::credit_limit] = a[amount::other_state_credit] = 0;
 }
 
 // 10. Balance of tax against the payments: the balance due or the overpayment.
 void balance(Record& r) {
   const Place place(step_place(10));
   auto& a = r.item_amounts;
-  put(a[68], a[67] - a[47]);
-  put(a[69], a[68] + a[36]);
-  put(a[70], a[37] + a[38] + a[39] + a[40]);
-  if (a[69] > a[70]) {
-    put(a[71], a[69] - a[70]);
-    a[72] = 0;
+  put(a[amount::tax_after_credit], a[amount::tax] - a[amount::other_state_credit]);
+  put(a[amount::balance_of_tax], a[amount::tax_after_credit] + a[amount::use_tax]);
+  put(a[amount::total_payments], a[amount::nj_withheld] + a[amount::nj_estimated_payments] +
+                                     a[amount::excess_unemployment_insurance] +
+                                     a[amount::excess_disability_insurance]);
+  if (a[amount::balance_of_tax] > a[amount::total_payments]) {
+    put(a[amount::balance_due], a[amount::balance_of_tax] - a[amount::total_payments]);
+    a[amount::overpayment] = 0;
   } else {
-    a[71] = 0;
-    put(a[72], a[70] - a[69]);
+    a[amount::balance_due] = 0;
+    put(a[amount::overpayment], a[amount::total_payments] - a[amount::balance_of_tax]);
   }
 }
 
@@ -220,16 +261,19 @@ void balance(Record& r) {
 // the tax withheld.
 void estimate_base(Record& r) {
   const Place place(step_place(11));
-  put(r.estimate_figures[45], r.item_amounts[72]);
-  put(r.estimate_figures[46], r.item_amounts[68] - r.item_amounts[37]);
+  put(r.estimate_figures[estimate::overpayment], r.item_amounts[amount::overpayment]);
+  put(r.estimate_figures[estimate::base],
+      r.item_amounts[amount::tax_after_credit] - r.item_amounts[amount::nj_withheld]);
 }
 
 // Clears what an earlier run left in the vouchers' amounts, credits and amounts due, the
 // estimated tax and the overpayment applied.
 void clear_vouchers(EstimateFigures& e) {
-  for (int slot = 31; slot <= 42; ++slot) e[slot] = 0;
-  e[48] = 0;
-  for (int slot = 51; slot <= 55; ++slot) e[slot] = 0;
+  for (int slot = estimate::voucher_amount(1); slot <= estimate::voucher_due(4); ++slot)
+    e[slot] = 0;
+  e[estimate::estimated_tax] = 0;
+  for (int slot = estimate::overpayment_applied; slot <= estimate::voucher_due_copy(4); ++slot)
+    e[slot] = 0;
 }
 
 // The estimate base x raised to the next multiple of the chosen step (10, 100 or 1000;
@@ -245,33 +289,33 @@ double rounded_up(double x, float step_entry) {
 // tax rounded up; left at 0 for any other option.
 void estimated_tax(EstimateFigures& e, float option) {
   if (option == 1) {
-    e[48] = e[46];
+    e[estimate::estimated_tax] = e[estimate::base];
   } else if (option == 4) {
-    put(e[48], rounded_up(e[46], e[23]));
+    put(e[estimate::estimated_tax], rounded_up(e[estimate::base], e[estimate::amount_or_step]));
   } else if (option == 2) {
-    e[48] = e[23];
+    e[estimate::estimated_tax] = e[estimate::amount_or_step];
   }
 }
 
 // The estimated tax in equal installments on the last vouchers; the last voucher takes
 // what the rounding leaves. A number of installments other than 1 to 4 sets none.
 void spread_installments(EstimateFigures& e) {
-  const double total = e[48];
-  const double q = rounded(total / e[43]);
-  if (e[43] == 1) {
-    put(e[40], total);
-  } else if (e[43] == 2) {
-    put(e[37], q);
-    put(e[40], total - q);
-  } else if (e[43] == 3) {
-    put(e[34], q);
-    put(e[37], q);
-    put(e[40], total - 2 * q);
-  } else if (e[43] == 4) {
-    put(e[31], q);
-    put(e[34], q);
-    put(e[37], q);
-    put(e[40], total - 3 * q);
+  const double total = e[estimate::estimated_tax];
+  const double q = rounded(total / e[estimate::installments]);
+  if (e[estimate::installments] == 1) {
+    put(e[estimate::voucher_amount(4)], total);
+  } else if (e[estimate::installments] == 2) {
+    put(e[estimate::voucher_amount(3)], q);
+    put(e[estimate::voucher_amount(4)], total - q);
+  } else if (e[estimate::installments] == 3) {
+    put(e[estimate::voucher_amount(2)], q);
+    put(e[estimate::voucher_amount(3)], q);
+    put(e[estimate::voucher_amount(4)], total - 2 * q);
+  } else if (e[estimate::installments] == 4) {
+    put(e[estimate::voucher_amount(1)], q);
+    put(e[estimate::voucher_amount(2)], q);
+    put(e[estimate::voucher_amount(3)], q);
+    put(e[estimate::voucher_amount(4)], total - 3 * q);
   }
 }
 
@@ -279,31 +323,33 @@ void spread_installments(EstimateFigures& e) {
 // none, the first voucher, an amount entered, or all of it; never more than the
 // estimated tax or the overpayment.
 void overpayment_applied(EstimateFigures& e) {
-  const float application = e[24];
+  const float application = e[estimate::application];
   if (application == 1)
-    e[51] = 0;
+    e[estimate::overpayment_applied] = 0;
   else if (application == 2)
-    e[51] = e[31];
+    e[estimate::overpayment_applied] = e[estimate::voucher_amount(1)];
   else
-    e[51] = e[47];
-  if (application == 0) e[51] = e[45];
-  if (e[51] > e[48]) e[51] = e[48];
-  if (e[51] > e[45]) e[51] = e[45];
+    e[estimate::overpayment_applied] = e[estimate::amount_to_apply];
+  if (application == 0) e[estimate::overpayment_applied] = e[estimate::overpayment];
+  if (e[estimate::overpayment_applied] > e[estimate::estimated_tax])
+    e[estimate::overpayment_applied] = e[estimate::estimated_tax];
+  if (e[estimate::overpayment_applied] > e[estimate::overpayment])
+    e[estimate::overpayment_applied] = e[estimate::overpayment];
 }
 
 // The applied overpayment credited to the vouchers in order, and each voucher's amount
 // due.
 void credit_vouchers(EstimateFigures& e) {
-  double remainder = e[51];
-  for (int voucher = 0; voucher < 4; ++voucher) {
-    const int amount = 31 + 3 * voucher;
-    put(e[amount + 1], std::min<double>(e[amount], remainder));
-    remainder -= e[amount + 1];
+  double remainder = e[estimate::overpayment_applied];
+  for (int v = 1; v <= 4; ++v) {
+    put(e[estimate::voucher_credit(v)],
+        std::min<double>(e[estimate::voucher_amount(v)], remainder));
+    remainder -= e[estimate::voucher_credit(v)];
   }
-  for (int voucher = 0; voucher < 4; ++voucher) {
-    const int amount = 31 + 3 * voucher;
-    put(e[amount + 2], double(e[amount]) - e[amount + 1]);
-    e[52 + voucher] = e[amount + 2];
+  for (int v = 1; v <= 4; ++v) {
+    put(e[estimate::voucher_due(v)],
+        double(e[estimate::voucher_amount(v)]) - e[estimate::voucher_credit(v)]);
+    e[estimate::voucher_due_copy(v)] = e[estimate::voucher_due(v)];
   }
 }
 
@@ -313,17 +359,17 @@ void estimate_vouchers(Record& r) {
   const Place place(step_place(12));
   auto& e = r.estimate_figures;
   clear_vouchers(e);
-  const float option = e[22];
+  const float option = e[estimate::option];
   if (option == 0) {
     r.nj_estimates_needed = 0;
     return;
   }
   r.nj_estimates_needed = 1;
   if (option == 3) return;
-  if (e[43] < 1 || e[43] > 4) e[43] = 4;
+  if (e[estimate::installments] < 1 || e[estimate::installments] > 4) e[estimate::installments] = 4;
   estimated_tax(e, option);
-  if (e[48] < 1) {
-    e[48] = 0;
+  if (e[estimate::estimated_tax] < 1) {
+    e[estimate::estimated_tax] = 0;
     r.nj_estimates_needed = 0;
     return;
   }
@@ -338,28 +384,45 @@ void deductions_from_overpayment(Record& r) {
   const Place place(step_place(13));
   auto& a = r.item_amounts;
   const auto& e = r.estimate_figures;
-  const double left = checked(a[72] - e[51]);
-  if (a[41] > left) a[41] = left;
-  if (a[42] > left - a[41]) put(a[42], left - a[41]);
-  if (a[43] > left - a[41] - a[42]) put(a[43], left - a[41] - a[42]);
-  put(a[73], e[51] + a[41] + a[42] + a[43]);
-  put(a[74], a[72] - a[73]);
+  const double left = checked(a[amount::overpayment] - e[estimate::overpayment_applied]);
+  if (a[amount::wildlife_fund] > left) a[amount::wildlife_fund] = left;
+  if (a[amount::childrens_trust_fund] > left - a[amount::wildlife_fund])
+    put(a[amount::childrens_trust_fund], left - a[amount::wildlife_fund]);
+  if (a[amount::vietnam_veterans_fund] >
+      left - a[amount::wildlife_fund] - a[amount::childrens_trust_fund])
+    put(a[amount::vietnam_veterans_fund],
+        left - a[amount::wildlife_fund] - a[amount::childrens_trust_fund]);
+  put(a[amount::taken_from_overpayment],
+      e[estimate::overpayment_applied] + a[amount::wildlife_fund] +
+          a[amount::childrens_trust_fund] + a[amount::vietnam_veterans_fund]);
+  put(a[amount::refund], a[amount::overpayment] - a[amount::taken_from_overpayment]);
 }
 
 // 14. The homestead rebate's gross income, when a homestead designation is given.
 void homestead_income(Record& r) {
   const Place place(step_place(14));
-  r.item_amounts[50] = r.answers[18].empty() ? 0 : r.item_amounts[30];
+  r.item_amounts[amount::homestead_gross_income] =
+      r.answers[answer::designation].empty() ? 0 : r.item_amounts[amount::gross_income];
 }
 
 // 15. The results the suite's summary and the estimates read.
 void results_for_other_programs(Record& r) {
   const Place place(step_place(15));
   const auto& a = r.item_amounts;
-  const double summary[11] = {a[30], a[64], 0, a[66], a[67], 0, a[47], a[36], a[70], a[72], a[71]};
+  const double summary[11] = {a[amount::gross_income],
+                              a[amount::exemptions_and_deductions],
+                              0,
+                              a[amount::taxable_income],
+                              a[amount::tax],
+                              0,
+                              a[amount::other_state_credit],
+                              a[amount::use_tax],
+                              a[amount::total_payments],
+                              a[amount::overpayment],
+                              a[amount::balance_due]};
   for (int i = 0; i < 11; ++i) put(r.state_summary[i], summary[i]);
-  put(r.estimate_figures[49], a[74]);
-  put(r.estimate_figures[50], a[71]);
+  put(r.estimate_figures[estimate::refund], a[amount::refund]);
+  put(r.estimate_figures[estimate::balance_due], a[amount::balance_due]);
 }
 
 // 16. Form flags: which form, and whether a resident return needs Schedule A-B-C (a
@@ -371,9 +434,12 @@ void form_flags(Record& r) {
   const bool nonresident = is_nonresident(r);
   r.nj_form_code = nonresident ? 2 : 1;
   r.schedule_abc_needed = 0;
-  const bool schedule_a = a[34] != 0 || a[35] != 0;
-  const bool schedule_b = f[48] != 0 && double(f[48]) == a[6];
-  const bool schedule_c = f[49] != 0 && double(f[49]) == a[10];
+  const bool schedule_a =
+      a[amount::income_taxed_elsewhere] != 0 || a[amount::tax_paid_elsewhere] != 0;
+  const bool schedule_b = f[figure::schedule_b_total] != 0 &&
+                          double(f[figure::schedule_b_total]) == a[amount::property_gains];
+  const bool schedule_c = f[figure::schedule_c_total] != 0 &&
+                          double(f[figure::schedule_c_total]) == a[amount::rents_and_royalties];
   if (!nonresident && (schedule_a || schedule_b || schedule_c)) r.schedule_abc_needed = 1;
 }
 

@@ -24,8 +24,8 @@ void compute_return(Record& record);
 // An income whose tax lies beyond a single cannot be rounded: failure 6.
 double look_up_tax(Record& record, double taxable_income);
 
-// Months of the part-year period given by answers[7] and answers[8] (MM-DD-YY each);
-// for a nonresident return, the months outside it.
+// Months of the part-year period given by the residency dates (answer::residency_from
+// and residency_to, MM-DD-YY each); for a nonresident return, the months outside it.
 double part_year_months(const Record& record);
 
 }  // namespace kvs::calc

@@ -10,9 +10,12 @@
 
 #include "compute.h"
 #include "failure.h"
+#include "slots.h"
 
 namespace kvs::calc::golden {
 namespace {
+
+using namespace slots;
 
 // Draws from a standard engine whose output sequence the language fixes, mapped to values
 // by plain arithmetic (the standard distributions differ from library to library).
@@ -161,9 +164,9 @@ Record generated_record(std::uint64_t seed, int index) {
   r.other_dependents = count(d);
 
   constexpr const char* residency[] = {"Y", "Y", "Y", "N", "N", "N", "N", "", "", "y"};
-  r.answers[1] = d.pick(residency);
-  r.answers[4] = d.pick(yes_no);
-  r.answers[5] = d.pick(yes_no);
+  r.answers[answer::nonresident] = d.pick(residency);
+  r.answers[answer::taxpayer_blind] = d.pick(yes_no);
+  r.answers[answer::spouse_blind] = d.pick(yes_no);
   if (d.chance(35)) {
     // Periods at the edges of the month count: spreads of 14 and 15 days, February, days
     // 13 and 14 apart, the whole year.
@@ -175,36 +178,38 @@ Record generated_record(std::uint64_t seed, int index) {
     };
     if (d.chance(30)) {
       const int period = d.below(int(std::size(periods)));
-      r.answers[7] = periods[period][0];
-      r.answers[8] = periods[period][1];
+      r.answers[answer::residency_from] = periods[period][0];
+      r.answers[answer::residency_to] = periods[period][1];
     } else {
       const int year = 90 + d.below(10);
-      r.answers[7] = date(d, year);
-      r.answers[8] = date(d, year);
+      r.answers[answer::residency_from] = date(d, year);
+      r.answers[answer::residency_to] = date(d, year);
     }
   }
   constexpr const char* designation[] = {"", "", "H", "T", "B", " "};
-  r.answers[18] = d.pick(designation);
+  r.answers[answer::designation] = d.pick(designation);
 
-  for (int slot = 1; slot <= 17; ++slot) a[slot] = amount(d, false);
-  a[26] = d.chance(80) ? d.below(3) : amount(d, false);
-  for (int slot = 32; slot <= 40; ++slot) a[slot] = d.chance(40) ? amount(d, false) : 0;
-  for (int slot = 37; slot <= 40; ++slot)
+  for (int slot = amount::wages; slot <= amount::other_retirement_exclusion; ++slot)
+    a[slot] = amount(d, false);
+  a[amount::dependents_at_college] = d.chance(80) ? d.below(3) : amount(d, false);
+  for (int slot = amount::medical_expenses; slot <= amount::excess_disability_insurance; ++slot)
+    a[slot] = d.chance(40) ? amount(d, false) : 0;
+  for (int slot = amount::nj_withheld; slot <= amount::excess_disability_insurance; ++slot)
     if (d.chance(d.sparse ? 30 : 10)) a[slot] = d.below(5000) + 0.5;  // ties in the rounding
-  for (int slot = 41; slot <= 43; ++slot)
+  for (int slot = amount::wildlife_fund; slot <= amount::vietnam_veterans_fund; ++slot)
     a[slot] = d.chance(60) ? 0 : d.chance(80) ? d.below(101) : amount(d, false);
 
   // NJ-source amounts: a share of the item amounts, or amounts of their own.
   const bool share = d.chance(60);
   const double fraction = d.chance(20) ? 1 : d.unit();
-  for (int slot = 1; slot <= 17; ++slot) {
+  for (int slot = figure::wages; slot <= figure::other_retirement_exclusion; ++slot) {
     const double x = a[slot] * fraction;
     f[slot] = share && x > -3e38 && x < 3e38 ? float(x) : single_amount(d);
   }
-  if (d.sparse && d.chance(40) && a[1] > -3e38 && a[1] < 3e38) {
+  if (d.sparse && d.chance(40) && a[amount::wages] > -3e38 && a[amount::wages] < 3e38) {
     // NJ-source wages 100 apart from the wages, give or take one: the percentage's edge.
     constexpr double apart[] = {0, 99, 100, 101};
-    f[1] = float(a[1] - d.pick(apart));
+    f[figure::wages] = float(a[amount::wages] - d.pick(apart));
   }
   auto schedule_total = [&](double item) {
     const int kind = d.below(100);
@@ -212,19 +217,19 @@ Record generated_record(std::uint64_t seed, int index) {
     if (kind < 60) return 0.0f;
     return single_amount(d);
   };
-  f[48] = schedule_total(a[6]);
-  f[49] = schedule_total(a[10]);
+  f[figure::schedule_b_total] = schedule_total(a[amount::property_gains]);
+  f[figure::schedule_c_total] = schedule_total(a[amount::rents_and_royalties]);
 
   if (d.chance(65)) {
     constexpr float options[] = {0, 1, 2, 3, 4, 1, 2, 3, 4, 5, -1, 2.5f, 100, 4.0001f};
     constexpr float round_steps[] = {0, 10, 100, 1000, 0.5f, 1, 99, 1e4f};
     constexpr float applications[] = {0, 1, 2, 3, 0, 1, 2, 3, 4, -1, 1.5f};
     constexpr float installments[] = {1, 2, 3, 4, 1, 2, 3, 4, 0, 5, 9, -1, 2.5f};
-    e[22] = d.pick(options);
-    e[23] = d.chance(50) ? d.pick(round_steps) : single_amount(d);
-    e[24] = d.pick(applications);
-    e[43] = d.pick(installments);
-    e[47] = single_amount(d);
+    e[estimate::option] = d.pick(options);
+    e[estimate::amount_or_step] = d.chance(50) ? d.pick(round_steps) : single_amount(d);
+    e[estimate::application] = d.pick(applications);
+    e[estimate::installments] = d.pick(installments);
+    e[estimate::amount_to_apply] = single_amount(d);
   }
   return r;
 }

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+#include <string>
+
 #include "failure.h"
+#include "slots.h"
 
 namespace kvs::calc {
 namespace {
+
+using namespace slots;
 
 // A full-year resident with wages only.
 Record resident(double wages, float filing_status = 1) {
   Record r;
   r.filing_status = filing_status;
-  r.answers[1] = "N";
-  r.item_amounts[1] = wages;
+  r.answers[answer::nonresident] = "N";
+  r.item_amounts[amount::wages] = wages;
   return r;
 }
 
@@ -72,61 +79,62 @@ TEST(Compute, ExemptionsIncomeAndDeductions) {
   auto& a = r.item_amounts;
   r.taxpayer_age = 65;
   r.spouse_age = 64;
-  r.answers[5] = "Y";
-  r.answers[4] = "y";  // only "Y" counts
+  r.answers[answer::spouse_blind] = "Y";
+  r.answers[answer::taxpayer_blind] = "y";  // only "Y" counts
   r.dependent_children_a = 1;
   r.dependent_children_b = 2;
   r.other_dependents = 1;
-  a[26] = 1;         // a dependent at college
-  a[2] = 1000;       // interest
-  a[3] = 999;        // tax-exempt interest: not income
-  a[4] = -500;       // negative dividends: ignored
-  a[5] = 200;        // business
-  a[7] = 3000;       // pension
-  a[8] = 5000;       // pension exclusion: enters with its sign
-  a[10] = 100;       // rents
-  a[11] = -50;       // gambling loss: ignored
-  a[16] = 25;        // other income
-  a[17] = 700;       // other retirement exclusion
-  a[32] = 1500;      // medical
-  a[33] = 400;       // alimony paid
+  a[amount::dependents_at_college] = 1;         // a dependent at college
+  a[amount::taxable_interest] = 1000;           // interest
+  a[amount::tax_exempt_interest] = 999;         // tax-exempt interest: not income
+  a[amount::dividends] = -500;                  // negative dividends: ignored
+  a[amount::business_profits] = 200;            // business
+  a[amount::pensions] = 3000;                   // pension
+  a[amount::pension_exclusion] = 5000;          // pension exclusion: enters with its sign
+  a[amount::rents_and_royalties] = 100;         // rents
+  a[amount::gambling_winnings] = -50;           // gambling loss: ignored
+  a[amount::other_income] = 25;                 // other income
+  a[amount::other_retirement_exclusion] = 700;  // other retirement exclusion
+  a[amount::medical_expenses] = 1500;           // medical
+  a[amount::alimony_paid] = 400;                // alimony paid
   compute_return(r);
-  EXPECT_EQ(a[21], 2);
-  EXPECT_EQ(a[22], 1);
-  EXPECT_EQ(a[23], 1);
-  EXPECT_EQ(a[24], 3);
-  EXPECT_EQ(a[25], 1);
-  EXPECT_EQ(a[27], 5);
-  EXPECT_EQ(a[28], 4);
-  EXPECT_EQ(a[19], 125);
-  EXPECT_EQ(a[20], 40000 + 1000 + 125 + (3000 - 5000) + 200);
-  EXPECT_EQ(a[30], 39325 - 700);
-  EXPECT_EQ(a[60], 5000);
-  EXPECT_EQ(a[61], 6000);
-  EXPECT_EQ(a[76], 11000);
-  EXPECT_EQ(a[62], 773);  // 38625 x 0.02 (as a single) = 772.49999.. -> 772.50 -> 773
-  EXPECT_EQ(a[63], 1500 - 773);
-  EXPECT_EQ(a[64], 11000 + 727 + 400);
-  EXPECT_EQ(a[66], 38625 - 12127);
+  EXPECT_EQ(a[amount::regular_exemptions], 2);
+  EXPECT_EQ(a[amount::age_exemptions], 1);
+  EXPECT_EQ(a[amount::blind_exemptions], 1);
+  EXPECT_EQ(a[amount::dependent_children], 3);
+  EXPECT_EQ(a[amount::other_dependents], 1);
+  EXPECT_EQ(a[amount::exemption_count], 5);
+  EXPECT_EQ(a[amount::dependent_count], 4);
+  EXPECT_EQ(a[amount::other_income_subtotal], 125);
+  EXPECT_EQ(a[amount::total_income], 40000 + 1000 + 125 + (3000 - 5000) + 200);
+  EXPECT_EQ(a[amount::gross_income], 39325 - 700);
+  EXPECT_EQ(a[amount::regular_exemption_amount], 5000);
+  EXPECT_EQ(a[amount::dependent_exemption_amount], 6000);
+  EXPECT_EQ(a[amount::total_exemption_amount], 11000);
+  // 38625 x 0.02 (as a single) = 772.49999.. -> 772.50 -> 773
+  EXPECT_EQ(a[amount::medical_threshold], 773);
+  EXPECT_EQ(a[amount::medical_deduction], 1500 - 773);
+  EXPECT_EQ(a[amount::exemptions_and_deductions], 11000 + 727 + 400);
+  EXPECT_EQ(a[amount::taxable_income], 38625 - 12127);
 }
 
 TEST(Compute, NoMedicalExpensesMeansNoThreshold) {
   Record r = computed(resident(30000));
-  EXPECT_EQ(r.item_amounts[62], 0);
-  EXPECT_EQ(r.item_amounts[63], 0);
-  r.item_amounts[32] = 100;  // below the threshold of 600
+  EXPECT_EQ(r.item_amounts[amount::medical_threshold], 0);
+  EXPECT_EQ(r.item_amounts[amount::medical_deduction], 0);
+  r.item_amounts[amount::medical_expenses] = 100;  // below the threshold of 600
   compute_return(r);
-  EXPECT_EQ(r.item_amounts[62], 600);
-  EXPECT_EQ(r.item_amounts[63], 0);
+  EXPECT_EQ(r.item_amounts[amount::medical_threshold], 600);
+  EXPECT_EQ(r.item_amounts[amount::medical_deduction], 0);
 }
 
 TEST(Compute, GrossIncomeIsNeverNegative) {
   Record r = resident(1000);
-  r.item_amounts[17] = 5000;
+  r.item_amounts[amount::other_retirement_exclusion] = 5000;
   compute_return(r);
-  EXPECT_EQ(r.item_amounts[30], 0);
-  EXPECT_EQ(r.item_amounts[66], 0);
-  EXPECT_EQ(r.item_amounts[67], 0);
+  EXPECT_EQ(r.item_amounts[amount::gross_income], 0);
+  EXPECT_EQ(r.item_amounts[amount::taxable_income], 0);
+  EXPECT_EQ(r.item_amounts[amount::tax], 0);
 }
 
 struct LimitCase {
@@ -151,17 +159,18 @@ TEST(Compute, NoTaxLimitOnlyForFullYearResidents) {
   for (const auto& c : cases) {
     Record r = resident(c.wages, c.filing_status);
     if (c.nonresident) {
-      r.answers[1] = "Y";
-      r.figures[1] = float(c.wages);
+      r.answers[answer::nonresident] = "Y";
+      r.figures[figure::wages] = float(c.wages);
     }
     if (c.part_year) {
-      r.answers[7] = "01-01-94";
-      r.answers[8] = "12-31-94";
+      r.answers[answer::residency_from] = "01-01-94";
+      r.answers[answer::residency_to] = "12-31-94";
     }
     compute_return(r);
-    EXPECT_EQ(r.item_amounts[67], c.tax) << c.what;
-    EXPECT_EQ(r.item_amounts[65], c.tax == 0 ? look_up_tax(r, r.item_amounts[66])
-                                             : c.tax) << c.what;
+    EXPECT_EQ(r.item_amounts[amount::tax], c.tax) << c.what;
+    EXPECT_EQ(r.item_amounts[amount::tax_before_proration],
+              c.tax == 0 ? look_up_tax(r, r.item_amounts[amount::taxable_income]) : c.tax)
+        << c.what;
   }
 }
 
@@ -191,9 +200,9 @@ TEST(PartYear, MonthCount) {
   };
   for (const auto& c : cases) {
     Record r;
-    r.answers[1] = c.nonresident ? "Y" : "N";
-    r.answers[7] = c.from;
-    r.answers[8] = c.to;
+    r.answers[answer::nonresident] = c.nonresident ? "Y" : "N";
+    r.answers[answer::residency_from] = c.from;
+    r.answers[answer::residency_to] = c.to;
     EXPECT_EQ(part_year_months(r), c.months) << c.from << " to " << c.to;
   }
 }
@@ -201,12 +210,12 @@ TEST(PartYear, MonthCount) {
 TEST(PartYear, ExemptionsAreProrated) {
   Record r = resident(30000, 2);
   r.dependent_children_a = 1;
-  r.answers[7] = "01-25-94";
-  r.answers[8] = "06-05-94";  // 4 months
+  r.answers[answer::residency_from] = "01-25-94";
+  r.answers[answer::residency_to] = "06-05-94";  // 4 months
   compute_return(r);
-  EXPECT_EQ(r.item_amounts[60], 667);  // 4/12 x 2000 = 666.67
-  EXPECT_EQ(r.item_amounts[61], 500);
-  EXPECT_EQ(r.item_amounts[76], 1167);
+  EXPECT_EQ(r.item_amounts[amount::regular_exemption_amount], 667);  // 4/12 x 2000 = 666.67
+  EXPECT_EQ(r.item_amounts[amount::dependent_exemption_amount], 500);
+  EXPECT_EQ(r.item_amounts[amount::total_exemption_amount], 1167);
 }
 
 struct ShareCase {
@@ -230,37 +239,37 @@ TEST(Nonresident, Percentage) {
   };
   for (const auto& c : cases) {
     Record r = resident(c.wages);
-    r.answers[1] = c.answer1;
-    r.figures[1] = c.nj_source;
+    r.answers[answer::nonresident] = c.answer1;
+    r.figures[figure::wages] = c.nj_source;
     compute_return(r);
-    EXPECT_EQ(r.figures[29], c.share) << c.what;
-    EXPECT_EQ(r.figures[30], c.nj_source) << c.what;
+    EXPECT_EQ(r.figures[figure::nonresident_percentage], c.share) << c.what;
+    EXPECT_EQ(r.figures[figure::gross_income], c.nj_source) << c.what;
   }
 }
 
 TEST(Nonresident, TaxIsProratedAndSourceIncomeSummed) {
   Record r = resident(50000);
-  r.answers[1] = "Y";
+  r.answers[answer::nonresident] = "Y";
   auto& f = r.figures;
-  f[1] = 20000;
-  f[2] = 3000;
-  f[4] = -100;   // ignored
-  f[7] = 1000;
-  f[8] = 3000;   // enters with its sign
-  f[10] = 500;
-  f[16] = 1500;
-  f[17] = 900;
-  r.item_amounts[34] = 10000;  // never a credit on a nonresident return
-  r.item_amounts[35] = 300;
+  f[figure::wages] = 20000;
+  f[figure::taxable_interest] = 3000;
+  f[figure::dividends] = -100;  // ignored
+  f[figure::pensions] = 1000;
+  f[figure::pension_exclusion] = 3000;  // enters with its sign
+  f[figure::rents_and_royalties] = 500;
+  f[figure::other_income] = 1500;
+  f[figure::other_retirement_exclusion] = 900;
+  r.item_amounts[amount::income_taxed_elsewhere] = 10000;  // never a credit on a nonresident return
+  r.item_amounts[amount::tax_paid_elsewhere] = 300;
   compute_return(r);
-  EXPECT_EQ(f[20], 20000 + 3000 + (1000 - 3000) + 500 + 1500);
-  EXPECT_EQ(f[30], 23000 - 900);
-  EXPECT_EQ(f[29], 0.442f);  // 22100 / 50000
-  EXPECT_EQ(r.item_amounts[65], 1530);  // 49000: 3025.75 - 1496.25
-  EXPECT_EQ(r.item_amounts[67], 676);   // 0.442 x 1530 = 676.26
-  EXPECT_EQ(r.item_amounts[45], 0);
-  EXPECT_EQ(r.item_amounts[46], 0);
-  EXPECT_EQ(r.item_amounts[47], 0);
+  EXPECT_EQ(f[figure::total_income], 20000 + 3000 + (1000 - 3000) + 500 + 1500);
+  EXPECT_EQ(f[figure::gross_income], 23000 - 900);
+  EXPECT_EQ(f[figure::nonresident_percentage], 0.442f);           // 22100 / 50000
+  EXPECT_EQ(r.item_amounts[amount::tax_before_proration], 1530);  // 49000: 3025.75 - 1496.25
+  EXPECT_EQ(r.item_amounts[amount::tax], 676);                    // 0.442 x 1530 = 676.26
+  EXPECT_EQ(r.item_amounts[amount::credit_income_base], 0);
+  EXPECT_EQ(r.item_amounts[amount::credit_limit], 0);
+  EXPECT_EQ(r.item_amounts[amount::other_state_credit], 0);
   EXPECT_EQ(r.nj_form_code, 2);
   EXPECT_EQ(r.schedule_abc_needed, 0);
 }
@@ -284,14 +293,14 @@ TEST(Compute, CreditForTaxPaidToAnotherState) {
   };
   for (const auto& c : cases) {
     Record r = resident(60000);
-    r.item_amounts[34] = c.income_elsewhere;
-    r.item_amounts[35] = c.tax_elsewhere;
+    r.item_amounts[amount::income_taxed_elsewhere] = c.income_elsewhere;
+    r.item_amounts[amount::tax_paid_elsewhere] = c.tax_elsewhere;
     compute_return(r);
-    EXPECT_EQ(r.item_amounts[67], 2147) << c.what;
-    EXPECT_EQ(r.item_amounts[45], c.base) << c.what;
-    EXPECT_EQ(r.item_amounts[46], c.limit) << c.what;
-    EXPECT_EQ(r.item_amounts[47], c.credit) << c.what;
-    EXPECT_EQ(r.item_amounts[68], 2147 - c.credit) << c.what;
+    EXPECT_EQ(r.item_amounts[amount::tax], 2147) << c.what;
+    EXPECT_EQ(r.item_amounts[amount::credit_income_base], c.base) << c.what;
+    EXPECT_EQ(r.item_amounts[amount::credit_limit], c.limit) << c.what;
+    EXPECT_EQ(r.item_amounts[amount::other_state_credit], c.credit) << c.what;
+    EXPECT_EQ(r.item_amounts[amount::tax_after_credit], 2147 - c.credit) << c.what;
     EXPECT_EQ(r.schedule_abc_needed, c.income_elsewhere || c.tax_elsewhere ? 1 : 0) << c.what;
   }
 }
@@ -311,27 +320,27 @@ TEST(Compute, BalanceDueOrOverpayment) {
   };
   for (const auto& c : cases) {
     Record r = resident(50000);
-    r.item_amounts[37] = c.withheld;
-    r.item_amounts[36] = c.use_tax;
+    r.item_amounts[amount::nj_withheld] = c.withheld;
+    r.item_amounts[amount::use_tax] = c.use_tax;
     compute_return(r);
-    EXPECT_EQ(r.item_amounts[69], 1530 + c.use_tax);
-    EXPECT_EQ(r.item_amounts[70], c.withheld);
-    EXPECT_EQ(r.item_amounts[71], c.due) << c.withheld;
-    EXPECT_EQ(r.item_amounts[72], c.over) << c.withheld;
-    EXPECT_EQ(r.item_amounts[74], c.over) << c.withheld;
-    EXPECT_EQ(r.estimate_figures[50], c.due);
-    EXPECT_EQ(r.estimate_figures[49], c.over);
+    EXPECT_EQ(r.item_amounts[amount::balance_of_tax], 1530 + c.use_tax);
+    EXPECT_EQ(r.item_amounts[amount::total_payments], c.withheld);
+    EXPECT_EQ(r.item_amounts[amount::balance_due], c.due) << c.withheld;
+    EXPECT_EQ(r.item_amounts[amount::overpayment], c.over) << c.withheld;
+    EXPECT_EQ(r.item_amounts[amount::refund], c.over) << c.withheld;
+    EXPECT_EQ(r.estimate_figures[estimate::balance_due], c.due);
+    EXPECT_EQ(r.estimate_figures[estimate::refund], c.over);
   }
 }
 
 // Tax 1530, withheld 1000, estimates paid 1000: overpayment 470, estimate base 530.
 Record with_estimates(float option, float installments, float application) {
   Record r = resident(50000);
-  r.item_amounts[37] = 1000;
-  r.item_amounts[38] = 1000;
-  r.estimate_figures[22] = option;
-  r.estimate_figures[43] = installments;
-  r.estimate_figures[24] = application;
+  r.item_amounts[amount::nj_withheld] = 1000;
+  r.item_amounts[amount::nj_estimated_payments] = 1000;
+  r.estimate_figures[estimate::option] = option;
+  r.estimate_figures[estimate::installments] = installments;
+  r.estimate_figures[estimate::application] = application;
   return r;
 }
 
@@ -366,68 +375,72 @@ TEST(Estimates, Vouchers) {
   };
   for (const auto& c : cases) {
     Record r = with_estimates(c.option, c.installments, c.application);
-    r.estimate_figures[23] = c.amount;
-    r.estimate_figures[47] = c.to_apply;
+    r.estimate_figures[estimate::amount_or_step] = c.amount;
+    r.estimate_figures[estimate::amount_to_apply] = c.to_apply;
     compute_return(r);
     const auto& e = r.estimate_figures;
     EXPECT_EQ(r.nj_estimates_needed, 1) << c.what;
-    EXPECT_EQ(e[45], 470) << c.what;
-    EXPECT_EQ(e[46], 530) << c.what;
-    EXPECT_EQ(e[48], c.estimate) << c.what;
-    EXPECT_EQ(e[51], c.applied) << c.what;
+    EXPECT_EQ(e[estimate::overpayment], 470) << c.what;
+    EXPECT_EQ(e[estimate::base], 530) << c.what;
+    EXPECT_EQ(e[estimate::estimated_tax], c.estimate) << c.what;
+    EXPECT_EQ(e[estimate::overpayment_applied], c.applied) << c.what;
     for (int v = 0; v < 4; ++v) {
-      const int slot = 31 + 3 * v;
-      EXPECT_EQ(e[slot], c.amounts[v]) << c.what << " voucher " << v + 1;
-      EXPECT_EQ(e[slot + 1], c.credits[v]) << c.what << " voucher " << v + 1;
-      EXPECT_EQ(e[slot + 2], c.amounts[v] - c.credits[v]) << c.what << " voucher " << v + 1;
-      EXPECT_EQ(e[52 + v], e[slot + 2]) << c.what;
+      const int voucher = v + 1;
+      EXPECT_EQ(e[estimate::voucher_amount(voucher)], c.amounts[v])
+          << c.what << " voucher " << voucher;
+      EXPECT_EQ(e[estimate::voucher_credit(voucher)], c.credits[v])
+          << c.what << " voucher " << voucher;
+      EXPECT_EQ(e[estimate::voucher_due(voucher)], c.amounts[v] - c.credits[v])
+          << c.what << " voucher " << voucher;
+      EXPECT_EQ(e[estimate::voucher_due_copy(voucher)], e[estimate::voucher_due(voucher)])
+          << c.what;
     }
-    EXPECT_EQ(r.item_amounts[73], c.applied) << c.what;
-    EXPECT_EQ(r.item_amounts[74], 470 - c.applied) << c.what;
+    EXPECT_EQ(r.item_amounts[amount::taken_from_overpayment], c.applied) << c.what;
+    EXPECT_EQ(r.item_amounts[amount::refund], 470 - c.applied) << c.what;
   }
 }
 
 TEST(Estimates, InstallmentsCorrectedInTheRecord) {
   Record r = computed(with_estimates(1, 9, 1));
-  EXPECT_EQ(r.estimate_figures[43], 4);
+  EXPECT_EQ(r.estimate_figures[estimate::installments], 4);
   r = computed(with_estimates(3, 9, 1));  // blank vouchers: left alone
-  EXPECT_EQ(r.estimate_figures[43], 9);
+  EXPECT_EQ(r.estimate_figures[estimate::installments], 9);
 }
 
 TEST(Estimates, NoneBlankOrTooSmall) {
   Record previous = with_estimates(1, 4, 0);
   compute_return(previous);  // vouchers from an earlier run are cleared
 
-  previous.estimate_figures[22] = 0;
+  previous.estimate_figures[estimate::option] = 0;
   Record none = computed(previous);
   EXPECT_EQ(none.nj_estimates_needed, 0);
 
-  previous.estimate_figures[22] = 3;
+  previous.estimate_figures[estimate::option] = 3;
   Record blank = computed(previous);
   EXPECT_EQ(blank.nj_estimates_needed, 1);
 
-  previous.estimate_figures[22] = 2;
-  previous.estimate_figures[23] = 0.5f;
+  previous.estimate_figures[estimate::option] = 2;
+  previous.estimate_figures[estimate::amount_or_step] = 0.5f;
   Record small = computed(previous);
   EXPECT_EQ(small.nj_estimates_needed, 0);
 
   for (const Record* r : {&none, &blank, &small}) {
     for (int slot : {31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 48, 51, 52, 53, 54, 55})
       EXPECT_EQ(r->estimate_figures[slot], 0) << slot;
-    EXPECT_EQ(r->item_amounts[74], 470);
+    EXPECT_EQ(r->item_amounts[amount::refund], 470);
   }
 }
 
 TEST(Estimates, RoundUpRaisesAMultipleByAFullStep) {
   Record r = resident(50000);
-  r.item_amounts[37] = 330;  // estimate base 1200
-  r.estimate_figures[22] = 4;
-  r.estimate_figures[23] = 100;
-  r.estimate_figures[43] = 1;
+  r.item_amounts[amount::nj_withheld] = 330;  // estimate base 1200
+  r.estimate_figures[estimate::option] = 4;
+  r.estimate_figures[estimate::amount_or_step] = 100;
+  r.estimate_figures[estimate::installments] = 1;
   compute_return(r);
-  EXPECT_EQ(r.estimate_figures[46], 1200);
-  EXPECT_EQ(r.estimate_figures[48], 1300);
-  EXPECT_EQ(r.estimate_figures[40], 1300);
+  EXPECT_EQ(r.estimate_figures[estimate::base], 1200);
+  EXPECT_EQ(r.estimate_figures[estimate::estimated_tax], 1300);
+  EXPECT_EQ(r.estimate_figures[estimate::voucher_amount(4)], 1300);
 }
 
 struct ContributionCase {
@@ -447,72 +460,137 @@ TEST(Compute, ContributionsLoweredToWhatTheOverpaymentLeaves) {
   };
   for (const auto& c : cases) {
     Record r = resident(50000);
-    r.item_amounts[37] = c.withheld;
+    r.item_amounts[amount::nj_withheld] = c.withheld;
     if (c.application == 0) {
-      r.item_amounts[38] = 1000;
-      r.estimate_figures[22] = 1;
-      r.estimate_figures[43] = 4;
+      r.item_amounts[amount::nj_estimated_payments] = 1000;
+      r.estimate_figures[estimate::option] = 1;
+      r.estimate_figures[estimate::installments] = 4;
     }
     for (int i = 0; i < 3; ++i) r.item_amounts[41 + i] = c.entered[i];
     compute_return(r);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(r.item_amounts[41 + i], c.kept[i]) << c.what << i;
-    const double applied = r.estimate_figures[51];
-    EXPECT_EQ(r.item_amounts[73], applied + c.kept[0] + c.kept[1] + c.kept[2]) << c.what;
-    EXPECT_EQ(r.item_amounts[74], r.item_amounts[72] - r.item_amounts[73]) << c.what;
+    for (int i = 0; i < 3; ++i)
+      EXPECT_EQ(r.item_amounts[amount::wildlife_fund + i], c.kept[i]) << c.what << i;
+    const double applied = r.estimate_figures[estimate::overpayment_applied];
+    EXPECT_EQ(r.item_amounts[amount::taken_from_overpayment],
+              applied + c.kept[0] + c.kept[1] + c.kept[2])
+        << c.what;
+    EXPECT_EQ(r.item_amounts[amount::refund],
+              r.item_amounts[amount::overpayment] - r.item_amounts[amount::taken_from_overpayment])
+        << c.what;
   }
 }
 
 TEST(Compute, ContributionsStayLoweredOnTheNextRun) {
   Record r = resident(50000);
-  r.item_amounts[37] = 1590;  // overpayment 60
-  r.item_amounts[41] = 100;
+  r.item_amounts[amount::nj_withheld] = 1590;  // overpayment 60
+  r.item_amounts[amount::wildlife_fund] = 100;
   compute_return(r);
-  EXPECT_EQ(r.item_amounts[41], 60);
-  r.item_amounts[37] = 5000;
+  EXPECT_EQ(r.item_amounts[amount::wildlife_fund], 60);
+  r.item_amounts[amount::nj_withheld] = 5000;
   compute_return(r);
-  EXPECT_EQ(r.item_amounts[41], 60);
+  EXPECT_EQ(r.item_amounts[amount::wildlife_fund], 60);
 }
 
 TEST(Compute, RunningTwiceGivesTheSameRecord) {
   Record r = with_estimates(4, 3, 2);
-  r.answers[7] = "03-15-94";
-  r.answers[8] = "11-30-94";
-  r.item_amounts[32] = 4000;
-  r.item_amounts[34] = 9000;
-  r.item_amounts[35] = 200;
-  r.item_amounts[41] = 25;
-  r.answers[18] = "T";
+  r.answers[answer::residency_from] = "03-15-94";
+  r.answers[answer::residency_to] = "11-30-94";
+  r.item_amounts[amount::medical_expenses] = 4000;
+  r.item_amounts[amount::income_taxed_elsewhere] = 9000;
+  r.item_amounts[amount::tax_paid_elsewhere] = 200;
+  r.item_amounts[amount::wildlife_fund] = 25;
+  r.answers[answer::designation] = "T";
   Record once = computed(r);
   Record twice = computed(once);
   EXPECT_EQ(once, twice);
 }
 
+// The results named in slots.h are every slot the computation writes: the catalogue's
+// check that no item stores into one of them rests on that. Slots left at 0 by a case
+// are set to 3 first, so that a write of 0 to them shows too.
+TEST(Compute, WritesOnlyTheSlotsNamedAsItsResults) {
+  auto listed = [](const auto& results, std::size_t slot) {
+    return std::find(std::begin(results), std::end(results), int(slot)) != std::end(results);
+  };
+  const int estimate_inputs[] = {estimate::option, estimate::amount_or_step,
+                                 estimate::application, estimate::installments,
+                                 estimate::amount_to_apply};
+  Record nonresident = resident(60000);
+  nonresident.answers[answer::nonresident] = "Y";
+  nonresident.figures[figure::wages] = 20000;
+  Record part_year = with_estimates(4, 3, 2);
+  part_year.answers[answer::residency_from] = "03-15-94";
+  part_year.answers[answer::residency_to] = "11-30-94";
+  part_year.item_amounts[amount::income_taxed_elsewhere] = 9000;
+  part_year.item_amounts[amount::tax_paid_elsewhere] = 200;
+  part_year.answers[answer::designation] = "T";
+  Record owing = resident(90000);
+  owing.item_amounts[amount::wildlife_fund] = 10;
+  const Record cases[] = {nonresident,           part_year,           owing,
+                          with_estimates(1, 4, 0), with_estimates(2, 2, 1),
+                          with_estimates(3, 4, 3), with_estimates(4, 1, 3)};
+  for (Record before : cases) {
+    for (std::size_t i = 1; i < before.item_amounts.size(); ++i)
+      if (before.item_amounts[i] == 0 && !listed(amount::results, i)) before.item_amounts[i] = 3;
+    for (std::size_t i = 1; i < before.figures.size(); ++i)
+      if (before.figures[i] == 0 && !listed(figure::results, i)) before.figures[i] = 3;
+    for (std::size_t i = 1; i < before.estimate_figures.size(); ++i)
+      if (before.estimate_figures[i] == 0 && !listed(estimate::results, i) &&
+          !listed(estimate_inputs, i))
+        before.estimate_figures[i] = 3;
+    const Record after = computed(before);
+    const std::string what = "estimate option " +
+                             std::to_string(int(before.estimate_figures[estimate::option]));
+    for (std::size_t i = 1; i < before.item_amounts.size(); ++i) {
+      const bool lowered = int(i) == amount::wildlife_fund ||
+                           int(i) == amount::childrens_trust_fund ||
+                           int(i) == amount::vietnam_veterans_fund;
+      if (!listed(amount::results, i) && !lowered) {
+        EXPECT_EQ(after.item_amounts[i], before.item_amounts[i])
+            << "item_amounts " << i << ", " << what;
+      }
+    }
+    for (std::size_t i = 1; i < before.figures.size(); ++i) {
+      if (!listed(figure::results, i)) {
+        EXPECT_EQ(after.figures[i], before.figures[i]) << "figures " << i << ", " << what;
+      }
+    }
+    for (std::size_t i = 1; i < before.estimate_figures.size(); ++i) {
+      if (!listed(estimate::results, i) && int(i) != estimate::installments) {
+        EXPECT_EQ(after.estimate_figures[i], before.estimate_figures[i])
+            << "estimate_figures " << i << ", " << what;
+      }
+    }
+    EXPECT_EQ(after.answers, before.answers);
+  }
+}
+
 TEST(Compute, SummaryHomesteadAndFlags) {
   Record r = resident(50000);
-  r.item_amounts[37] = 2000;
-  r.item_amounts[36] = 20;
-  r.answers[18] = "H";
+  r.item_amounts[amount::nj_withheld] = 2000;
+  r.item_amounts[amount::use_tax] = 20;
+  r.answers[answer::designation] = "H";
   compute_return(r);
   const auto& a = r.item_amounts;
   const std::array<float, 11> summary = {50000, 1000, 0, 49000, 1530, 0, 0, 20, 2000, 450, 0};
   EXPECT_EQ(r.state_summary, summary);
-  EXPECT_EQ(a[50], a[30]);
+  EXPECT_EQ(a[amount::homestead_gross_income], a[amount::gross_income]);
   EXPECT_EQ(r.nj_form_code, 1);
   EXPECT_EQ(r.schedule_abc_needed, 0);
 
-  r.answers[18] = "";
-  r.figures[48] = 700;
-  r.item_amounts[6] = 700;  // item 16 holds the Schedule B total
+  r.answers[answer::designation] = "";
+  r.figures[figure::schedule_b_total] = 700;
+  r.item_amounts[amount::property_gains] = 700;  // item 16 holds the Schedule B total
   compute_return(r);
-  EXPECT_EQ(a[50], 0);
+  EXPECT_EQ(a[amount::homestead_gross_income], 0);
   EXPECT_EQ(r.schedule_abc_needed, 1);
 
-  r.item_amounts[6] = 800;  // typed over: Schedule B not in use
+  r.item_amounts[amount::property_gains] = 800;  // typed over: Schedule B not in use
   compute_return(r);
   EXPECT_EQ(r.schedule_abc_needed, 0);
 
-  r.figures[49] = 300;
-  r.item_amounts[10] = 300;
+  r.figures[figure::schedule_c_total] = 300;
+  r.item_amounts[amount::rents_and_royalties] = 300;
   compute_return(r);
   EXPECT_EQ(r.schedule_abc_needed, 1);
 }
@@ -530,7 +608,7 @@ TEST(Compute, OverflowIsFailureSixAtItsStep) {
   };
   for (const auto& c : cases) {
     Record r = resident(c.wages);
-    r.item_amounts[2] = c.interest;
+    r.item_amounts[amount::taxable_interest] = c.interest;
     try {
       compute_return(r);
       ADD_FAILURE() << c.what;

@@ -5,9 +5,12 @@
 #include "compute.h"
 #include "fake_platform.h"
 #include "record_file.h"
+#include "slots.h"
 
 namespace kvs::calc {
 namespace {
+
+using namespace slots;
 
 const std::string rule(78, '\xCD');
 
@@ -15,9 +18,9 @@ const std::string rule(78, '\xCD');
 Record client(double withheld) {
   Record r;
   r.filing_status = 1;
-  r.answers[1] = "N";
-  r.item_amounts[1] = 50000;
-  r.item_amounts[37] = withheld;
+  r.answers[answer::nonresident] = "N";
+  r.item_amounts[amount::wages] = 50000;
+  r.item_amounts[amount::nj_withheld] = withheld;
   r.client_title = "SAMPLE, JOHN & MARY";
   r.taxpayer_id = "123-45-6789";
   r.calc_return_menu = "2";
@@ -88,11 +91,11 @@ TEST_F(Calcs, SummaryWithOverpayment) {
 
 TEST_F(Calcs, SummaryWithBalanceDueFlagsAndWideAmounts) {
   Record r = client(0);
-  r.item_amounts[1] = 1234567;
-  r.item_amounts[33] = -250;          // a negative amount
-  r.item_amounts[34] = 1000;          // Schedule A
-  r.estimate_figures[22] = 1;         // estimates from last year's tax
-  r.estimate_figures[43] = 4;
+  r.item_amounts[amount::wages] = 1234567;
+  r.item_amounts[amount::alimony_paid] = -250;            // a negative amount
+  r.item_amounts[amount::income_taxed_elsewhere] = 1000;  // Schedule A
+  r.estimate_figures[estimate::option] = 1;               // estimates from last year's tax
+  r.estimate_figures[estimate::installments] = 4;
   fake.keyboard.type("\r");
   run_program(r);
   EXPECT_EQ(row(4), "NJ forms required..: Form NJ-1040, Schedule A-B-C, NJ Estimates");
@@ -114,8 +117,8 @@ TEST_F(Calcs, NothingDueAndNothingOverpaidShowsBalanceDueZero) {
 
 TEST_F(Calcs, NonresidentShowsNjSourceGrossIncomeFirst) {
   Record r = client(2000);
-  r.answers[1] = "Y";
-  r.figures[1] = 25000;
+  r.answers[answer::nonresident] = "Y";
+  r.figures[figure::wages] = 25000;
   fake.keyboard.type("k");
   run_program(r);
   EXPECT_EQ(row(4), "NJ forms required..: Form NJ-1040NR");
@@ -187,7 +190,7 @@ TEST_F(Calcs, RecordReachesTheNextProgramWithOnlyComputedFieldsChanged) {
   r.federal_totals_a[52] = 1234.5;
   r.federal_figures_b[3] = 0.1f;
   r.form_copies[7] = 2;
-  r.answers[50] = "kept";
+  r.answers[answer::cleared_at_start] = "kept";
   r.printer_type = "LASER";
   r.item_amounts[120] = 99.25;
   Record expected = r;
@@ -202,7 +205,7 @@ TEST_F(Calcs, RecordReachesTheNextProgramWithOnlyComputedFieldsChanged) {
 
 TEST_F(Calcs, OverflowGivesTheReportThenTheSave) {
   Record r = client(2000);
-  r.item_amounts[1] = 1e300;
+  r.item_amounts[amount::wages] = 1e300;
   fake.keyboard.type("k");
   run_program(r);
   EXPECT_EQ(row(1), "An unrecoverable error < 6 > on line < 1060 > has occured in [KVSCALCS]");
@@ -214,7 +217,7 @@ TEST_F(Calcs, OverflowGivesTheReportThenTheSave) {
   EXPECT_EQ(fake.keyboard.remaining(), 0u);
   EXPECT_EQ(fake.programs.started, "KVSSTOR");
   EXPECT_EQ(fake.programs.handed_over->save_return_flag, 0);
-  EXPECT_EQ(fake.programs.handed_over->item_amounts[1], 1e300);
+  EXPECT_EQ(fake.programs.handed_over->item_amounts[amount::wages], 1e300);
 }
 
 TEST_F(Calcs, EndOfInputAtTheSummaryKeyGoesToTheSave) {
@@ -241,7 +244,7 @@ TEST_F(Calcs, EndOfInputAtTheDiskPromptIsNotALoop) {
 
 TEST_F(Calcs, MissingSavingProgramEndsWithTheRecordKept) {
   Record r = client(2000);
-  r.item_amounts[1] = 1e300;
+  r.item_amounts[amount::wages] = 1e300;
   fake.programs.set_missing("KVSSTOR");
   fake.keyboard.type("k");
   run_program(r);
@@ -249,7 +252,7 @@ TEST_F(Calcs, MissingSavingProgramEndsWithTheRecordKept) {
   EXPECT_NE(fake.programs.ended->status, 0);
   EXPECT_NE(fake.programs.ended->message.find("KVSSTOR"), std::string::npos);
   ASSERT_TRUE(fake.programs.kept);
-  EXPECT_EQ(fake.programs.kept->item_amounts[1], 1e300);
+  EXPECT_EQ(fake.programs.kept->item_amounts[amount::wages], 1e300);
   EXPECT_EQ(fake.programs.kept->save_return_flag, 0);
 }
 

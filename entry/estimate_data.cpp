@@ -8,10 +8,13 @@
 #include "masks.h"
 #include "menus.h"
 #include "numbers.h"
+#include "slots.h"
 
 namespace kvs::entry {
 
 namespace {
+
+using namespace slots;
 
 // Place numbers of the estimate data screen's steps.
 constexpr int draw_place = 4900;
@@ -30,11 +33,13 @@ constexpr std::array<std::string_view, 5> estimate_option_texts{
 constexpr std::array<std::string_view, 4> overpayment_option_texts{
     "Apply all", "Don't apply", "Apply to 1st & refund balance", "Amount to apply entered"};
 
-float& estimate_option(Entry& e) { return e.record.estimate_figures[22]; }
-float& estimate_amount(Entry& e) { return e.record.estimate_figures[23]; }
-float& overpayment_option(Entry& e) { return e.record.estimate_figures[24]; }
-float& installments(Entry& e) { return e.record.estimate_figures[43]; }
-float& overpayment_amount(Entry& e) { return e.record.estimate_figures[47]; }
+float& estimate_option(Entry& e) { return e.record.estimate_figures[estimate::option]; }
+float& estimate_amount(Entry& e) { return e.record.estimate_figures[estimate::amount_or_step]; }
+float& overpayment_option(Entry& e) { return e.record.estimate_figures[estimate::application]; }
+float& installments(Entry& e) { return e.record.estimate_figures[estimate::installments]; }
+float& overpayment_amount(Entry& e) {
+  return e.record.estimate_figures[estimate::amount_to_apply];
+}
 
 // The text of an option; an option that is not one of the codes (a record may bring
 // any number) has an empty text.

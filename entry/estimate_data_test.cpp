@@ -7,9 +7,12 @@
 
 #include "menus.h"
 #include "menus_test_fixture.h"
+#include "slots.h"
 
 namespace kvs::entry::testing {
 namespace {
+
+using namespace slots;
 
 constexpr const char* open_screen = "44";
 const std::string rule(79, '\xCD');
@@ -45,10 +48,10 @@ TEST(EstimateData, ScreenRows) {
   for (const Case& c : cases) {
     Session s(3);
     auto& est = s.record.estimate_figures;
-    est[22] = c.estimate_option;
-    est[23] = c.estimate_amount;
-    est[24] = c.overpayment_option;
-    est[47] = c.overpayment_amount;
+    est[estimate::option] = c.estimate_option;
+    est[estimate::amount_or_step] = c.estimate_amount;
+    est[estimate::application] = c.overpayment_option;
+    est[estimate::amount_to_apply] = c.overpayment_amount;
     s.run_keys(open_screen);
     std::vector<std::string> rows = screen_rows(c.option_rows, 'N');
     rows.resize(19);
@@ -58,7 +61,7 @@ TEST(EstimateData, ScreenRows) {
     expect_highlights(s, {{4, "31-43"}, {20, "1-79"}}, what);
     // An unset number of installments shows as 4 and is stored as 4; an empty Federal
     // flag as "N".
-    EXPECT_EQ(s.record.estimate_figures[43], 4);
+    EXPECT_EQ(s.record.estimate_figures[estimate::installments], 4);
     EXPECT_EQ(s.record.federal_estimate_only, "N");
   }
 }
@@ -85,10 +88,10 @@ TEST(EstimateData, OptionTextsAndAmounts) {
   for (const Case& c : cases) {
     Session s(3);
     auto& est = s.record.estimate_figures;
-    est[22] = c.estimate_option;
-    est[23] = c.estimate_amount;
-    est[24] = c.overpayment_option;
-    est[47] = c.overpayment_amount;
+    est[estimate::option] = c.estimate_option;
+    est[estimate::amount_or_step] = c.estimate_amount;
+    est[estimate::application] = c.overpayment_option;
+    est[estimate::amount_to_apply] = c.overpayment_amount;
     s.run_keys(open_screen);
     EXPECT_EQ(s.row(6), option_1 + c.row_6) << c.estimate_option;
     EXPECT_EQ(s.row(7), c.row_7) << c.estimate_option;
@@ -103,9 +106,9 @@ TEST(EstimateData, NumberOfInstallments) {
   };
   for (Case c : {Case{0, 4}, Case{1, 1}, Case{3, 3}, Case{4, 4}, Case{5, 4}, Case{-2, 4}}) {
     Session s(3);
-    s.record.estimate_figures[43] = c.stored;
+    s.record.estimate_figures[estimate::installments] = c.stored;
     s.run_keys(open_screen);
-    EXPECT_EQ(s.record.estimate_figures[43], c.shown) << c.stored;
+    EXPECT_EQ(s.record.estimate_figures[estimate::installments], c.shown) << c.stored;
     EXPECT_EQ(s.row(10), option_3 + std::to_string(int(c.shown)) + "]") << c.stored;
   }
 }
@@ -144,10 +147,10 @@ TEST(EstimateData, EstimateOptionChoices) {
   };
   for (const Case& c : cases) {
     Session t(3);
-    t.record.estimate_figures[23] = 99;
+    t.record.estimate_figures[estimate::amount_or_step] = 99;
     t.run_keys(std::string(open_screen) + "01" + c.keys);
-    EXPECT_EQ(t.record.estimate_figures[22], c.option) << c.keys;
-    EXPECT_EQ(t.record.estimate_figures[23], c.amount) << c.keys;
+    EXPECT_EQ(t.record.estimate_figures[estimate::option], c.option) << c.keys;
+    EXPECT_EQ(t.record.estimate_figures[estimate::amount_or_step], c.amount) << c.keys;
     EXPECT_EQ(t.row(1), "") << c.keys;  // the screen is drawn again
     EXPECT_NE(t.row(6).find("(01) Estimate option"), std::string::npos) << c.keys;
   }
@@ -195,10 +198,10 @@ TEST(EstimateData, OverpaymentOptionChoices) {
   };
   for (const Case& c : cases) {
     Session t(3);
-    t.record.estimate_figures[47] = 99;
+    t.record.estimate_figures[estimate::amount_to_apply] = 99;
     t.run_keys(std::string(open_screen) + "02" + c.keys);
-    EXPECT_EQ(t.record.estimate_figures[24], c.option) << c.keys;
-    EXPECT_EQ(t.record.estimate_figures[47], c.amount) << c.keys;
+    EXPECT_EQ(t.record.estimate_figures[estimate::application], c.option) << c.keys;
+    EXPECT_EQ(t.record.estimate_figures[estimate::amount_to_apply], c.amount) << c.keys;
   }
 }
 
@@ -209,12 +212,13 @@ TEST(EstimateData, InstallmentChoices) {
   for (auto [keys, count] : {std::pair{"2", 2}, {"052", 2}, {"\r9x1", 1}, {"4", 4}, {"3", 3}}) {
     Session t(3);
     t.run_keys(std::string(open_screen) + "03" + keys);
-    EXPECT_EQ(t.record.estimate_figures[43], count) << keys;
+    EXPECT_EQ(t.record.estimate_figures[estimate::installments], count) << keys;
     EXPECT_EQ(t.row(10), option_3 + std::to_string(count) + "]") << keys;
   }
   Session waiting(3);
   waiting.run_keys(std::string(open_screen) + "0305");
-  EXPECT_EQ(waiting.record.estimate_figures[43], 4);  // 0 and 5 are refused: still waiting
+  // 0 and 5 are refused: still waiting
+  EXPECT_EQ(waiting.record.estimate_figures[estimate::installments], 4);
   EXPECT_EQ(waiting.row(15), "Enter number of installments to be made (1-4)");
 }
 
@@ -254,15 +258,15 @@ TEST(EstimateData, RefusedSelectionsAndTheEnd) {
 TEST(EstimateData, TypedAmountThatASingleCannotHoldIsFailureSix) {
   for (auto keys : {"012" "1E39\rx", "014" "-1E39\rx", "023" "1E39\rx", "023" "1E999\rx"}) {
     Session s(3);
-    s.record.estimate_figures[23] = 7;
-    s.record.estimate_figures[47] = 7;
+    s.record.estimate_figures[estimate::amount_or_step] = 7;
+    s.record.estimate_figures[estimate::amount_to_apply] = 7;
     s.run_keys(std::string(open_screen) + keys);
     ASSERT_TRUE(s.fake.programs.handed_over.has_value()) << keys;
     EXPECT_EQ(s.fake.programs.started, "KVSSTOR") << keys;
     const Record& r = *s.fake.programs.handed_over;
     EXPECT_EQ(r.save_return_flag, 0) << keys;
-    EXPECT_EQ(r.estimate_figures[23], 7) << keys;
-    EXPECT_EQ(r.estimate_figures[47], 7) << keys;
+    EXPECT_EQ(r.estimate_figures[estimate::amount_or_step], 7) << keys;
+    EXPECT_EQ(r.estimate_figures[estimate::amount_to_apply], 7) << keys;
     EXPECT_NE(s.cells().find("An unrecoverable error < 6 > on line < 4903 >"), std::string::npos)
         << keys;
   }

@@ -8,9 +8,12 @@
 
 #include "entry_test_fixture.h"
 #include "menus_test_fixture.h"
+#include "slots.h"
 
 namespace kvs::entry::testing {
 namespace {
+
+using namespace slots;
 
 struct Fields : EntryTest, ::testing::Test {};
 
@@ -430,10 +433,10 @@ TEST_F(Fields, EndOfInputInAFieldGoesToTheSave) {
   for (const auto& routine : routines) {
     EntryTest t;
     t.keys.stop_at_end = false;
-    t.record.answers[6] = "kept";
+    t.record.answers[answer::county_municipality] = "kept";
     t.call([&] { attempt(t.e.handler, [&] { routine(t.e); }); });
     EXPECT_TRUE(t.saved_before_exit());
-    EXPECT_EQ(t.fake.programs.handed_over->answers[6], "kept");
+    EXPECT_EQ(t.fake.programs.handed_over->answers[answer::county_municipality], "kept");
     EXPECT_TRUE(t.shows("An unrecoverable error < 62 >"));
     EXPECT_TRUE(t.shows("The system will now save this clients data"));
   }

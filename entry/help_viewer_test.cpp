@@ -8,10 +8,13 @@
 #include <vector>
 
 #include "entry_test_fixture.h"
+#include "slots.h"
 #include "text_file.h"
 
 namespace kvs::entry::testing {
 namespace {
+
+using namespace slots;
 
 const std::string heading =
     std::string(24, ' ') + "HELP INFORMATION FOR: KVSHELPF" + std::string(25, ' ');
@@ -120,13 +123,13 @@ TEST_F(Help, WithoutItsEndTheReportThenTheSave) {
                         {"line\r\n>> hidden to the end\r\nx\r\n", "k"}};
   for (const Case& c : cases) {
     HelpRun t;
-    t.record.answers[6] = "kept";
+    t.record.answers[answer::county_municipality] = "kept";
     t.show(c.text, c.keys);
     EXPECT_TRUE(t.shows("An unrecoverable error < 62 > on line < "));
     EXPECT_TRUE(t.shows("> has occured in [KVSENTRY]"));
     EXPECT_EQ(t.keys.remaining(), 0u);  // the report's key was read first
     EXPECT_TRUE(t.saved_before_exit());
-    EXPECT_EQ(t.fake.programs.handed_over->answers[6], "kept");
+    EXPECT_EQ(t.fake.programs.handed_over->answers[answer::county_municipality], "kept");
   }
 }
 

@@ -1,12 +1,15 @@
 // KVSENTRY: the start-up with the Federal carry, the error handler, and the program as a
 // whole.
 #include <initializer_list>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "catalogue.h"
 #include "client_files.h"
+#include "command_loop.h"
 #include "cp437.h"
+#include "federal_carry.h"
 #include "menus.h"
 #include "messages.h"
 #include "numbers.h"
@@ -24,7 +27,7 @@ constexpr int carry_defaults_place = 1200;
 constexpr int carry_copies_place = 1210;
 constexpr int worksheet_place = 1300;
 constexpr int carry_end_place = 1400;
-constexpr int clear_answer_place = 1500;  // answers[50] cleared at every start
+constexpr int clear_answer_place = 1500;  // answer::cleared_at_start, at every start
 constexpr int first_menu_place = 1600;
 constexpr int not_available_place = 7010;
 constexpr int not_available_key_place = 7020;
@@ -125,22 +128,6 @@ void keep_not_written(Entry& e, const Failure& failure, Keyboard& keys) {
   c.locate(row, column);
 }
 
-// Sums of Federal columns, in double precision, unrounded; an infinite sum is an
-// overflow rather than a stored value.
-double figures(const Record& r, int k) {
-  return checked(double(r.federal_figures_a[k]) + double(r.federal_figures_b[k]));
-}
-double totals(const Record& r, int k) {
-  return checked(r.federal_totals_a[k] + r.federal_totals_b[k]);
-}
-
-// Federal values added from the left, in double precision, as the carry writes them.
-double sum(std::initializer_list<double> values) {
-  double total = 0;
-  for (double v : values) total = checked(total + v);
-  return total;
-}
-
 // The next number of the worksheet, 0 when the file has run out of them.
 double worksheet_number(TextFile& file) {
   if (file.at_end()) return 0;
@@ -152,14 +139,21 @@ double worksheet_number(TextFile& file) {
   }
 }
 
+// The carry's row of the medical amount.
+const FederalCarryRow& medical_row() {
+  for (const FederalCarryRow& row : federal_carry_rows())
+    if (row.rule == CarryRule::medical) return row;
+  throw std::logic_error("the Federal carry has no medical row");
+}
+
 // The medical amount carried: the Federal one plus the three amounts the client
 // worksheet holds after its first 50 lines. A missing worksheet (or a client code that
 // could name another file) leaves the Federal amount alone; a short one counts what it
 // has.
 void carry_medical_amounts(Entry& e) {
   Record& r = e.record;
-  Double& medical = item_amount(r, 32);
-  medical = r.federal_medical;
+  Double& medical = item_amount(r, medical_row().item);
+  medical = federal_carry_amount(r, medical_row());
   const std::string name = client_file_name(r, ".A");
   if (name.empty() || !e.platform.files.exists(name)) return;
   e.step(worksheet_place, [&] {
@@ -173,42 +167,21 @@ void carry_medical_amounts(Entry& e) {
 }
 
 // The Federal figures copied into the items they fill (marked " *" in their prompts),
-// each item addressed by its number.
+// by the carry's table; the medical amount follows with the worksheet's. A sum that is
+// not finite is an overflow; the record's own fields are taken as they stand.
 void copy_federal_figures(Entry& e) {
   Record& r = e.record;
-  auto a = [&r](int item) -> Double& { return item_amount(r, item); };
-  const auto& fa = r.federal_figures_a;
-  const auto& fb = r.federal_figures_b;
-
   item_text(r, 6) = r.county_municipality_code;
   if (r.taxpayer_blind == 1) item_text(r, 4) = "Y";
   if (r.spouse_blind == 1) item_text(r, 5) = "Y";
-  a(11) = totals(r, 52);
-  if (a(11) == 0) a(11) = figures(r, 0);
-  if (r.federal_detail_count > 0) {
-    a(12) = totals(r, 0);
-    a(13) = totals(r, 2);
-    a(14) = totals(r, 10);
-  } else {
-    a(12) = figures(r, 1);
-    a(13) = figures(r, 2);
-    a(14) = figures(r, 3);
+  for (const FederalCarryRow& row : federal_carry_rows()) {
+    if (row.rule == CarryRule::medical) continue;
+    if (row.kept_by_schedule != 0 && r.figures[row.kept_by_schedule] != 0) continue;
+    double amount = federal_carry_amount(r, row);
+    if (row.source_count > 0) amount = checked(amount);
+    if (row.only_when_not_zero && amount == 0) continue;
+    item_amount(r, row.item) = amount;
   }
-  a(15) = sum({fa[6], fb[6], fa[16], fb[16]});
-  // Items 16 and 20 keep a schedule's total when their schedule holds one.
-  if (r.figures[48] == 0) a(16) = sum({fa[7], fb[7], fa[8], fb[8], fa[9], fb[9]});
-  a(17) = sum({fa[11], fb[11], fa[13], fb[13]});
-  a(19) = totals(r, 75);
-  if (r.figures[49] == 0) a(20) = totals(r, 74);
-  a(21) = figures(r, 20);
-  a(22) = figures(r, 5);
-  a(23) = totals(r, 76);
-  const double rest = sum({fb[38], -double(fa[20]), -double(fb[20]), -double(fa[21]),
-                           -double(fb[21])});
-  a(26) = sum({r.federal_totals_a[77], r.federal_totals_b[77], fa[38], rest});
-  a(33) = figures(r, 35);
-  if (totals(r, 73) != 0) a(37) = totals(r, 73);
-  if (r.federal_nj_estimates != 0) a(38) = r.federal_nj_estimates;
 }
 
 // The menu number a return from the calculation display asks for: "1" to "4" (as a
@@ -229,36 +202,38 @@ Recovery handle_failure(Entry& e, const Failure& failure) {
   // A failure now is a failure of the KVSMAIN hand-over when one was under way.
   const bool main_hand_over = std::exchange(e.handing_over_to_main, false);
 
-  // A programming error is never recovered from, whatever its code or place.
+  // Programming error: never recovered from, whatever its code or place.
   if (failure.internal) unrecoverable(e, failure);
 
-  // The record file could not be written at a hand-over: the operator is told and works
-  // on. A full disk with a file prefix still goes to the main program first (rule 5).
+  // Record file not written: at a hand-over the operator is told and works on. A full
+  // disk with a file prefix still goes to the main program first (disk change, below).
   if (failure.record_unwritten && failure.place == next_program_place &&
       !(disk_full(failure) && !main_hand_over && !e.record.file_prefix.empty())) {
     record_not_written(e, failure);
     return Recovery::abandon;
   }
-  // 1. The next program's file is missing.
+  // Next program missing: its file is not there.
   if (failure.code == code::file_not_found && failure.place == next_program_place) {
     not_available(e);
     return Recovery::abandon;
   }
-  // 2. A file to be read is missing. Files are read whole, so no channel stays open.
+  // File missing: a file to be read is not there. Files are read whole, so no channel
+  // stays open.
   if (failure.code == code::file_not_found) return Recovery::abandon;
-  // 3. A field that cannot be drawn or read. End of input or a hung-up terminal is not
-  //    such a field: nobody is there to type the next one, so it goes to the report.
+  // Field unusable: a field that cannot be drawn or read. End of input or a hung-up
+  // terminal is not such a field: nobody is there to type the next one, so it goes to
+  // the report.
   if (entry_routine_place(failure.place) && failure.code != code::input_past_end)
     return Recovery::abandon;
   if (disk_full(failure)) {
-    // The hand-over to KVSMAIN failed on the full disk too: no second attempt.
+    // Disk still full: the hand-over to KVSMAIN failed on it too, so no second attempt.
     if (main_hand_over) {
       not_available(e);
       return Recovery::abandon;
     }
-    // 4. Without a file prefix there is no other disk to turn to.
+    // No other disk: without a file prefix there is none to turn to.
     if (e.record.file_prefix.empty()) return Recovery::abandon;
-    // 5. The main program takes over, to let the operator change disks.
+    // Disk change: the main program takes over, to let the operator change disks.
     Place here(main_hand_over_place);
     e.record.state_program_name = "KVSALTIN";
     e.next_program = "KVSMAIN";
@@ -267,7 +242,7 @@ Recovery handle_failure(Entry& e, const Failure& failure) {
     e.handing_over_to_main = false;
     return Recovery::abandon;
   }
-  // 6. Anything else.
+  // Anything else: the report and the save before exit.
   unrecoverable(e, failure);
 }
 
@@ -324,7 +299,7 @@ void run(Platform& platform, Record& record) {
   } else {
     e.current_menu = returned_menu(record.calc_return_menu);
   }
-  e.step(clear_answer_place, [&] { record.answers[50] = ""; });
+  e.step(clear_answer_place, [&] { record.answers[slots::answer::cleared_at_start] = ""; });
   e.step(first_menu_place, [&] {
     if (e.current_menu == 0) e.current_menu = 1;
     draw_menu(e);

@@ -9,9 +9,12 @@
 
 #include "entry_test_fixture.h"
 #include "record_file.h"
+#include "slots.h"
 
 namespace kvs::entry::testing {
 namespace {
+
+using namespace slots;
 
 const std::string carry_question =
     "Do you want to carry Federal data to (*) designated items in NJ program? (Y/N)";
@@ -46,20 +49,21 @@ struct Program : EntryTest, ::testing::Test {
 
 TEST_F(Program, FirstVisitCarriesWithoutAsking) {
   record.taxpayer_blind = 1;
-  record.answers[1] = "Y";
-  record.answers[8] = "12-31-93";
-  record.answers[50] = "left over";
+  record.answers[answer::nonresident] = "Y";
+  record.answers[answer::residency_to] = "12-31-93";
+  record.answers[answer::cleared_at_start] = "left over";
   fake.files.add("KVC01.A", worksheet("100,200,300\r\n"));
   record.federal_medical = 1000;
   run_program();
   EXPECT_EQ(keys.reads, 1);  // only the selection line's key: no question
   for (int slot : {1, 2, 3, 5, 10}) EXPECT_EQ(record.answers[slot], "N") << slot;
-  EXPECT_EQ(record.answers[4], "Y");
-  EXPECT_EQ(record.answers[8], "12-31-93");  // not an answer the first visit sets
-  EXPECT_EQ(record.answers[6], "0714");
-  EXPECT_EQ(record.answers[50], "");
+  EXPECT_EQ(record.answers[answer::taxpayer_blind], "Y");
+  // not an answer the first visit sets
+  EXPECT_EQ(record.answers[answer::residency_to], "12-31-93");
+  EXPECT_EQ(record.answers[answer::county_municipality], "0714");
+  EXPECT_EQ(record.answers[answer::cleared_at_start], "");
   for (int slot = 19; slot <= 22; ++slot) EXPECT_EQ(record.answers[slot], "N") << slot;
-  EXPECT_EQ(record.item_amounts[32], 1600);
+  EXPECT_EQ(record.item_amounts[amount::medical_expenses], 1600);
   EXPECT_EQ(record.nj_started, 1);
   EXPECT_TRUE(on_menu_title("NEW JERSEY TAX: BASIC INFORMATION - MENU 1"));
   EXPECT_EQ(row(3), dots("Do you want to file a Nonresident NJ return?", 64) + "|01|N");
@@ -79,33 +83,33 @@ TEST_F(Program, CarryCopiesEveryFederalFigureInDoublePrecision) {
     tb[k] = 20000.5 + k;
   }
   record.federal_nj_estimates = 444.75;
-  record.item_amounts[8] = 88;   // not a carried item
-  record.item_amounts[17] = 99;
+  record.item_amounts[amount::pension_exclusion] = 88;  // not a carried item
+  record.item_amounts[amount::other_retirement_exclusion] = 99;
   run_program();
   const auto& a = record.item_amounts;
   auto f = [&](int k) { return double(fa[k]) + double(fb[k]); };
   auto t = [&](int k) { return ta[k] + tb[k]; };
-  EXPECT_EQ(a[1], t(52));
-  EXPECT_EQ(a[2], f(1));  // no detail count: the figures
-  EXPECT_EQ(a[3], f(2));
-  EXPECT_EQ(a[4], f(3));
-  EXPECT_EQ(a[5], f(6) + f(16));
-  EXPECT_EQ(a[6], f(7) + f(8) + f(9));
-  EXPECT_EQ(a[7], f(11) + f(13));
-  EXPECT_EQ(a[8], 88);
-  EXPECT_EQ(a[9], t(75));
-  EXPECT_EQ(a[10], t(74));
-  EXPECT_EQ(a[11], f(20));
-  EXPECT_EQ(a[12], f(5));
-  EXPECT_EQ(a[13], t(76));
-  EXPECT_EQ(a[16], t(77) + double(fa[38]) +
+  EXPECT_EQ(a[amount::wages], t(52));
+  EXPECT_EQ(a[amount::taxable_interest], f(1));  // no detail count: the figures
+  EXPECT_EQ(a[amount::tax_exempt_interest], f(2));
+  EXPECT_EQ(a[amount::dividends], f(3));
+  EXPECT_EQ(a[amount::business_profits], f(6) + f(16));
+  EXPECT_EQ(a[amount::property_gains], f(7) + f(8) + f(9));
+  EXPECT_EQ(a[amount::pensions], f(11) + f(13));
+  EXPECT_EQ(a[amount::pension_exclusion], 88);
+  EXPECT_EQ(a[amount::partnership_income], t(75));
+  EXPECT_EQ(a[amount::rents_and_royalties], t(74));
+  EXPECT_EQ(a[amount::gambling_winnings], f(20));
+  EXPECT_EQ(a[amount::alimony_received], f(5));
+  EXPECT_EQ(a[amount::s_corporation_income], t(76));
+  EXPECT_EQ(a[amount::other_income], t(77) + double(fa[38]) +
                        (double(fb[38]) - double(fa[20]) - double(fb[20]) - double(fa[21]) -
                         double(fb[21])));
-  EXPECT_EQ(a[17], 99);
-  EXPECT_EQ(a[33], f(35));
-  EXPECT_EQ(a[37], t(73));
-  EXPECT_EQ(a[38], 444.75);
-  EXPECT_EQ(a[5], 6045.5);  // unrounded: the quarters and halves are kept
+  EXPECT_EQ(a[amount::other_retirement_exclusion], 99);
+  EXPECT_EQ(a[amount::alimony_paid], f(35));
+  EXPECT_EQ(a[amount::nj_withheld], t(73));
+  EXPECT_EQ(a[amount::nj_estimated_payments], 444.75);
+  EXPECT_EQ(a[amount::business_profits], 6045.5);  // unrounded: the quarters and halves are kept
 }
 
 TEST_F(Program, CarryConditions) {
@@ -122,7 +126,7 @@ TEST_F(Program, CarryConditions) {
          r.federal_figures_a[0] = 30000;  // slot 0 is real data
          r.federal_figures_b[0] = 1234.5f;
        },
-       [](const Record& r) { EXPECT_EQ(r.item_amounts[1], 31234.5); }},
+       [](const Record& r) { EXPECT_EQ(r.item_amounts[amount::wages], 31234.5); }},
       {"interest and dividends from the totals with a detail count",
        [](Record& r) {
          r.federal_detail_count = 1;
@@ -133,45 +137,45 @@ TEST_F(Program, CarryConditions) {
          r.federal_figures_a[1] = 999;
        },
        [](const Record& r) {
-         EXPECT_EQ(r.item_amounts[2], 11);
-         EXPECT_EQ(r.item_amounts[3], 20);
-         EXPECT_EQ(r.item_amounts[4], 30);
+         EXPECT_EQ(r.item_amounts[amount::taxable_interest], 11);
+         EXPECT_EQ(r.item_amounts[amount::tax_exempt_interest], 20);
+         EXPECT_EQ(r.item_amounts[amount::dividends], 30);
        }},
       {"a Schedule B total keeps item 16, a Schedule C total item 20",
        [](Record& r) {
-         r.figures[48] = 1;
-         r.figures[49] = 1;
-         r.item_amounts[6] = 66;
-         r.item_amounts[10] = 1010;
+         r.figures[figure::schedule_b_total] = 1;
+         r.figures[figure::schedule_c_total] = 1;
+         r.item_amounts[amount::property_gains] = 66;
+         r.item_amounts[amount::rents_and_royalties] = 1010;
          r.federal_figures_a[7] = 5;
          r.federal_totals_a[74] = 7;
        },
        [](const Record& r) {
-         EXPECT_EQ(r.item_amounts[6], 66);
-         EXPECT_EQ(r.item_amounts[10], 1010);
+         EXPECT_EQ(r.item_amounts[amount::property_gains], 66);
+         EXPECT_EQ(r.item_amounts[amount::rents_and_royalties], 1010);
        }},
       {"withholding and estimates only when not 0",
        [](Record& r) {
-         r.item_amounts[37] = 370;
-         r.item_amounts[38] = 380;
+         r.item_amounts[amount::nj_withheld] = 370;
+         r.item_amounts[amount::nj_estimated_payments] = 380;
        },
        [](const Record& r) {
-         EXPECT_EQ(r.item_amounts[37], 370);
-         EXPECT_EQ(r.item_amounts[38], 380);
+         EXPECT_EQ(r.item_amounts[amount::nj_withheld], 370);
+         EXPECT_EQ(r.item_amounts[amount::nj_estimated_payments], 380);
        }},
       {"the blind flags only when 1; answers of items 50 to 53 kept when set",
        [](Record& r) {
          r.taxpayer_blind = 2;
          r.spouse_blind = 1;
-         r.answers[19] = "Y";
-         r.answers[21] = "x";
+         r.answers[answer::more_than_one_residence] = "Y";
+         r.answers[answer::multiple_dwelling_units] = "x";
        },
        [](const Record& r) {
-         EXPECT_EQ(r.answers[4], "N");
-         EXPECT_EQ(r.answers[5], "Y");
-         EXPECT_EQ(r.answers[19], "Y");
-         EXPECT_EQ(r.answers[20], "N");
-         EXPECT_EQ(r.answers[21], "x");
+         EXPECT_EQ(r.answers[answer::taxpayer_blind], "N");
+         EXPECT_EQ(r.answers[answer::spouse_blind], "Y");
+         EXPECT_EQ(r.answers[answer::more_than_one_residence], "Y");
+         EXPECT_EQ(r.answers[answer::shared_ownership], "N");
+         EXPECT_EQ(r.answers[answer::multiple_dwelling_units], "x");
        }},
   };
   for (const Case& c : cases) {
@@ -194,10 +198,10 @@ TEST_F(Program, LaterVisitAsksFirst) {
     EntryTest t;
     t.record.nj_started = 1;
     t.record.county_municipality_code = "0714";
-    t.record.answers[1] = "Y";  // items 1 to 5 and 8 are not set again
-    t.record.answers[10] = "Y";
-    t.record.answers[6] = "typed";
-    t.record.item_amounts[32] = 55;
+    t.record.answers[answer::nonresident] = "Y";  // items 1 to 5 and 8 are not set again
+    t.record.answers[answer::forms_needed] = "Y";
+    t.record.answers[answer::county_municipality] = "typed";
+    t.record.item_amounts[amount::medical_expenses] = 55;
     t.record.federal_medical = 900;
     t.keys.press(c.key);
     t.keys.type("0");  // the question's key, then the selection line
@@ -205,10 +209,10 @@ TEST_F(Program, LaterVisitAsksFirst) {
     t.fake.console.write("left by KVSCALCS");
     // Stop at the second selection key, to look at the screen as it stood.
     t.call([&] { run(t.platform, t.record); });
-    EXPECT_EQ(t.record.answers[6], c.carries ? "0714" : "typed") << c.key;
-    EXPECT_EQ(t.record.item_amounts[32], c.carries ? 900 : 55) << c.key;
-    EXPECT_EQ(t.record.answers[1], "Y");
-    EXPECT_EQ(t.record.answers[10], "Y");
+    EXPECT_EQ(t.record.answers[answer::county_municipality], c.carries ? "0714" : "typed") << c.key;
+    EXPECT_EQ(t.record.item_amounts[amount::medical_expenses], c.carries ? 900 : 55) << c.key;
+    EXPECT_EQ(t.record.answers[answer::nonresident], "Y");
+    EXPECT_EQ(t.record.answers[answer::forms_needed], "Y");
     EXPECT_EQ(t.record.nj_started, 1);
     EXPECT_TRUE(t.row(2).find("MENU 1") != std::string::npos);
   }
@@ -257,7 +261,7 @@ TEST_F(Program, Worksheet) {
     t.record.federal_medical = 1000;
     if (!c.name.empty()) t.fake.files.add(c.name, c.content);
     t.run_program();
-    EXPECT_EQ(t.record.item_amounts[32], c.expected);
+    EXPECT_EQ(t.record.item_amounts[amount::medical_expenses], c.expected);
     EXPECT_FALSE(t.fake.programs.started);  // never a report, never the save
     EXPECT_TRUE(t.row(2).find("MENU 1") != std::string::npos);
     if (c.refused) {
@@ -297,12 +301,12 @@ TEST_F(Program, ReturnFromTheCalculationDisplay) {
     t.record.nj_started = 1;
     t.record.calc_return_menu = c.menu;
     t.record.federal_medical = 5;
-    t.record.answers[50] = "x";
+    t.record.answers[answer::cleared_at_start] = "x";
     t.run_program();
     EXPECT_NE(t.row(2).find("NEW JERSEY TAX: " + c.title), std::string::npos) << c.menu;
     EXPECT_EQ(t.keys.reads, 1) << c.menu;  // no question
-    EXPECT_EQ(t.record.item_amounts[32], 0) << c.menu;  // no carry
-    EXPECT_EQ(t.record.answers[50], "") << c.menu;
+    EXPECT_EQ(t.record.item_amounts[amount::medical_expenses], 0) << c.menu;  // no carry
+    EXPECT_EQ(t.record.answers[answer::cleared_at_start], "") << c.menu;
     EXPECT_EQ(t.record.calc_return_menu, c.menu);
   }
 }
@@ -371,7 +375,7 @@ TEST_F(Program, SelectionSwitchesToTheItemsMenu) {
   keys.type("05");
   run_program();
   EXPECT_TRUE(on_menu_title("BASIC INFORMATION - MENU 1"));
-  EXPECT_EQ(record.answers[5], "N");  // empty became "N"
+  EXPECT_EQ(record.answers[answer::spouse_blind], "N");  // empty became "N"
   EXPECT_EQ(row(7), dots("Is spouse blind or disabled? *", 64) + "|05|N");
 }
 
@@ -442,7 +446,7 @@ TEST_F(Program, EndHandsTheRecordOnWithAnEmptyMenu) {
     t.run_program();
     EXPECT_EQ(t.fake.programs.started, "KVSCALCS") << typed;
     EXPECT_EQ(t.fake.programs.handed_over->calc_return_menu, "") << typed;
-    EXPECT_EQ(t.fake.programs.handed_over->answers[1], "N") << typed;
+    EXPECT_EQ(t.fake.programs.handed_over->answers[answer::nonresident], "N") << typed;
   }
 }
 
@@ -535,7 +539,7 @@ TEST_F(Program, DiskFullAgainAtTheMainProgramIsNotTriedTwice) {
   t.keys.type("CAx01");
   t.run_program();
   EXPECT_TRUE(t.row(2).find("MENU 1") != std::string::npos);
-  EXPECT_EQ(t.record.answers[1], "N");  // the operator works on
+  EXPECT_EQ(t.record.answers[answer::nonresident], "N");  // the operator works on
   EXPECT_EQ(t.fake.programs.attempts.size(), 2u);
 }
 
@@ -553,12 +557,13 @@ TEST_F(Program, MissingMainProgramShowsTheMessageAndTheMenu) {
 
 TEST_F(Program, UnrecoverableFailureReportsAndSaves) {
   on_menu(1);
-  record.answers[6] = "0714";
+  record.answers[answer::county_municipality] = "0714";
   fake.programs.fail("KVSCALCS", code::device_io);
   keys.type("07013193\r\rCAx");
   run_program();
   EXPECT_TRUE(saved_before_exit());
-  EXPECT_EQ(fake.programs.handed_over->answers[7], "01-31-93");  // nothing entered is lost
+  // nothing entered is lost
+  EXPECT_EQ(fake.programs.handed_over->answers[answer::residency_from], "01-31-93");
   EXPECT_EQ(fake.programs.handed_over->calc_return_menu, "1");
   EXPECT_TRUE(shows("An unrecoverable error < 57 > on line < 9951 > has occured in [KVSENTRY]"));
   EXPECT_TRUE(shows("The system will now save this clients data before exiting, please wait."));
@@ -577,12 +582,12 @@ TEST_F(Program, ProgrammingErrorAtTheHandOverIsReportedNotRecovered) {
 
 TEST_F(Program, EndOfInputAtTheSelectionLineSavesWithoutAKey) {
   on_menu(2);
-  record.item_amounts[1] = 5000;
+  record.item_amounts[amount::wages] = 5000;
   keys.type("11123\r");
   keys.stop_at_end = false;
   run_program();
   EXPECT_TRUE(saved_before_exit());
-  EXPECT_EQ(fake.programs.handed_over->item_amounts[1], 123);
+  EXPECT_EQ(fake.programs.handed_over->item_amounts[amount::wages], 123);
   EXPECT_TRUE(shows("An unrecoverable error < 62 >"));
 }
 
@@ -596,7 +601,7 @@ TEST_F(Program, SaveProgramMissingEndsWithTheRecordKept) {
   EXPECT_EQ(fake.programs.ended->status, 1);
   ASSERT_TRUE(fake.programs.kept);
   EXPECT_EQ(fake.programs.kept->save_return_flag, 0);
-  EXPECT_EQ(fake.programs.kept->answers[3], "N");
+  EXPECT_EQ(fake.programs.kept->answers[answer::nj2210_attached], "N");
   EXPECT_FALSE(fake.programs.started);
 }
 
@@ -640,11 +645,11 @@ TEST_F(Program, RecordFileNotWrittenAtTheHandOverKeepsTheOperatorOnTheMenu) {
     t.run_program();
     EXPECT_TRUE(t.row(2).find("MENU 2") != std::string::npos) << c.code;
     EXPECT_EQ(t.row(17).find("NOT WRITTEN"), std::string::npos) << c.code;
-    EXPECT_EQ(t.record.item_amounts[1], 123) << c.code;
+    EXPECT_EQ(t.record.item_amounts[amount::wages], 123) << c.code;
     t.keys.type("CA");  // mended: the hand-over goes through
     t.run_program();
     EXPECT_EQ(t.fake.programs.started, "KVSCALCS") << c.code;
-    EXPECT_EQ(t.fake.programs.handed_over->item_amounts[1], 123) << c.code;
+    EXPECT_EQ(t.fake.programs.handed_over->item_amounts[amount::wages], 123) << c.code;
   }
 }
 
@@ -684,7 +689,7 @@ TEST_F(Program, EndOfInputAtTheRecordMessageRescuesTheRecord) {
   ASSERT_TRUE(exit);
   EXPECT_EQ(exit->status, 1);
   ASSERT_TRUE(fake.programs.rescued);
-  EXPECT_EQ(fake.programs.rescued->item_amounts[1], 123);
+  EXPECT_EQ(fake.programs.rescued->item_amounts[amount::wages], 123);
   EXPECT_EQ(fake.programs.rescued->save_return_flag, 0);
   EXPECT_NE(exit->message.find("KVSRETRN.JSON could not be written (error 76); the record is "
                                "saved in /home/preparer/KVS-RESCUE-C01.json."),
@@ -713,7 +718,7 @@ TEST_F(Program, SaveBeforeExitThatCannotWriteTheRecordRescuesIt) {
     EXPECT_TRUE(t.shows("The system will now save this clients data before exiting, please wait."));
     if (rescue_error == 0) {
       ASSERT_TRUE(t.fake.programs.rescued);
-      EXPECT_EQ(t.fake.programs.rescued->item_amounts[1], 123);
+      EXPECT_EQ(t.fake.programs.rescued->item_amounts[amount::wages], 123);
       EXPECT_TRUE(t.shows("The record file could not be written (error 70). The client's data "
                           "are saved in"))
           << t.fake.console.dump();

@@ -5,9 +5,12 @@
 
 #include "entry_test_fixture.h"
 #include "record_keeper.h"
+#include "slots.h"
 
 namespace kvs::entry::testing {
 namespace {
+
+using namespace slots;
 
 std::string answer_row(std::string label, std::string number, std::string answer) {
   std::string row = dots(label, 64) + "|" + number + "|" + answer.substr(0, 11);
@@ -32,11 +35,11 @@ struct MenuOne : MenuOneRun, ::testing::Test {};
 TEST_F(MenuOne, DrawnLineByLine) {
   const char* answers[] = {"", "Y", "N", "", "Y", "N", "0714-COUNTY-LONG"};
   for (int n = 1; n <= 6; ++n) record.answers[n] = answers[n];
-  record.answers[7] = "01-01-93";
-  record.answers[8] = "06-30-93";
-  record.answers[9] = "PENNSYLVANIA";
-  record.answers[10] = "Y";
-  record.item_amounts[26] = 2;
+  record.answers[answer::residency_from] = "01-01-93";
+  record.answers[answer::residency_to] = "06-30-93";
+  record.answers[answer::residency_state] = "PENNSYLVANIA";
+  record.answers[answer::forms_needed] = "Y";
+  record.item_amounts[amount::dependents_at_college] = 2;
   type("");
   EXPECT_EQ(row(1), "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp");
   EXPECT_EQ(row(2), std::string(17, '\xCD') + " NEW JERSEY TAX: BASIC INFORMATION - MENU 1 " +
@@ -77,18 +80,19 @@ TEST_F(MenuOne, TogglesDifferInWhatAnEmptyAnswerBecomes) {
   for (const Case& c : cases) {
     MenuOneRun t;
     t.record.answers[c.slot] = c.before;
-    t.record.answers[8] = "12-31-93";
+    t.record.answers[answer::residency_to] = "12-31-93";
     t.type(c.keys);
     EXPECT_EQ(t.record.answers[c.slot], c.after) << c.keys << " " << c.before;
     EXPECT_EQ(t.row(c.row).substr(68), c.after) << c.keys;
-    EXPECT_EQ(t.record.answers[8], "12-31-93");  // item 8 is answers[10], never [8]
+    // item 8 is answers[10], never [8]
+    EXPECT_EQ(t.record.answers[answer::residency_to], "12-31-93");
   }
 }
 
 TEST_F(MenuOne, TextItemsKeepTheWholeAnswer) {
-  record.answers[6] = "OLD";
+  record.answers[answer::county_municipality] = "OLD";
   type("06" "ABCDEFGHIJKLMNO\r");  // 15 characters
-  EXPECT_EQ(record.answers[6], "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(record.answers[answer::county_municipality], "ABCDEFGHIJKLMNO");
   EXPECT_EQ(row(8), answer_row("County/municipality code *", "06", "ABCDEFGHIJK"));
 
   MenuOneRun t;
@@ -100,9 +104,9 @@ TEST_F(MenuOne, TextItemsKeepTheWholeAnswer) {
   EXPECT_FALSE(t.highlighted(21, 64));
 
   MenuOneRun u;
-  u.record.answers[9] = "NEW YORK";
+  u.record.answers[answer::residency_state] = "NEW YORK";
   u.type("09 \r");
-  EXPECT_EQ(u.record.answers[9], "");
+  EXPECT_EQ(u.record.answers[answer::residency_state], "");
   EXPECT_EQ(u.row(11), answer_row("State of residency (if a nonresident)", "09", ""));
 }
 
@@ -122,8 +126,8 @@ TEST_F(MenuOne, PartYearDates) {
   for (const Case& c : cases) {
     MenuOneRun t;
     t.type(c.keys);
-    EXPECT_EQ(t.record.answers[7], c.from) << c.keys;
-    EXPECT_EQ(t.record.answers[8], c.to) << c.keys;
+    EXPECT_EQ(t.record.answers[answer::residency_from], c.from) << c.keys;
+    EXPECT_EQ(t.record.answers[answer::residency_to], c.to) << c.keys;
     EXPECT_EQ(t.row(9), dots("Part-year NJ residency", 30) + "|07|" + c.line) << c.keys;
   }
   // The prompts of the two dates.
@@ -131,21 +135,21 @@ TEST_F(MenuOne, PartYearDates) {
   t.type("07");
   EXPECT_EQ(t.row(21), "Type Part-year NJ resident-From (e.g. MMDDYY):");
   MenuOneRun u;
-  u.record.answers[7] = "01-01-93";
+  u.record.answers[answer::residency_from] = "01-01-93";
   u.type("07\r");
   EXPECT_EQ(u.row(21), "Type Part-year NJ resident-To (e.g. MMDDYY):");
-  EXPECT_EQ(u.record.answers[7], "01-01-93");
+  EXPECT_EQ(u.record.answers[answer::residency_from], "01-01-93");
 }
 
 TEST_F(MenuOne, CollegeDependentsAreRoundedAsEveryAmount) {
   type("10" "2.6\r");
-  EXPECT_EQ(record.item_amounts[26], 3);
+  EXPECT_EQ(record.item_amounts[amount::dependents_at_college], 3);
   EXPECT_EQ(row(12), dots("Dependents attending colleges", 64) + "|10|          3");
 
   MenuOneRun t;
-  t.record.item_amounts[26] = 4;
+  t.record.item_amounts[amount::dependents_at_college] = 4;
   t.type("10" "\r");
-  EXPECT_EQ(t.record.item_amounts[26], 4);
+  EXPECT_EQ(t.record.item_amounts[amount::dependents_at_college], 4);
 
   MenuOneRun u;
   u.type("10");
@@ -154,11 +158,11 @@ TEST_F(MenuOne, CollegeDependentsAreRoundedAsEveryAmount) {
 
 // No handler changes another item, and a record text shows as its PC glyphs.
 TEST_F(MenuOne, HandlersTouchOnlyTheirItem) {
-  record.answers[9] = "A\x1b[2JB";
+  record.answers[answer::residency_state] = "A\x1b[2JB";
   const Record before = record;
   type("04");
   Record expected = before;
-  expected.answers[4] = "N";
+  expected.answers[answer::taxpayer_blind] = "N";
   // The account of the changes the record file keeps (what changed, and when) aside.
   Record handled = record;
   clear_unsaved_changes(handled);

@@ -1,5 +1,6 @@
-// The menu engine: the item line layouts, the menu frame and detail-screen title, the
-// hand-over to the next program and the command loop on the selection line.
+// The menu engine: the item line layouts, the menu frame and detail-screen title, and
+// the hand-over to the next program. The command loop, which dispatches to the menus,
+// stands above them in command_loop.h.
 #pragma once
 
 #include <string>
@@ -22,8 +23,5 @@ void screen_title(Entry& e, std::string_view title);
 // Shows the wait box and starts next_program; comes back only when its file is missing
 // (after the not-available message, a key and the menu redrawn).
 void start_next_program(Entry& e);
-
-// The command loop on the selection line; it ends only by starting another program.
-void command_loop(Entry& e);
 
 }  // namespace kvs::entry

@@ -10,30 +10,14 @@
 #include "menus.h"
 #include "menus_test_fixture.h"
 #include "record_file.h"
+#include "slots.h"
 
 namespace kvs::entry::testing {
 namespace {
 
-// The labels of the menus' items as the operator sees them.
-const std::vector<std::string> menu_2_labels = {
-    "Wages, salaries, tips, and other employee compensation *",
-    "Taxable interest *",
-    "Tax-exempt interest *",
-    "Dividends *",
-    "Net profits from business *",
-    "Net gains or income from disposition of property (NJ Sch-B) *",
-    "Pensions, annuities, IRA's-taxable amount received *",
-    "NJ pension exclusion",
-    "Partnership income *",
-    "Rent, royalty, patents, copyright income (NJ Sch-C) *",
-    "Net gambling winnings *",
-    "Alimony & separate maintenance payments received *",
-    "S Corporation income *",
-    "",
-    "",
-    "Other income *",
-    "Other retirement income exclusion",
-};
+using namespace slots;
+
+// The labels of menus 3 and 4 as the operator sees them (menu 2's: catalogue_label).
 const std::vector<std::string> menu_3_labels = {
     "",
     "Total medical expenses *",
@@ -89,8 +73,8 @@ std::string answer_row(std::string_view label, std::string_view number, std::str
 TEST(MenuTwo, DrawnWithEveryItemLine) {
   Session s(2);
   for (int n = 1; n <= 17; ++n) s.record.item_amounts[n] = 1000 * n;
-  s.record.item_amounts[6] = -250;
-  s.record.answers[11] = "Consulting";
+  s.record.item_amounts[amount::property_gains] = -250;
+  s.record.answers[answer::other_income] = "Consulting";
   s.run_keys("");
   std::vector<std::string> rows = {command_row,
                                    std::string(19, '\xCD') +
@@ -98,7 +82,7 @@ TEST(MenuTwo, DrawnWithEveryItemLine) {
                                        std::string(19, '\xCD')};
   for (int n = 11; n <= 27; ++n) {
     const std::string value = n == 16 ? "-250" : std::to_string(n - 10) + ",000";
-    const std::string label = n == 26 ? "Other income: Consulting" : menu_2_labels[n - 11];
+    const std::string label = n == 26 ? "Other income: Consulting" : catalogue_label(n);
     rows.push_back(amount_row(label, number_text(n), value));
   }
   rows.push_back(selection_row);  // the selection line takes the rule's row
@@ -111,7 +95,7 @@ TEST(MenuTwo, DrawnWithEveryItemLine) {
 TEST(MenuThree, DrawnWithEveryItemLine) {
   Session s(3);
   for (int n = 31; n <= 43; ++n) s.record.item_amounts[n] = n;
-  s.record.answers[12] = "NEW YORK";
+  s.record.answers[answer::other_state] = "NEW YORK";
   s.run_keys("");
   std::vector<std::string> rows = {
       command_row, std::string(10, '\xCD') +
@@ -134,19 +118,20 @@ TEST(MenuThree, DrawnWithEveryItemLine) {
 
 TEST(MenuFour, DrawnWithEveryItemLine) {
   Session s(4);
-  s.record.answers[15] = "123         -4        7           -                     ";
-  s.record.answers[16] = std::string(50, 'A');
-  s.record.answers[17] = "TRENTON";
-  s.record.answers[18] = "H";
-  s.record.answers[19] = "Y";
-  s.record.answers[22] = "N";
+  s.record.answers[answer::property_location] =
+      "123         -4        7           -                     ";
+  s.record.answers[answer::nj_address] = std::string(50, 'A');
+  s.record.answers[answer::nj_municipality] = "TRENTON";
+  s.record.answers[answer::designation] = "H";
+  s.record.answers[answer::more_than_one_residence] = "Y";
+  s.record.answers[answer::shared_rent] = "N";
   for (int n = 54; n <= 60; ++n) s.record.item_amounts[n - 1] = 100 * n;
   s.run_keys("");
   std::vector<std::string> rows = {
       command_row,
       std::string(11, '\xCD') + " NEW JERSEY TAX: HOMESTEAD PROPERTY TAX REBATE - MENU 4 " +
           std::string(12, '\xCD'),
-      location_row("Homeowner res.", "46", s.record.answers[15]),
+      location_row("Homeowner res.", "46", s.record.answers[answer::property_location]),
       location_row("NJ Addr. (if diff)", "47", std::string(50, 'A')),
       location_row("NJ muni. (if diff)", "48", "TRENTON")};
   const char* answers[] = {"H", "Y", "", "", "N"};
@@ -175,7 +160,7 @@ TEST(MenuItems, AmountsGoToTheirSlots) {
   std::vector<Case> cases;
   for (int n = 11; n <= 27; ++n) {
     if (n == 24 || n == 25 || n == 26) continue;
-    cases.push_back({2, n, n - 10, n - 8, menu_2_labels[n - 11],
+    cases.push_back({2, n, n - 10, n - 8, catalogue_label(n),
                      n == 16 || n == 20 ? "n" : ""});
   }
   for (int n = 32; n <= 43; ++n) {
@@ -231,12 +216,12 @@ TEST(MenuTwo, ScheduleQuestion) {
       {"16\r", std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)", ""},
       {"16y", std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)", ""},
       {"16 ", std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)", ""},
-      {"16n", "", "Enter " + menu_2_labels[5] + ": "},
-      {"16-", "", "Enter " + menu_2_labels[5] + ": "},
-      {"16N", "", "Enter " + menu_2_labels[5] + ": "},
+      {"16n", "", "Enter " + catalogue_label(16) + ": "},
+      {"16-", "", "Enter " + catalogue_label(16) + ": "},
+      {"16N", "", "Enter " + catalogue_label(16) + ": "},
       {"20x", std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)", ""},
       {"20\r", std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)", ""},
-      {"20n", "", "Enter " + menu_2_labels[9] + ": "},
+      {"20n", "", "Enter " + catalogue_label(20) + ": "},
   };
   for (const Case& c : cases) {
     Session s(2);
@@ -256,8 +241,8 @@ TEST(MenuTwo, OtherIncomeDescriptionAndAmount) {
   Session s(2);
   const std::string typed = "ABCDEF" + std::string(39, 'x');  // 45 characters
   s.run_keys("26" + typed + "\r" + "250\r");
-  EXPECT_EQ(s.record.answers[11], std::string(39, 'x'));
-  EXPECT_EQ(s.record.item_amounts[16], 250);
+  EXPECT_EQ(s.record.answers[answer::other_income], std::string(39, 'x'));
+  EXPECT_EQ(s.record.item_amounts[amount::other_income], 250);
   EXPECT_EQ(s.row(18), amount_row("Other income: " + std::string(39, 'x'), "26", "250"));
 }
 
@@ -273,8 +258,8 @@ TEST(MenuThree, OtherStateNameAndAmount) {
   EXPECT_EQ(asked.full_row(21).substr(0, 26), "Type Name of other state: ");
   Session s(3);
   s.run_keys("34ABCDEPENNSYLVANIA ST\r1500\r");  // 20 characters
-  EXPECT_EQ(s.record.answers[12], "PENNSYLVANIA ST");
-  EXPECT_EQ(s.record.item_amounts[34], 1500);
+  EXPECT_EQ(s.record.answers[answer::other_state], "PENNSYLVANIA ST");
+  EXPECT_EQ(s.record.item_amounts[amount::income_taxed_elsewhere], 1500);
   EXPECT_EQ(s.row(6), amount_row(menu_3_labels[3] + ": PENNSYLVANIA ST", "34", "1,500"));
 
   Session empty(3);
@@ -292,36 +277,36 @@ TEST(MenuFour, BlockLotAndQualifier) {
                            "7" + std::string(11, ' ') + "-" + std::string(8, ' ') + " " +
                            std::string(12, ' ');
   ASSERT_EQ(text.size(), 56u);
-  EXPECT_EQ(s.record.answers[15], text);
+  EXPECT_EQ(s.record.answers[answer::property_location], text);
   EXPECT_EQ(s.row(3), location_row("Homeowner res.", "46", text));
 
   // Each part comes back as the operator typed it, at its own prompt.
   Session prompts(4);
-  prompts.record.answers[15] = text;
+  prompts.record.answers[answer::property_location] = text;
   prompts.run_keys("46\r\r\r\r");
   EXPECT_EQ(prompts.full_row(21).substr(0, 32), "Type Qualifier (if applicable): ");
 
   // Spaces at every prompt clear every part, and the text with them.
   Session cleared(4);
-  cleared.record.answers[15] = text;
+  cleared.record.answers[answer::property_location] = text;
   cleared.run_keys("46 \r \r \r \r \r");
-  EXPECT_EQ(cleared.record.answers[15], "");
+  EXPECT_EQ(cleared.record.answers[answer::property_location], "");
   EXPECT_EQ(cleared.row(3), location_row("Homeowner res.", "46", ""));
 
   // A qualifier alone still makes the whole 56-character text.
   Session qualifier(4);
   qualifier.run_keys("46\r\r\r\rQ1\r");
-  EXPECT_EQ(qualifier.record.answers[15], std::string(12, ' ') + "-" + std::string(8, ' ') + " " +
-                                              std::string(12, ' ') + "-" + std::string(8, ' ') +
-                                              " " + "Q1" + std::string(10, ' '));
+  EXPECT_EQ(qualifier.record.answers[answer::property_location],
+            std::string(12, ' ') + "-" + std::string(8, ' ') + " " + std::string(12, ' ') + "-" +
+                std::string(8, ' ') + " " + "Q1" + std::string(10, ' '));
 }
 
 TEST(MenuFour, AddressAndMunicipality) {
   Session s(4);
   const std::string typed = "0123456789" + std::string(50, 'M');
   s.run_keys("47" + typed + "\r48TRENTON\r");
-  EXPECT_EQ(s.record.answers[16], std::string(50, 'M'));
-  EXPECT_EQ(s.record.answers[17], "TRENTON");
+  EXPECT_EQ(s.record.answers[answer::nj_address], std::string(50, 'M'));
+  EXPECT_EQ(s.record.answers[answer::nj_municipality], "TRENTON");
   EXPECT_EQ(s.row(4), location_row("NJ Addr. (if diff)", "47", std::string(50, 'M')));
   EXPECT_EQ(s.row(5), location_row("NJ muni. (if diff)", "48", "TRENTON"));
 }
@@ -336,9 +321,10 @@ TEST(MenuFour, Designation) {
   };
   for (const Case& c : cases) {
     Session s(4);
-    s.record.answers[18] = c.stored;
+    s.record.answers[answer::designation] = c.stored;
     s.run_keys("49" + c.key);
-    EXPECT_EQ(s.record.answers[18], c.result) << "key " << c.key << " on " << c.stored;
+    EXPECT_EQ(s.record.answers[answer::designation], c.result)
+        << "key " << c.key << " on " << c.stored;
     EXPECT_EQ(s.row(6), answer_row(menu_4_labels[3], "49", c.result));
   }
 }
@@ -367,12 +353,12 @@ TEST(MenuFour, YesNoTogglesTurnEmptyIntoYes) {
 TEST(MenuItems, OverflowingAmountIsNeverStored) {
   for (auto keys : {"121E39\rx", "541E39\rx", "121E400\rx"}) {
     Session s(keys[0] == '5' ? 4 : 2);
-    s.record.item_amounts[2] = 5;
-    s.record.item_amounts[53] = 5;
+    s.record.item_amounts[amount::taxable_interest] = 5;
+    s.record.item_amounts[amount::spouse_income] = 5;
     s.run_keys(keys);
     const Record& r = s.fake.programs.handed_over ? *s.fake.programs.handed_over : s.record;
-    EXPECT_EQ(r.item_amounts[2], 5) << keys;
-    EXPECT_EQ(r.item_amounts[53], 5) << keys;
+    EXPECT_EQ(r.item_amounts[amount::taxable_interest], 5) << keys;
+    EXPECT_EQ(r.item_amounts[amount::spouse_income], 5) << keys;
     EXPECT_NO_THROW(record_from_json(record_to_json(s.record), "test")) << keys;
   }
 }

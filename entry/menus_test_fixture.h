@@ -11,9 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "catalogue.h"
 #include "entry_test_fixture.h"
 
 namespace kvs::entry::testing {
+
+// Item `number`'s label as the catalogue holds it; menu 2's labels are also those of
+// the nonresident's source income lines.
+inline std::string catalogue_label(int number) {
+  return std::string(catalogue_item(number).prompt);
+}
 
 // A record that opens the entry program on `menu` (as after a calculation display, so
 // that no Federal carry runs), with colours of its own.

@@ -7,10 +7,13 @@
 #include "masks.h"
 #include "menus.h"
 #include "numbers.h"
+#include "slots.h"
 
 namespace kvs::entry {
 
 namespace {
+
+using namespace slots;
 
 // Place numbers of the nonresident data screen's steps.
 constexpr int draw_place = 4800;
@@ -34,7 +37,7 @@ constexpr std::string_view business_label = "Business allocation";
 constexpr std::string_view business_line_mask =
     R"(\                    \|\\|Line no.-\   \ Amt-#########, x ####.##% = #########,)";
 
-// Lines 2 to 5: figures[n + 19].
+// Lines 2 to 5: the wage figures, from wages_to_allocate on.
 constexpr const char* wage_labels[] = {
     "Wages, salaries, tips, etc. required to be allocated",
     "Total days in taxable year",
@@ -42,20 +45,29 @@ constexpr const char* wage_labels[] = {
     "Days worked outside New Jersey",
 };
 
-float& wage_figure(Entry& e, int n) { return e.record.figures[n + 19]; }
+float& wage_figure(Entry& e, int n) { return e.record.figures[figure::wages_to_allocate + n - 2]; }
 
 // Business line n (6 or 7): line number text, amount, percentage as a decimal, result.
-std::string& business_line_number(Entry& e, int n) { return e.record.answers[n + 7]; }
-float& business_amount(Entry& e, int n) { return e.record.figures[n + 25]; }
-float& business_decimal(Entry& e, int n) { return e.record.figures[n + 27]; }
-float& business_result(Entry& e, int n) { return e.record.figures[n + 29]; }
+std::string& business_line_number(Entry& e, int n) {
+  return e.record.answers[answer::business_line(n - 5)];
+}
+float& business_amount(Entry& e, int n) {
+  return e.record.figures[figure::business_to_allocate(n - 5)];
+}
+float& business_decimal(Entry& e, int n) {
+  return e.record.figures[figure::business_percentage(n - 5)];
+}
+float& business_result(Entry& e, int n) {
+  return e.record.figures[figure::business_allocated(n - 5)];
+}
 
 std::string wage_line(Entry& e, int n) {
   return amount_line(with_leader(wage_labels[n - 2]), item_number_text(n), wage_figure(e, n));
 }
 
 std::string allocated_salary_line(Entry& e) {
-  return amount_line(with_leader(allocated_salary_label), "", e.record.figures[27]);
+  return amount_line(with_leader(allocated_salary_label), "",
+                     e.record.figures[figure::allocated_wages]);
 }
 
 std::string business_line(Entry& e, int n) {
@@ -74,13 +86,16 @@ std::string business_line(Entry& e, int n) {
 // (worked out in double precision, kept from 0 to 1).
 void allocate_wages(Entry& e) {
   auto& f = e.record.figures;
-  f[25] = single_sum(f[22], -f[23]);
-  f[26] = single_sum(f[25], -f[24]);
+  f[figure::working_days] = single_sum(f[figure::days_in_year], -f[figure::non_working_days]);
+  f[figure::days_worked_in_nj] =
+      single_sum(f[figure::working_days], -f[figure::days_worked_outside]);
+  const double working = f[figure::working_days], in_nj = f[figure::days_worked_in_nj];
   double ratio = 0;
-  if (f[26] != 0 && f[25] != 0) ratio = double(f[26]) / double(f[25]);
+  if (in_nj != 0 && working != 0) ratio = in_nj / working;
   if (ratio < 0) ratio = 0;
   if (ratio > 1) ratio = 1;
-  f[27] = to_single(round_to_dollars(double(f[21]) * ratio));
+  f[figure::allocated_wages] =
+      to_single(round_to_dollars(double(f[figure::wages_to_allocate]) * ratio));
 }
 
 void show_wage_allocation(Entry& e) {
@@ -129,10 +144,15 @@ void edit_business_line(Entry& e, int n) {
   });
 }
 
-// ---- The New Jersey source income screen: line n is figures[n], labelled as item n + 10 ----
+// ---- The New Jersey source income screen: line n is item n + 10 ----
+
+// Line n's figure: in the slot of `figures` that item n + 10 holds its amount in.
+float& source_figure(Entry& e, int n) {
+  return e.record.figures[item_amount_slot(n + 10).index];
+}
 
 std::string source_line(Entry& e, int n) {
-  return amount_line(with_leader(item_label(n + 10)), item_number_text(n), e.record.figures[n]);
+  return amount_line(with_leader(item_label(n + 10)), item_number_text(n), source_figure(e, n));
 }
 
 void draw_source_screen(Entry& e) {
@@ -152,7 +172,7 @@ void source_income_screen(Entry& e) {
       e, source_selection_place, 17,
       [&](int line) {
         e.step(source_line_place, [&] {
-          enter_amount_into(e, item_label(line + 10), e.record.figures[line]);
+          enter_amount_into(e, item_label(line + 10), source_figure(e, line));
           write_at_row(e, line + 2, source_line(e, line));
         });
       },

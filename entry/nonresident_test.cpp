@@ -7,9 +7,12 @@
 
 #include "menus.h"
 #include "menus_test_fixture.h"
+#include "slots.h"
 
 namespace kvs::entry::testing {
 namespace {
+
+using namespace slots;
 
 constexpr const char* open_screen = "45";
 const std::string title = std::string(21, ' ') + "NONRESIDENT DATA (FOR FORM NJ-1040NR)";
@@ -32,14 +35,14 @@ std::string business_row(int n, std::string line_number, const char* amount,
 TEST(Nonresident, ScreenLines) {
   Session s(3);
   auto& f = s.record.figures;
-  f[21] = 52200;
-  f[22] = 365;
-  f[23] = 104;
-  f[24] = 61;
-  s.record.answers[13] = "12a";
-  f[31] = 10000;
-  f[33] = 0.5f;
-  f[35] = 5000;
+  f[figure::wages_to_allocate] = 52200;
+  f[figure::days_in_year] = 365;
+  f[figure::non_working_days] = 104;
+  f[figure::days_worked_outside] = 61;
+  s.record.answers[answer::business_line(1)] = "12a";
+  f[figure::business_to_allocate(1)] = 10000;
+  f[figure::business_percentage(1)] = 0.5f;
+  f[figure::business_allocated(1)] = 5000;
   s.run_keys(open_screen);
   std::vector<std::string> rows = {
       title,
@@ -60,9 +63,9 @@ TEST(Nonresident, ScreenLines) {
   expect_screen(s, rows, "nonresident data");
   expect_highlights(s, {{1, "22-58"}, {20, "1-79"}}, "nonresident data");
   // Drawing the screen works the allocation out into the record.
-  EXPECT_EQ(f[25], 261);
-  EXPECT_EQ(f[26], 200);
-  EXPECT_EQ(f[27], 40000);
+  EXPECT_EQ(f[figure::working_days], 261);
+  EXPECT_EQ(f[figure::days_worked_in_nj], 200);
+  EXPECT_EQ(f[figure::allocated_wages], 40000);
 }
 
 // The allocation as the screen works it out on opening, with its limits.
@@ -83,15 +86,15 @@ TEST(Nonresident, WageAllocation) {
   for (const Case& c : cases) {
     Session s(3);
     auto& f = s.record.figures;
-    f[21] = c.wages;
-    f[22] = c.total_days;
-    f[23] = c.non_working;
-    f[24] = c.outside;
-    f[27] = 12345;
+    f[figure::wages_to_allocate] = c.wages;
+    f[figure::days_in_year] = c.total_days;
+    f[figure::non_working_days] = c.non_working;
+    f[figure::days_worked_outside] = c.outside;
+    f[figure::allocated_wages] = 12345;
     s.run_keys(open_screen);
-    EXPECT_EQ(f[25], c.working) << c.wages << " " << c.total_days;
-    EXPECT_EQ(f[26], c.in_nj) << c.wages << " " << c.total_days;
-    EXPECT_EQ(f[27], c.allocated) << c.wages << " " << c.total_days;
+    EXPECT_EQ(f[figure::working_days], c.working) << c.wages << " " << c.total_days;
+    EXPECT_EQ(f[figure::days_worked_in_nj], c.in_nj) << c.wages << " " << c.total_days;
+    EXPECT_EQ(f[figure::allocated_wages], c.allocated) << c.wages << " " << c.total_days;
   }
 }
 
@@ -104,23 +107,23 @@ TEST(Nonresident, WageLinesTyped) {
   const std::string wages = std::string(open_screen) + "02522\r";
   Session one(3);
   one.run_keys(wages);
-  EXPECT_EQ(one.record.figures[21], 522);
+  EXPECT_EQ(one.record.figures[figure::wages_to_allocate], 522);
   EXPECT_EQ(one.row(9), amount_row(salary_label, "  ", "0"));
   Session two(3);
   two.run_keys(wages + "03365\r");
-  EXPECT_EQ(two.record.figures[22], 365);
+  EXPECT_EQ(two.record.figures[figure::days_in_year], 365);
   EXPECT_EQ(two.row(9), amount_row(salary_label, "  ", "522"));
   Session s(3);
   s.run_keys(wages + "03365\r" + "04104.4\r" + "0561\r");
-  EXPECT_EQ(s.record.figures[23], 104);
-  EXPECT_EQ(s.record.figures[24], 61);
+  EXPECT_EQ(s.record.figures[figure::non_working_days], 104);
+  EXPECT_EQ(s.record.figures[figure::days_worked_outside], 61);
   EXPECT_EQ(s.row(5),
             amount_row("Wages, salaries, tips, etc. required to be allocated", "02", "522"));
   EXPECT_EQ(s.row(6), amount_row("Total days in taxable year", "03", "365"));
   EXPECT_EQ(s.row(7), amount_row("Non-working days", "04", "104"));
   EXPECT_EQ(s.row(8), amount_row("Days worked outside New Jersey", "05", "61"));
   EXPECT_EQ(s.row(9), amount_row(salary_label, "  ", "400"));
-  EXPECT_EQ(s.record.figures[27], 400);
+  EXPECT_EQ(s.record.figures[figure::allocated_wages], 400);
 }
 
 TEST(Nonresident, BusinessAllocation) {
@@ -174,13 +177,13 @@ TEST(Nonresident, BusinessPrompts) {
 
 TEST(Nonresident, DecimalThatASingleCannotHoldIsFailureSix) {
   Session s(3);
-  s.record.figures[33] = 0.25f;
+  s.record.figures[figure::business_percentage(1)] = 0.25f;
   s.run_keys(std::string(open_screen) + "06\r100\r1E39\rx");
   ASSERT_TRUE(s.fake.programs.handed_over.has_value());
   EXPECT_EQ(s.fake.programs.started, "KVSSTOR");
   EXPECT_EQ(s.fake.programs.handed_over->save_return_flag, 0);
-  EXPECT_EQ(s.fake.programs.handed_over->figures[33], 0.25f);
-  EXPECT_EQ(s.fake.programs.handed_over->figures[31], 100);
+  EXPECT_EQ(s.fake.programs.handed_over->figures[figure::business_percentage(1)], 0.25f);
+  EXPECT_EQ(s.fake.programs.handed_over->figures[figure::business_to_allocate(1)], 100);
   EXPECT_NE(s.cells().find("An unrecoverable error < 6 > on line < 4804 >"), std::string::npos);
 }
 
@@ -191,16 +194,16 @@ TEST(Nonresident, DaysThatASingleCannotHoldAreFailureSix) {
   ASSERT_TRUE(s.fake.programs.handed_over.has_value());
   EXPECT_EQ(s.fake.programs.started, "KVSSTOR");
   const Record& r = *s.fake.programs.handed_over;
-  EXPECT_EQ(r.figures[22], 3e38f);
-  EXPECT_EQ(r.figures[23], -3e38f);
-  EXPECT_EQ(r.figures[25], 3e38f);  // as the allocation after line 03 left it
+  EXPECT_EQ(r.figures[figure::days_in_year], 3e38f);
+  EXPECT_EQ(r.figures[figure::non_working_days], -3e38f);
+  EXPECT_EQ(r.figures[figure::working_days], 3e38f);  // as the allocation after line 03 left it
   EXPECT_NE(s.cells().find("An unrecoverable error < 6 > on line < 4803 >"), std::string::npos);
 }
 
 // A stored decimal whose percentage a single cannot hold is still shown, in full.
 TEST(Nonresident, HugePercentageIsShownWhole) {
   Session s(3);
-  s.record.figures[33] = 1e37f;
+  s.record.figures[figure::business_percentage(1)] = 1e37f;
   s.run_keys(open_screen);
   EXPECT_EQ(s.full_row(11).substr(0, 59),
             dots("Business allocation", 22) + "|06|Line no.-      Amt-         0 x %");
@@ -223,27 +226,8 @@ TEST(Nonresident, RefusedSelectionsAndTheEnd) {
 }
 
 // The screen whole, row by row, with its colours: each line shows its own slot (the
-// blank lines 14 and 15 too).
+// blank lines 14 and 15 too). Line n has the label of item n + 10.
 TEST(NonresidentSourceIncome, ScreenLines) {
-  const char* labels[] = {
-      "Wages, salaries, tips, and other employee compensation *",
-      "Taxable interest *",
-      "Tax-exempt interest *",
-      "Dividends *",
-      "Net profits from business *",
-      "Net gains or income from disposition of property (NJ Sch-B) *",
-      "Pensions, annuities, IRA's-taxable amount received *",
-      "NJ pension exclusion",
-      "Partnership income *",
-      "Rent, royalty, patents, copyright income (NJ Sch-C) *",
-      "Net gambling winnings *",
-      "Alimony & separate maintenance payments received *",
-      "S Corporation income *",
-      "",
-      "",
-      "Other income *",
-      "Other retirement income exclusion",
-  };
   Session s(3);
   for (int n = 1; n <= 17; ++n) s.record.figures[n] = 10.0f * n;
   s.run_keys(std::string(open_screen) + "01");
@@ -251,7 +235,7 @@ TEST(NonresidentSourceIncome, ScreenLines) {
                                        std::string(10, ' ') + "(99) When thru",
                                    rule_79};
   for (int n = 1; n <= 17; ++n) {
-    rows.push_back(amount_row(labels[n - 1], (n < 10 ? "0" : "") + std::to_string(n),
+    rows.push_back(amount_row(catalogue_label(n + 10), (n < 10 ? "0" : "") + std::to_string(n),
                               std::to_string(10 * n)));
   }
   rows.push_back(selection_row);
@@ -286,8 +270,8 @@ TEST(NonresidentSourceIncome, RefusedSelectionsAndTheWayBack) {
   // EN and 99 go back to the nonresident data screen, drawn again in full.
   for (auto end : {"EN", "99"}) {
     Session s(3);
-    s.record.figures[21] = 522;
-    s.record.figures[22] = 365;
+    s.record.figures[figure::wages_to_allocate] = 522;
+    s.record.figures[figure::days_in_year] = 365;
     s.run_keys(std::string(open_screen) + "01" + end);
     EXPECT_EQ(s.row(1), title) << end;
     EXPECT_EQ(s.row(9), amount_row(salary_label, "  ", "522")) << end;

@@ -7,10 +7,13 @@
 #include "masks.h"
 #include "menus.h"
 #include "numbers.h"
+#include "slots.h"
 
 namespace kvs::entry {
 
 namespace {
+
+using namespace slots;
 
 // Place numbers of the Schedule B screen's steps.
 constexpr int draw_place = 4600;
@@ -29,13 +32,15 @@ constexpr std::string_view property_line_mask =
 constexpr const char* single_labels[] = {"Capital gain distributions", "Other net gains"};
 
 // Property line n: its text and its three figures.
-std::string& text_of(Entry& e, int n) { return e.record.answers[n + 30]; }
-float& price_of(Entry& e, int n) { return e.record.figures[n + 50]; }
-float& cost_of(Entry& e, int n) { return e.record.figures[n + 55]; }
-float& gain_of(Entry& e, int n) { return e.record.figures[n + 40]; }
+std::string& text_of(Entry& e, int n) { return e.record.answers[answer::schedule_b_property(n)]; }
+float& price_of(Entry& e, int n) { return e.record.figures[figure::schedule_b_sales_price(n)]; }
+float& cost_of(Entry& e, int n) { return e.record.figures[figure::schedule_b_cost(n)]; }
+float& gain_of(Entry& e, int n) { return e.record.figures[figure::schedule_b_gain(n)]; }
 
-// Line 6 is figures[46], line 7 figures[47].
-float& single_amount_of(Entry& e, int n) { return e.record.figures[n + 40]; }
+// Line 6 is the capital gain distributions, line 7 the other net gains.
+float& single_amount_of(Entry& e, int n) {
+  return e.record.figures[n == 6 ? figure::capital_gain_distributions : figure::other_net_gains];
+}
 
 std::string line_text(Entry& e, int n) {
   if (n >= 6) {
@@ -93,10 +98,11 @@ void edit_single_amount(Entry& e, int n) {
 void form_total(Entry& e) {
   e.step(total_place, [&] {
     auto& f = e.record.figures;
-    float total = f[41];
-    for (int slot = 42; slot <= 47; ++slot) total = single_sum(total, f[slot]);
-    f[48] = total;
-    e.record.item_amounts[6] = f[48];
+    float total = f[figure::schedule_b_gain(1)];
+    for (int slot = figure::schedule_b_gain(2); slot <= figure::other_net_gains; ++slot)
+      total = single_sum(total, f[slot]);
+    f[figure::schedule_b_total] = total;
+    e.record.item_amounts[amount::property_gains] = f[figure::schedule_b_total];
   });
 }
 

@@ -6,10 +6,13 @@
 #include "masks.h"
 #include "menus.h"
 #include "numbers.h"
+#include "slots.h"
 
 namespace kvs::entry {
 
 namespace {
+
+using namespace slots;
 
 // Place numbers of the Schedule C screen's steps.
 constexpr int draw_place = 4700;
@@ -23,24 +26,25 @@ constexpr std::string_view title = "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED
 constexpr std::string_view line_mask =
     R"(\\|\                          \|##########,|##########,|##########,|##########,)";
 
-// The four amount columns: line n of column c is figures[first + n]; total in `total`.
+// The four amount columns, by their number in figure::schedule_c_amount.
 struct Column {
   const char* prompt;
-  int first;
-  int total;
+  int number;
 };
 constexpr Column columns[] = {
-    {"Net rental income", 60, 81},
-    {"Net income from royalties", 65, 82},
-    {"Net income from patents", 70, 83},
-    {"Net income from copyrights", 75, 84},
+    {"Net rental income", 1},
+    {"Net income from royalties", 2},
+    {"Net income from patents", 3},
+    {"Net income from copyrights", 4},
 };
 
 std::string line_text(Entry& e, int n) {
   const auto& f = e.record.figures;
-  return format(line_mask, {item_number_text(n), e.record.answers[n + 25],
-                            double(f[n + columns[0].first]), double(f[n + columns[1].first]),
-                            double(f[n + columns[2].first]), double(f[n + columns[3].first])});
+  return format(line_mask, {item_number_text(n), e.record.answers[answer::schedule_c_property(n)],
+                            double(f[figure::schedule_c_amount(1, n)]),
+                            double(f[figure::schedule_c_amount(2, n)]),
+                            double(f[figure::schedule_c_amount(3, n)]),
+                            double(f[figure::schedule_c_amount(4, n)])});
 }
 
 void rewrite_line(Entry& e, int n) { write_at_row(e, n + 2, line_text(e, n)); }
@@ -55,9 +59,10 @@ void draw(Entry& e) {
 
 void edit_line(Entry& e, int n) {
   e.step(edit_line_place, [&] {
-    enter_text_into(e, "kind of property", 24, e.record.answers[n + 25]);
+    enter_text_into(e, "kind of property", 24, e.record.answers[answer::schedule_c_property(n)]);
     for (const Column& column : columns) {
-      enter_amount_into(e, column.prompt, e.record.figures[n + column.first]);
+      enter_amount_into(e, column.prompt,
+                        e.record.figures[figure::schedule_c_amount(column.number, n)]);
     }
     rewrite_line(e, n);
   });
@@ -69,12 +74,17 @@ void form_totals(Entry& e) {
   e.step(totals_place, [&] {
     auto& f = e.record.figures;
     for (const Column& column : columns) {
-      float total = f[column.first + 1];
-      for (int n = 2; n <= 5; ++n) total = single_sum(total, f[column.first + n]);
-      f[column.total] = total;
+      const int c = column.number;
+      float total = f[figure::schedule_c_amount(c, 1)];
+      for (int n = 2; n <= 5; ++n) total = single_sum(total, f[figure::schedule_c_amount(c, n)]);
+      f[figure::schedule_c_column_total(c)] = total;
     }
-    f[49] = single_sum(single_sum(single_sum(f[81], f[82]), f[83]), f[84]);
-    e.record.item_amounts[10] = f[49];
+    f[figure::schedule_c_total] = single_sum(
+        single_sum(single_sum(f[figure::schedule_c_column_total(1)],
+                              f[figure::schedule_c_column_total(2)]),
+                   f[figure::schedule_c_column_total(3)]),
+        f[figure::schedule_c_column_total(4)]);
+    e.record.item_amounts[amount::rents_and_royalties] = f[figure::schedule_c_total];
   });
 }
 

@@ -7,9 +7,12 @@
 
 #include "menus.h"
 #include "menus_test_fixture.h"
+#include "slots.h"
 
 namespace kvs::entry::testing {
 namespace {
+
+using namespace slots;
 
 const std::string footer = std::string(55, '\xCD') + " (EN)d or (99) When thru";
 const std::string item_16_label = "Net gains or income from disposition of property (NJ Sch-B) *";
@@ -32,22 +35,22 @@ std::string property_row(int n, const std::string& text, const char* price, cons
 TEST(ScheduleB, ScreenLines) {
   Session s(2);
   auto& r = s.record;
-  r.answers[31] = "House                01-31-93 02-28-94";
-  r.figures[51] = 1000;
-  r.figures[56] = 1500;
-  r.figures[41] = -500;
-  r.answers[32] = "LOT ON MAIN ST        01-15-85 03-01-93";
-  r.figures[52] = 12000;
-  r.figures[57] = 2500;
-  r.figures[42] = 9500;
-  r.answers[33] = std::string(38, ' ');
-  r.figures[46] = 40;
-  r.figures[47] = -3;
+  r.answers[answer::schedule_b_property(1)] = "House                01-31-93 02-28-94";
+  r.figures[figure::schedule_b_sales_price(1)] = 1000;
+  r.figures[figure::schedule_b_cost(1)] = 1500;
+  r.figures[figure::schedule_b_gain(1)] = -500;
+  r.answers[answer::schedule_b_property(2)] = "LOT ON MAIN ST        01-15-85 03-01-93";
+  r.figures[figure::schedule_b_sales_price(2)] = 12000;
+  r.figures[figure::schedule_b_cost(2)] = 2500;
+  r.figures[figure::schedule_b_gain(2)] = 9500;
+  r.answers[answer::schedule_b_property(3)] = std::string(38, ' ');
+  r.figures[figure::capital_gain_distributions] = 40;
+  r.figures[figure::other_net_gains] = -3;
   s.run_keys(open_b);
   std::vector<std::string> rows = {
       std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)", rule_79,
-      property_row(1, r.answers[31], "1,000", "1,500", "-500"),
-      property_row(2, r.answers[32], "12,000", "2,500", "9,500"),
+      property_row(1, r.answers[answer::schedule_b_property(1)], "1,000", "1,500", "-500"),
+      property_row(2, r.answers[answer::schedule_b_property(2)], "12,000", "2,500", "9,500"),
       property_row(3, "", "0", "0", "0"),
       property_row(4, "", "0", "0", "0"),
       property_row(5, "", "0", "0", "0"),
@@ -83,8 +86,8 @@ TEST(ScheduleB, PropertyLineIsStoredInItsSlots) {
     // The loss goes into the total, and the total into item 16.
     Session ended(2);
     ended.run_keys(line + "EN");
-    EXPECT_EQ(ended.record.figures[48], -500);
-    EXPECT_EQ(ended.record.item_amounts[6], -500);
+    EXPECT_EQ(ended.record.figures[figure::schedule_b_total], -500);
+    EXPECT_EQ(ended.record.item_amounts[amount::property_gains], -500);
     EXPECT_EQ(ended.row(8), amount_row(item_16_label, "16", "-500"));
   }
 }
@@ -128,23 +131,24 @@ TEST(ScheduleB, WhenALineBecomesEmpty) {
   };
   for (const Case& c : cases) {
     Session s(2);
-    s.record.answers[31] = c.stored;
+    s.record.answers[answer::schedule_b_property(1)] = c.stored;
     s.run_keys(std::string(open_b) + "01" + c.keys + "\r\r");
-    EXPECT_EQ(s.record.answers[31], c.result) << "stored [" << c.stored << "] keys " << c.keys;
+    EXPECT_EQ(s.record.answers[answer::schedule_b_property(1)], c.result)
+        << "stored [" << c.stored << "] keys " << c.keys;
   }
 }
 
 TEST(ScheduleB, SingleAmounts) {
   Session s(2);
   s.run_keys(std::string(open_b) + "06125\r07-40\r");
-  EXPECT_EQ(s.record.figures[46], 125);
-  EXPECT_EQ(s.record.figures[47], -40);
+  EXPECT_EQ(s.record.figures[figure::capital_gain_distributions], 125);
+  EXPECT_EQ(s.record.figures[figure::other_net_gains], -40);
   EXPECT_EQ(s.row(8), amount_row("Capital gain distributions", "06", "125"));
   EXPECT_EQ(s.row(9), amount_row("Other net gains", "07", "-40"));
   Session ended(2);
   ended.run_keys(std::string(open_b) + "06125\r07-40\r99");
-  EXPECT_EQ(ended.record.figures[48], 85);
-  EXPECT_EQ(ended.record.item_amounts[6], 85);
+  EXPECT_EQ(ended.record.figures[figure::schedule_b_total], 85);
+  EXPECT_EQ(ended.record.item_amounts[amount::property_gains], 85);
 }
 
 TEST(ScheduleB, RefusedSelections) {
@@ -164,20 +168,21 @@ TEST(ScheduleB, RefusedSelections) {
 TEST(ScheduleB, TotalInSinglePrecisionAndInOrder) {
   for (auto end : {"EN", "99"}) {
     Session s(2);
-    s.record.item_amounts[6] = 777;  // typed directly for item 16 before
-    s.record.figures[41] = 16777216;  // 2 to the 24th: adding 1 in single precision is lost
+    s.record.item_amounts[amount::property_gains] = 777;      // typed directly for item 16 before
+    s.record.figures[figure::schedule_b_gain(1)] =
+        16777216;  // 2 to the 24th: adding 1 in single precision is lost
     for (int slot = 42; slot <= 47; ++slot) s.record.figures[slot] = 1;
-    s.record.figures[48] = 5;
+    s.record.figures[figure::schedule_b_total] = 5;
     s.run_keys(std::string(open_b) + end);
-    EXPECT_EQ(s.record.figures[48], 16777216.0f) << end;
-    EXPECT_EQ(s.record.item_amounts[6], 16777216.0) << end;
+    EXPECT_EQ(s.record.figures[figure::schedule_b_total], 16777216.0f) << end;
+    EXPECT_EQ(s.record.item_amounts[amount::property_gains], 16777216.0) << end;
     EXPECT_NE(s.row(2).find("INCOME AMOUNTS - MENU 2"), std::string::npos) << end;
     EXPECT_EQ(s.row(8), amount_row(item_16_label, "16", "16,777,216")) << end;
   }
   Session unedited(2);
-  unedited.record.item_amounts[6] = 777;
+  unedited.record.item_amounts[amount::property_gains] = 777;
   unedited.run_keys(std::string(open_b) + "EN");
-  EXPECT_EQ(unedited.record.item_amounts[6], 0);
+  EXPECT_EQ(unedited.record.item_amounts[amount::property_gains], 0);
 }
 
 TEST(ScheduleB, GainThatASingleCannotHoldIsFailureSix) {
@@ -187,9 +192,9 @@ TEST(ScheduleB, GainThatASingleCannotHoldIsFailureSix) {
   EXPECT_EQ(s.fake.programs.started, "KVSSTOR");
   const Record& r = *s.fake.programs.handed_over;
   EXPECT_EQ(r.save_return_flag, 0);
-  EXPECT_EQ(r.figures[51], 3e38f);
-  EXPECT_EQ(r.figures[56], -3e38f);
-  EXPECT_EQ(r.figures[41], 0);
+  EXPECT_EQ(r.figures[figure::schedule_b_sales_price(1)], 3e38f);
+  EXPECT_EQ(r.figures[figure::schedule_b_cost(1)], -3e38f);
+  EXPECT_EQ(r.figures[figure::schedule_b_gain(1)], 0);
   EXPECT_NE(s.cells().find("An unrecoverable error < 6 > on line < 4603 >"), std::string::npos);
 }
 
@@ -205,16 +210,16 @@ std::string schedule_c_row(int n, const std::string& kind, const char* rent, con
 TEST(ScheduleC, ScreenLines) {
   Session s(2);
   auto& r = s.record;
-  r.answers[26] = "Flat";
-  r.figures[61] = 1200;
-  r.figures[66] = -5;
-  r.answers[28] = "OFFICE BUILDING";
-  r.figures[63] = 24000;
-  r.figures[68] = -150;
-  r.figures[73] = 3;
-  r.figures[78] = 1234567;
-  r.figures[75] = 7;
-  r.figures[80] = 1234567;
+  r.answers[answer::schedule_c_property(1)] = "Flat";
+  r.figures[figure::schedule_c_amount(1, 1)] = 1200;
+  r.figures[figure::schedule_c_amount(2, 1)] = -5;
+  r.answers[answer::schedule_c_property(3)] = "OFFICE BUILDING";
+  r.figures[figure::schedule_c_amount(1, 3)] = 24000;
+  r.figures[figure::schedule_c_amount(2, 3)] = -150;
+  r.figures[figure::schedule_c_amount(3, 3)] = 3;
+  r.figures[figure::schedule_c_amount(4, 3)] = 1234567;
+  r.figures[figure::schedule_c_amount(3, 5)] = 7;
+  r.figures[figure::schedule_c_amount(4, 5)] = 1234567;
   s.run_keys(open_c);
   std::vector<std::string> rows = {
       std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)", rule_79,
@@ -244,12 +249,12 @@ TEST(ScheduleC, LineIsStoredInItsSlots) {
     EXPECT_EQ(s.row(n + 2), schedule_c_row(n, "RENTAL HOUSE", "-1,200", "300", "0", "50"));
     Session ended(2);
     ended.run_keys(line + "EN");
-    EXPECT_EQ(ended.record.figures[81], -1200);
-    EXPECT_EQ(ended.record.figures[82], 300);
-    EXPECT_EQ(ended.record.figures[83], 0);
-    EXPECT_EQ(ended.record.figures[84], 50);
-    EXPECT_EQ(ended.record.figures[49], -850);  // the loss lowers both totals
-    EXPECT_EQ(ended.record.item_amounts[10], -850);
+    EXPECT_EQ(ended.record.figures[figure::schedule_c_column_total(1)], -1200);
+    EXPECT_EQ(ended.record.figures[figure::schedule_c_column_total(2)], 300);
+    EXPECT_EQ(ended.record.figures[figure::schedule_c_column_total(3)], 0);
+    EXPECT_EQ(ended.record.figures[figure::schedule_c_column_total(4)], 50);
+    EXPECT_EQ(ended.record.figures[figure::schedule_c_total], -850);  // the loss lowers both totals
+    EXPECT_EQ(ended.record.item_amounts[amount::rents_and_royalties], -850);
     EXPECT_EQ(ended.row(12), amount_row(item_20_label, "20", "-850"));
   }
 }
@@ -276,7 +281,7 @@ TEST(ScheduleC, PromptsOfALine) {
 TEST(ScheduleC, KindOfPropertyKeepsItsLast24) {
   Session s(2);
   s.run_keys(std::string(open_c) + "04" + "123456" + std::string(24, 'K') + "\r\r\r\r\r");
-  EXPECT_EQ(s.record.answers[29], std::string(24, 'K'));
+  EXPECT_EQ(s.record.answers[answer::schedule_c_property(4)], std::string(24, 'K'));
 }
 
 TEST(ScheduleC, RefusedSelections) {
@@ -291,26 +296,26 @@ TEST(ScheduleC, RefusedSelections) {
 
 TEST(ScheduleC, TotalsInSinglePrecisionAndInOrder) {
   Session s(2);
-  s.record.item_amounts[10] = 999;
-  s.record.figures[61] = 16777216;
+  s.record.item_amounts[amount::rents_and_royalties] = 999;
+  s.record.figures[figure::schedule_c_amount(1, 1)] = 16777216;
   for (int slot = 62; slot <= 65; ++slot) s.record.figures[slot] = 1;  // each lost
   for (int slot = 66; slot <= 70; ++slot) s.record.figures[slot] = 2;
-  s.record.figures[71] = -4;
-  s.record.figures[80] = 1;
+  s.record.figures[figure::schedule_c_amount(3, 1)] = -4;
+  s.record.figures[figure::schedule_c_amount(4, 5)] = 1;
   s.run_keys(std::string(open_c) + "99");
-  EXPECT_EQ(s.record.figures[81], 16777216.0f);
-  EXPECT_EQ(s.record.figures[82], 10);
-  EXPECT_EQ(s.record.figures[83], -4);
-  EXPECT_EQ(s.record.figures[84], 1);
+  EXPECT_EQ(s.record.figures[figure::schedule_c_column_total(1)], 16777216.0f);
+  EXPECT_EQ(s.record.figures[figure::schedule_c_column_total(2)], 10);
+  EXPECT_EQ(s.record.figures[figure::schedule_c_column_total(3)], -4);
+  EXPECT_EQ(s.record.figures[figure::schedule_c_column_total(4)], 1);
   // 16777216 + 10 = 16777226, - 4 = 16777222, + 1 = 16777223 is not a single: 16777224.
-  EXPECT_EQ(s.record.figures[49], 16777224.0f);
-  EXPECT_EQ(s.record.item_amounts[10], 16777224.0);
+  EXPECT_EQ(s.record.figures[figure::schedule_c_total], 16777224.0f);
+  EXPECT_EQ(s.record.item_amounts[amount::rents_and_royalties], 16777224.0);
 
   Session unedited(2);
-  unedited.record.item_amounts[10] = 999;
+  unedited.record.item_amounts[amount::rents_and_royalties] = 999;
   unedited.run_keys(std::string(open_c) + "EN");
-  EXPECT_EQ(unedited.record.item_amounts[10], 0);
-  EXPECT_EQ(unedited.record.figures[49], 0);
+  EXPECT_EQ(unedited.record.item_amounts[amount::rents_and_royalties], 0);
+  EXPECT_EQ(unedited.record.figures[figure::schedule_c_total], 0);
 }
 
 }  // namespace

@@ -14,9 +14,12 @@
 #include "menu_engine.h"
 #include "menus.h"
 #include "entry_test_fixture.h"
+#include "slots.h"
 
 namespace kvs::entry::testing {
 namespace {
+
+using namespace slots;
 
 const std::string double_line(1, '\xCD');
 
@@ -125,7 +128,7 @@ TEST_F(Screens, TextEntryWipesRows21And22AndRewritesTheLine) {
   keys.type("06ESSEX 0712\r");
   run_program();
   EXPECT_EQ(row(8), dots("County/municipality code *", 64) + "|06|ESSEX 0712");
-  EXPECT_EQ(record.answers[6], "ESSEX 0712");
+  EXPECT_EQ(record.answers[answer::county_municipality], "ESSEX 0712");
   EXPECT_EQ(row(21), "");
   EXPECT_EQ(row(22), "");
   EXPECT_EQ(colours(21, 1, 80), std::string(80, 'N'));
@@ -176,7 +179,7 @@ TEST_F(Screens, AmountPromptOfItemTen) {
 TEST_F(Screens, AmountOfItemTenRounded) {
   keys.type("102.6\r");
   run_program();
-  EXPECT_EQ(record.item_amounts[26], 3);
+  EXPECT_EQ(record.item_amounts[amount::dependents_at_college], 3);
   EXPECT_EQ(row(12), dots("Dependents attending colleges", 64) + "|10|          3");
 }
 

@@ -23,6 +23,7 @@
 
 #include "cp437.h"
 #include "failure.h"
+#include "key_decoder.h"
 #include "signals.h"
 
 namespace kvs {

@@ -6,8 +6,6 @@
 #include <string>
 #include <string_view>
 
-#include "disk_files.h"  // DiskFiles lived here; kept for its users
-#include "key_decoder.h"  // so did KeyDecoder
 #include "platform.h"
 
 namespace kvs {

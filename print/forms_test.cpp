@@ -10,10 +10,13 @@
 
 #include "fakes.h"
 #include "firm.h"
+#include "slots.h"
 #include "test_support.h"
 
 namespace kvs::print {
 namespace {
+
+using namespace slots;
 
 // A line built from texts at columns (each padded to its column with blanks).
 std::string L(std::initializer_list<std::pair<int, std::string>> parts) {
@@ -79,19 +82,19 @@ Record resident() {
   r.spouse_age = 40;
   r.taxpayer_checkoff = "Y";
   r.spouse_checkoff = "N";
-  r.answers[2] = "Y";
-  r.answers[3] = "Y";
-  r.answers[4] = "Y";
-  r.answers[5] = "N";
-  r.answers[6] = "1102";
-  r.answers[7] = "01-01-93";
-  r.answers[8] = "06-30-93";
-  r.answers[10] = "N";
+  r.answers[answer::extension_attached] = "Y";
+  r.answers[answer::nj2210_attached] = "Y";
+  r.answers[answer::taxpayer_blind] = "Y";
+  r.answers[answer::spouse_blind] = "N";
+  r.answers[answer::county_municipality] = "1102";
+  r.answers[answer::residency_from] = "01-01-93";
+  r.answers[answer::residency_to] = "06-30-93";
+  r.answers[answer::forms_needed] = "N";
   for (int n = 1; n <= 80; ++n) r.item_amounts[n] = 100000 + n;
   const std::map<int, double> counts = {{21, 2}, {22, 1}, {23, 1}, {24, 2},
                                         {25, 0}, {26, 1}, {27, 5}, {28, 2}};
   for (auto [slot, count] : counts) r.item_amounts[slot] = count;
-  r.estimate_figures[51] = 4051;
+  r.estimate_figures[estimate::overpayment_applied] = 4051;
   return r;
 }
 
@@ -162,8 +165,8 @@ TEST_F(Pages, Nj1040PageOneEveryLine) {
       {60, {67, 68}}, {61, {67, 36}}, {62, {67, 69}}};
   for (const auto& [line, where] : amounts) e[line] = at(where.first, money(where.second));
   Record r = resident();
-  r.item_amounts[8] = 100008;
-  r.item_amounts[7] = 100007;  // 7 less 8 is -1
+  r.item_amounts[amount::pension_exclusion] = 100008;
+  r.item_amounts[amount::pensions] = 100007;  // 7 less 8 is -1
   r.filing_status = 2;
   // Status 2 shows mark 2 at line 21 (column 14) and none on lines 20, 22, 25, 26.
   expect_page(print(nj1040_page1, r), 62, e);
@@ -171,14 +174,14 @@ TEST_F(Pages, Nj1040PageOneEveryLine) {
 
 TEST_F(Pages, Nj1040PageTwoEveryLine) {
   Record r = resident();
-  r.answers[15] = "B12345678901-B2345678-L12345678901-L2345678-Q12345678901";
-  r.answers[16] = "4 OTHER ROAD";
-  r.answers[17] = "EWING";
-  r.answers[18] = "T";
-  r.answers[19] = "Y";
-  r.answers[20] = "N";
-  r.answers[21] = "Y";
-  r.answers[22] = "";
+  r.answers[answer::property_location] = "B12345678901-B2345678-L12345678901-L2345678-Q12345678901";
+  r.answers[answer::nj_address] = "4 OTHER ROAD";
+  r.answers[answer::nj_municipality] = "EWING";
+  r.answers[answer::designation] = "T";
+  r.answers[answer::more_than_one_residence] = "Y";
+  r.answers[answer::shared_ownership] = "N";
+  r.answers[answer::multiple_dwelling_units] = "Y";
+  r.answers[answer::shared_rent] = "";
   std::map<int, std::string> e = {
       {1, "NJ1040-2 [DEMO01]"},
       {5, L({{52, money(37)}, {69, "X"}})},
@@ -230,40 +233,51 @@ TEST_F(Pages, Nj1040LinesThatFollowTheData) {
        L({{14, "X"}, {62, "         2"}})},
       {"spouse check-off", [](Record& r) { r.spouse_checkoff = "Y"; }, nj1040_page1, 31,
        at(55, "X")},
-      {"no extension: empty line 9", [](Record& r) { r.answers[2] = "N"; }, nj1040_page1, 9, ""},
-      {"a business loss prints 0", [](Record& r) { r.item_amounts[5] = -2500; }, nj1040_page1,
-       36, at(67, "         0")},
-      {"no business income: empty line", [](Record& r) { r.item_amounts[5] = 0; }, nj1040_page1,
-       36, ""},
-      {"total income 0 still prints", [](Record& r) { r.item_amounts[20] = 0; }, nj1040_page1,
-       48, at(67, "         0")},
-      {"eight digits fill the field", [](Record& r) { r.item_amounts[1] = 12345678; },
+      {"no extension: empty line 9", [](Record& r) { r.answers[answer::extension_attached] = "N"; },
+       nj1040_page1, 9, ""},
+      {"a business loss prints 0",
+       [](Record& r) { r.item_amounts[amount::business_profits] = -2500; }, nj1040_page1, 36,
+       at(67, "         0")},
+      {"no business income: empty line",
+       [](Record& r) { r.item_amounts[amount::business_profits] = 0; }, nj1040_page1, 36, ""},
+      {"total income 0 still prints", [](Record& r) { r.item_amounts[amount::total_income] = 0; },
+       nj1040_page1, 48, at(67, "         0")},
+      {"eight digits fill the field", [](Record& r) { r.item_amounts[amount::wages] = 12345678; },
        nj1040_page1, 32, at(67, "12,345,678")},
-      {"nine digits go whole after %", [](Record& r) { r.item_amounts[1] = 123456789; },
+      {"nine digits go whole after %", [](Record& r) { r.item_amounts[amount::wages] = 123456789; },
        nj1040_page1, 32, at(67, "%123,456,789")},
-      {"county code cut at 16", [](Record& r) { r.answers[6] = "12345678901234567890"; },
+      {"county code cut at 16",
+       [](Record& r) { r.answers[answer::county_municipality] = "12345678901234567890"; },
        nj1040_page1, 15, L({{11, "1234567890123456"}, {30, "TRENTON, NJ 08608"}})},
       {"control bytes from data print as blanks",
-       [](Record& r) { r.street_address = "12\fMAPLE\r\n\x1b" "E\x7f"; }, nj1040_page1, 13,
-       L({{11, "222-22-2222"}, {30, "12 MAPLE   E "}})},
-      {"no withholding, no NJ-2210", [](Record& r) {
-         r.item_amounts[37] = 0;
-         r.answers[3] = "N";
-       }, nj1040_page2, 5, ""},
-      {"no spouse's income: line 27 empty", [](Record& r) { r.item_amounts[53] = 0; },
-       nj1040_page2, 27, ""},
-      {"forms needed next year: no mark", [](Record& r) { r.answers[10] = "Y"; }, nj1040_page2,
-       57, ""},
-      {"designation H", [](Record& r) { r.answers[18] = "H"; }, nj1040_page2, 34, at(33, "X")},
-      {"designation B", [](Record& r) { r.answers[18] = "B"; }, nj1040_page2, 34, at(56, "X")},
+       [](Record& r) {
+         r.street_address =
+             "12\fMAPLE\r\n\x1b"
+             "E\x7f";
+       },
+       nj1040_page1, 13, L({{11, "222-22-2222"}, {30, "12 MAPLE   E "}})},
+      {"no withholding, no NJ-2210",
+       [](Record& r) {
+         r.item_amounts[amount::nj_withheld] = 0;
+         r.answers[answer::nj2210_attached] = "N";
+       },
+       nj1040_page2, 5, ""},
+      {"no spouse's income: line 27 empty",
+       [](Record& r) { r.item_amounts[amount::spouse_income] = 0; }, nj1040_page2, 27, ""},
+      {"forms needed next year: no mark", [](Record& r) { r.answers[answer::forms_needed] = "Y"; },
+       nj1040_page2, 57, ""},
+      {"designation H", [](Record& r) { r.answers[answer::designation] = "H"; }, nj1040_page2, 34,
+       at(33, "X")},
+      {"designation B", [](Record& r) { r.answers[answer::designation] = "B"; }, nj1040_page2, 34,
+       at(56, "X")},
       {"no designation: no mark, blanks to the column",
        [](Record& r) {
-         r.answers[18] = "";
-         r.answers[19] = "Y";
+         r.answers[answer::designation] = "";
+         r.answers[answer::more_than_one_residence] = "Y";
        },
        nj1040_page2, 37, at(9, "")},
-      {"short block and lot", [](Record& r) { r.answers[15] = "12"; }, nj1040_page2, 36,
-       L({{11, "12"}, {74, ""}})},
+      {"short block and lot", [](Record& r) { r.answers[answer::property_location] = "12"; },
+       nj1040_page2, 36, L({{11, "12"}, {74, ""}})},
   };
   for (const Case& c : cases) {
     Record r = resident();
@@ -297,19 +311,19 @@ Record nonresident() {
   r.filing_status = 3;
   r.taxpayer_age = 65;
   r.spouse_age = 70;
-  r.answers[2] = "N";
-  r.answers[3] = "N";
-  r.answers[4] = "N";
-  r.answers[5] = "Y";
-  r.answers[9] = "PENNSYLVANIA";
+  r.answers[answer::extension_attached] = "N";
+  r.answers[answer::nj2210_attached] = "N";
+  r.answers[answer::taxpayer_blind] = "N";
+  r.answers[answer::spouse_blind] = "Y";
+  r.answers[answer::residency_state] = "PENNSYLVANIA";
   r.taxpayer_checkoff = "N";
   r.spouse_checkoff = "Y";
-  r.item_amounts[21] = 1;
-  r.item_amounts[22] = 2;
-  r.item_amounts[25] = 1;
-  r.item_amounts[28] = 3;
+  r.item_amounts[amount::regular_exemptions] = 1;
+  r.item_amounts[amount::age_exemptions] = 2;
+  r.item_amounts[amount::other_dependents] = 1;
+  r.item_amounts[amount::dependent_count] = 3;
   for (int n = 1; n <= 100; ++n) r.figures[n] = 50000 + n;
-  r.figures[29] = 0.625f;
+  r.figures[figure::nonresident_percentage] = 0.625f;
   return r;
 }
 
@@ -357,24 +371,30 @@ TEST_F(Pages, Nj1040nrPageOneEveryLine) {
 TEST_F(Pages, Nj1040nrPageTwoEveryLine) {
   Record r = nonresident();
   auto& f = r.figures;
-  r.item_amounts[8] = 100010;  // the exclusions exceed the pensions: both print 0
-  f[8] = 50010;
-  r.answers[11] = "OTHER INCOME DESCRIBED IN THIRTY-NINE CH";
-  r.answers[31] = "STOCK OF ACME CORP X 01-02-90 03-04-93";
-  r.answers[32] = "ONLY A DESCRIPTION";
-  f[52] = f[57] = f[42] = 0;
-  r.answers[33] = "";
-  f[53] = f[58] = 0;
-  f[43] = -500;
-  f[48] = -100;
-  r.answers[26] = "HOUSE";
+  r.item_amounts[amount::pension_exclusion] =
+      100010;  // the exclusions exceed the pensions: both print 0
+  f[figure::pension_exclusion] = 50010;
+  r.answers[answer::other_income] = "OTHER INCOME DESCRIBED IN THIRTY-NINE CH";
+  r.answers[answer::schedule_b_property(1)] = "STOCK OF ACME CORP X 01-02-90 03-04-93";
+  r.answers[answer::schedule_b_property(2)] = "ONLY A DESCRIPTION";
+  f[figure::schedule_b_sales_price(2)] = f[figure::schedule_b_cost(2)] =
+      f[figure::schedule_b_gain(2)] = 0;
+  r.answers[answer::schedule_b_property(3)] = "";
+  f[figure::schedule_b_sales_price(3)] = f[figure::schedule_b_cost(3)] = 0;
+  f[figure::schedule_b_gain(3)] = -500;
+  f[figure::schedule_b_total] = -100;
+  r.answers[answer::schedule_c_property(1)] = "HOUSE";
   for (int n = 61; n <= 84; ++n) f[n] = 0;
-  f[66] = 700;
-  f[82] = 700;
-  f[49] = 700;
-  f[21] = 40000, f[22] = 365, f[23] = 104, f[24] = 50, f[25] = 261, f[26] = 211, f[27] = 32337;
-  r.answers[13] = "12345";
-  f[31] = 10000, f[33] = 0.75f, f[35] = 7500, f[32] = 0;
+  f[figure::schedule_c_amount(2, 1)] = 700;
+  f[figure::schedule_c_column_total(2)] = 700;
+  f[figure::schedule_c_total] = 700;
+  f[figure::wages_to_allocate] = 40000, f[figure::days_in_year] = 365,
+  f[figure::non_working_days] = 104, f[figure::days_worked_outside] = 50,
+  f[figure::working_days] = 261, f[figure::days_worked_in_nj] = 211,
+  f[figure::allocated_wages] = 32337;
+  r.answers[answer::business_line(1)] = "12345";
+  f[figure::business_to_allocate(1)] = 10000, f[figure::business_percentage(1)] = 0.75f,
+  f[figure::business_allocated(1)] = 7500, f[figure::business_to_allocate(2)] = 0;
   std::map<int, std::string> e = {
       {1, "NJNR-2 [DEMO01]"},
       {14, L({{55, "         0"}, {67, "         0"}})},
@@ -418,24 +438,33 @@ TEST_F(Pages, Nj1040nrLinesThatFollowTheData) {
   };
   const Case cases[] = {
       {"no pensions: line 14 empty though exclusions are there",
-       [](Record& r) { r.item_amounts[7] = 0, r.figures[7] = 0; }, nj1040nr_page2, 14, ""},
-      {"pair with only a source amount", [](Record& r) { r.item_amounts[1] = 0; },
+       [](Record& r) { r.item_amounts[amount::pensions] = 0, r.figures[figure::pensions] = 0; },
+       nj1040nr_page2, 14, ""},
+      {"pair with only a source amount", [](Record& r) { r.item_amounts[amount::wages] = 0; },
        nj1040nr_page2, 7, L({{55, "         0"}, {67, source(1)}})},
-      {"pair line blank when both zero", [](Record& r) { r.item_amounts[2] = 0, r.figures[2] = 0; },
+      {"pair line blank when both zero",
+       [](Record& r) {
+         r.item_amounts[amount::taxable_interest] = 0, r.figures[figure::taxable_interest] = 0;
+       },
        nj1040nr_page2, 8, ""},
       {"pair line always prints both zero",
-       [](Record& r) { r.item_amounts[20] = 0, r.figures[20] = 0; }, nj1040nr_page2, 19,
-       L({{55, "         0"}, {67, "         0"}})},
+       [](Record& r) {
+         r.item_amounts[amount::total_income] = 0, r.figures[figure::total_income] = 0;
+       },
+       nj1040nr_page2, 19, L({{55, "         0"}, {67, "         0"}})},
       {"no wage allocation: lines 53 and 54 empty",
-       [](Record& r) { r.figures[21] = 0, r.figures[26] = 0; }, nj1040nr_page2, 54, ""},
-      {"Schedule B total exactly zero: empty line", [](Record& r) { r.figures[48] = 0; },
-       nj1040nr_page2, 30, ""},
-      {"percentage 100.00", [](Record& r) { r.figures[29] = 1; }, nj1040nr_page1, 39,
-       at(27, "     50,030   100.00")},
+       [](Record& r) {
+         r.figures[figure::wages_to_allocate] = 0, r.figures[figure::days_worked_in_nj] = 0;
+       },
+       nj1040nr_page2, 54, ""},
+      {"Schedule B total exactly zero: empty line",
+       [](Record& r) { r.figures[figure::schedule_b_total] = 0; }, nj1040nr_page2, 30, ""},
+      {"percentage 100.00", [](Record& r) { r.figures[figure::nonresident_percentage] = 1; },
+       nj1040nr_page1, 39, at(27, "     50,030   100.00")},
       {"status 3 off: no spouse text on line 17", [](Record& r) { r.filing_status = 1; },
        nj1040nr_page1, 17, at(69, "         1")},
-      {"joint return: X at 59 on line 13", [](Record& r) { r.filing_status = 2; },
-       nj1040nr_page1, 13, L({{59, "X"}, {63, "         1"}})},
+      {"joint return: X at 59 on line 13", [](Record& r) { r.filing_status = 2; }, nj1040nr_page1,
+       13, L({{59, "X"}, {63, "         1"}})},
   };
   for (const Case& c : cases) {
     Record r = nonresident();
@@ -450,16 +479,21 @@ Record with_schedules() {
   Record r = resident();
   for (int n = 41; n <= 84; ++n) r.figures[n] = 0;
   auto& a = r.item_amounts;
-  a[34] = 30000, a[35] = 900, a[45] = 60000, a[46] = 1200, a[47] = 900, a[67] = 2400;
-  r.answers[12] = "NEW YORK";
-  r.answers[31] = "STOCK OF ACME CORP X 01-02-90 03-04-93";
-  r.figures[51] = 9000, r.figures[56] = 4000, r.figures[41] = 5000;
-  r.answers[35] = "BONDS";  // line 5: a description only
-  r.figures[46] = 300, r.figures[47] = -40, r.figures[48] = -200;
-  r.answers[27] = "PATENT X";
-  r.figures[67] = 700;  // line 2 of Schedule C: a royalty only
-  r.figures[80] = 25;   // line 5: a copyright only
-  r.figures[82] = 700, r.figures[84] = 25, r.figures[49] = 725;
+  a[amount::income_taxed_elsewhere] = 30000, a[amount::tax_paid_elsewhere] = 900,
+  a[amount::credit_income_base] = 60000, a[amount::credit_limit] = 1200,
+  a[amount::other_state_credit] = 900, a[amount::tax] = 2400;
+  r.answers[answer::other_state] = "NEW YORK";
+  r.answers[answer::schedule_b_property(1)] = "STOCK OF ACME CORP X 01-02-90 03-04-93";
+  r.figures[figure::schedule_b_sales_price(1)] = 9000, r.figures[figure::schedule_b_cost(1)] = 4000,
+  r.figures[figure::schedule_b_gain(1)] = 5000;
+  r.answers[answer::schedule_b_property(5)] = "BONDS";  // line 5: a description only
+  r.figures[figure::capital_gain_distributions] = 300, r.figures[figure::other_net_gains] = -40,
+  r.figures[figure::schedule_b_total] = -200;
+  r.answers[answer::schedule_c_property(2)] = "PATENT X";
+  r.figures[figure::schedule_c_amount(2, 2)] = 700;  // line 2 of Schedule C: a royalty only
+  r.figures[figure::schedule_c_amount(4, 5)] = 25;   // line 5: a copyright only
+  r.figures[figure::schedule_c_column_total(2)] = 700,
+  r.figures[figure::schedule_c_column_total(4)] = 25, r.figures[figure::schedule_c_total] = 725;
   return r;
 }
 
@@ -490,15 +524,18 @@ TEST_F(Pages, SchedulesPageEveryLine) {
 
 TEST_F(Pages, SchedulesPageBlocks) {
   Record r = with_schedules();
-  r.item_amounts[34] = 0, r.item_amounts[35] = 0;
+  r.item_amounts[amount::income_taxed_elsewhere] = 0,
+  r.item_amounts[amount::tax_paid_elsewhere] = 0;
   auto got = print(print_schedules, r);
   ASSERT_EQ(got.size(), 59u);
   for (int n = 8; n <= 17; ++n) EXPECT_EQ(got[n - 1], "") << n;
-  EXPECT_EQ(got[27], "      STOCK OF ACME CORP X01-02-9003-04-93     9,000       4,000       5,000");
+  EXPECT_EQ(got[27],
+            "      STOCK OF ACME CORP X01-02-9003-04-93     9,000       4,000       5,000");
 
   // Only the tax paid to the other state: the whole block, with zeros.
   r = with_schedules();
-  r.item_amounts[34] = 0, r.item_amounts[45] = 0, r.item_amounts[46] = 0;
+  r.item_amounts[amount::income_taxed_elsewhere] = 0,
+  r.item_amounts[amount::credit_income_base] = 0, r.item_amounts[amount::credit_limit] = 0;
   got = print(print_schedules, r);
   ASSERT_EQ(got.size(), 59u);
   EXPECT_EQ(got[8], at(67, "         0"));
@@ -509,7 +546,7 @@ TEST_F(Pages, SchedulesPageBlocks) {
 
   // A negative Schedule C total prints 0; zero totals leave their lines empty.
   r = with_schedules();
-  r.figures[49] = -5;
+  r.figures[figure::schedule_c_total] = -5;
   for (int n : {67, 80, 82, 84}) r.figures[n] = 0;
   got = print(print_schedules, r);
   EXPECT_EQ(got[57], at(67, "         0"));
@@ -520,7 +557,8 @@ TEST_F(Pages, SchedulesPageBlocks) {
 TEST_F(Pages, EstimateVouchers) {
   Record r = resident();
   auto& e = r.estimate_figures;
-  e[22] = 1, e[33] = 400, e[36] = 300, e[39] = 200, e[42] = 0;
+  e[estimate::option] = 1, e[estimate::voucher_due(1)] = 400, e[estimate::voucher_due(2)] = 300,
+  e[estimate::voucher_due(3)] = 200, e[estimate::voucher_due(4)] = 0;
   r.page_order = "REVERSE";  // the vouchers still come page 1 first
   const auto got = print(print_estimates, r);
   ASSERT_EQ(got.size(), 124u);
@@ -544,7 +582,7 @@ TEST_F(Pages, EstimateVouchers) {
   block(62 + 52, at(55, "       400"));
   EXPECT_EQ(got[123], "\f");
 
-  e[22] = 3;  // blank estimates: no amounts
+  e[estimate::option] = 3;  // blank estimates: no amounts
   const auto blank = print(print_estimates, r);
   ASSERT_EQ(blank.size(), 124u);
   EXPECT_EQ(blank[60], "");
@@ -626,7 +664,8 @@ TEST(LineModel, ColumnsFreeNumbersAndControlBytes) {
   s.at_end(0, std::string("\x01\x1f\x7f\x80\xcd", 5));
   s.control("\x1b&l2X\f");
   EXPECT_EQ(s.head(), 1);
-  EXPECT_EQ(printer.bytes, std::string("    abcd\r\n  e   12 -3  0 ") + "   \x80\xcd\r\n\x1b&l2X\f");
+  EXPECT_EQ(printer.bytes,
+            std::string("    abcd\r\n  e   12 -3  0 ") + "   \x80\xcd\r\n\x1b&l2X\f");
   s.amount(Kind::losses_as_zero, 1, -5);
   s.amount(Kind::losses_as_zero, 1, 0);
   s.amount(Kind::blank_when_zero, 1, -5);

@@ -144,29 +144,30 @@ class PrintRun {
   }
 
   Recovery handle_in_routine(const Failure& failure) {
+    // Programming error: the report, and the run ends.
     if (failure.internal) {
       report(failure);
       end_run("an internal error (error " + std::to_string(failure.code) + " at place " +
               std::to_string(failure.place) + ") ended the print run.");
     }
-    // 1. An image file that cannot be opened: the page goes on without it.
+    // Image missing: an image file that cannot be opened; the page goes on without it.
     if (failure.place == image_laser_open_place || failure.place == image_current_open_place)
       return recover();
-    // 2. The next program is not there.
+    // Next program missing: its file is not there.
     if (failure.code == code::file_not_found && failure.place == next_program_place) {
       missing_program_screen();
       next_program_ = "KVSOUT";
       return Recovery::retry;
     }
-    // 3. The printer is out of paper, reports a media error or takes no bytes.
+    // Printer fault: out of paper, a media error, or no bytes taken.
     if (printer_fault(failure)) {
       printer_fault_screen();
       step_back();
       return recover();
     }
-    // 4. Any other missing file.
+    // File missing: any other file that is not there.
     if (failure.code == code::file_not_found) return recover();
-    // 5. Anything else.
+    // Anything else: the report, and the routine is abandoned.
     report(failure);
     return recover();
   }

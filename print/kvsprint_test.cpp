@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "failure.h"
+#include "slots.h"
 #include "test_support.h"
 #include "fake_platform.h"
 #include "firm.h"
@@ -22,6 +23,8 @@
 
 namespace kvs::print {
 namespace {
+
+using namespace slots;
 
 // Keeps every send apart, so that a test can aim a fault at one step.
 class LoggingPrinter : public FakePrinter {
@@ -61,8 +64,8 @@ Record client() {
   r.first_name = "JOHN";
   r.spouse_first_name = "MARY";
   r.taxpayer_id = "123-45-6789";
-  r.item_amounts[1] = 68500;
-  r.item_amounts[20] = 70650;
+  r.item_amounts[amount::wages] = 68500;
+  r.item_amounts[amount::total_income] = 70650;
   r.form_copies[71] = r.form_copies[72] = r.form_copies[73] = 1;
   r.page_order = "FORWARD";
   r.firm_record_number = 2;
@@ -231,7 +234,7 @@ TEST_F(Print, RecordGoesOnUnchanged) {
   Record r = client();
   r.carried = record_from_json(R"({"suite_before": [1, "x"], "filing_status": 2})", "carried keys")
                   .carried;
-  r.answers[50] = "kept";
+  r.answers[answer::cleared_at_start] = "kept";
   Record expected = r;
   run_program(r);
   ASSERT_TRUE(fake.programs.handed_over);
@@ -437,7 +440,7 @@ TEST_F(Print, PrinterFaultsAbandonTheInnermostRoutine) {
     Record r = client();
     r.form_copies[71] = 0;
     r.street_address = "1 MAIN ST";
-    r.estimate_figures[42] = 250;
+    r.estimate_figures[estimate::voucher_due(4)] = 250;
     if (c.laser) {
       r.printer_type = "LASER";
       r.form_copies[73] = 0;

@@ -19,9 +19,12 @@
 #include "fake_platform.h"
 #include "kvsprint.h"
 #include "record_file.h"
+#include "slots.h"
 
 namespace kvs::print {
 namespace {
+
+using namespace slots;
 
 // ---- Masks ----------------------------------------------------------------------------
 
@@ -692,35 +695,37 @@ class Maker {
     r.taxpayer_age = static_cast<float>(pick(20, 90));
     r.spouse_age = static_cast<float>(pick(0, 90));
     for (int n : {2, 3, 4, 5, 10, 19, 20, 21, 22}) r.answers[n] = yes_no();
-    r.answers[6] = text(24);
-    r.answers[7] = chance(50) ? "" : "01-15-93";
-    r.answers[8] = chance(50) ? "" : "12-31-93";
-    r.answers[9] = text(chance(90) ? 18 : 30);
-    r.answers[11] = text(39);
-    r.answers[12] = text(chance(90) ? 20 : 40);
-    r.answers[13] = text(chance(90) ? 5 : 9);
-    r.answers[14] = text(5);
-    r.answers[15] = text(chance(70) ? 56 : 70);
-    r.answers[16] = text(40);
-    r.answers[17] = text(30);
+    r.answers[answer::county_municipality] = text(24);
+    r.answers[answer::residency_from] = chance(50) ? "" : "01-15-93";
+    r.answers[answer::residency_to] = chance(50) ? "" : "12-31-93";
+    r.answers[answer::residency_state] = text(chance(90) ? 18 : 30);
+    r.answers[answer::other_income] = text(39);
+    r.answers[answer::other_state] = text(chance(90) ? 20 : 40);
+    r.answers[answer::business_line(1)] = text(chance(90) ? 5 : 9);
+    r.answers[answer::business_line(2)] = text(5);
+    r.answers[answer::property_location] = text(chance(70) ? 56 : 70);
+    r.answers[answer::nj_address] = text(40);
+    r.answers[answer::nj_municipality] = text(30);
     const char* const designations[] = {"H", "T", "B", "", "X"};
-    r.answers[18] = designations[pick(0, 4)];
+    r.answers[answer::designation] = designations[pick(0, 4)];
     for (int n = 26; n <= 30; ++n) r.answers[n] = text(30);
     for (int n = 31; n <= 35; ++n) r.answers[n] = text(40);
     for (int n = 1; n <= 120; ++n) r.item_amounts[n] = amount();
     for (int n = 21; n <= 28; ++n) r.item_amounts[n] = count();
     for (int n = 1; n <= 120; ++n) r.figures[n] = figure();
-    r.figures[29] = fraction();
-    r.figures[33] = fraction();
-    r.figures[34] = fraction();
+    r.figures[figure::nonresident_percentage] = fraction();
+    r.figures[figure::business_percentage(1)] = fraction();
+    r.figures[figure::business_percentage(2)] = fraction();
     if (chance(30)) {  // a schedule line with data but no amounts, or no schedules at all
       for (int n = 41; n <= 84; ++n) r.figures[n] = chance(50) ? 0 : r.figures[n];
     }
-    if (chance(25)) r.item_amounts[34] = r.item_amounts[35] = 0;
-    if (chance(25)) r.item_amounts[7] = r.figures[7] = 0;
-    if (chance(20)) r.figures[21] = r.figures[26] = 0;
+    if (chance(25))
+      r.item_amounts[amount::income_taxed_elsewhere] = r.item_amounts[amount::tax_paid_elsewhere] =
+          0;
+    if (chance(25)) r.item_amounts[amount::pensions] = r.figures[figure::pensions] = 0;
+    if (chance(20)) r.figures[figure::wages_to_allocate] = r.figures[figure::days_worked_in_nj] = 0;
     for (int n = 1; n <= 60; ++n) r.estimate_figures[n] = figure();
-    r.estimate_figures[22] = static_cast<float>(pick(0, 4));
+    r.estimate_figures[estimate::option] = static_cast<float>(pick(0, 4));
     for (int k = 71; k <= 73; ++k) r.form_copies[k] = count();
     if (chance(20)) r.form_copies[pick(74, 90)] = count();
     for (int k = 91; k <= 99; ++k) r.form_copies[k] = chance(15) ? 1.0f : 0.0f;

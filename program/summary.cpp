@@ -1,31 +1,37 @@
 #include "summary.h"
 
 #include "numbers.h"
+#include "slots.h"
 
 namespace kvs {
+
+using namespace slots;
 
 std::vector<SummaryLine> summary_lines(const Record& r) {
   const auto& a = r.item_amounts;
   std::vector<SummaryLine> lines;
   auto add = [&](const char* label, double amount) { lines.push_back({label, to_single(amount)}); };
-  add("New Jersey Gross income", is_nonresident(r) ? r.figures[30] : a[30]);
-  add("Exemptions", a[76]);
-  add("Medical expense deduction", a[63]);
-  add("Alimony & separate maintenance payments", a[33]);
-  add("Deductible exemptions & deductions", a[64]);
-  add("NEW JERSEY TAXABLE INCOME", a[66]);
-  add("REGULAR NEW JERSEY TAX", a[67]);
-  add("Credit for tax paid to another state", a[47]);
-  add("Use tax due on Out-of-state purchases", a[36]);
-  add("BALANCE OF TAX", a[69]);
-  add("Total payments", a[70]);
-  if (a[72] != 0) {
-    add("OVERPAYMENT", a[72]);
-    add("Overpayment applied to estimates", r.estimate_figures[51]);
-    add("Other deductions from overpayment", checked(a[41] + a[42] + a[43]));
-    add("REFUND", a[74]);
+  add("New Jersey Gross income",
+      is_nonresident(r) ? r.figures[figure::gross_income] : a[amount::gross_income]);
+  add("Exemptions", a[amount::total_exemption_amount]);
+  add("Medical expense deduction", a[amount::medical_deduction]);
+  add("Alimony & separate maintenance payments", a[amount::alimony_paid]);
+  add("Deductible exemptions & deductions", a[amount::exemptions_and_deductions]);
+  add("NEW JERSEY TAXABLE INCOME", a[amount::taxable_income]);
+  add("REGULAR NEW JERSEY TAX", a[amount::tax]);
+  add("Credit for tax paid to another state", a[amount::other_state_credit]);
+  add("Use tax due on Out-of-state purchases", a[amount::use_tax]);
+  add("BALANCE OF TAX", a[amount::balance_of_tax]);
+  add("Total payments", a[amount::total_payments]);
+  if (a[amount::overpayment] != 0) {
+    add("OVERPAYMENT", a[amount::overpayment]);
+    add("Overpayment applied to estimates", r.estimate_figures[estimate::overpayment_applied]);
+    add("Other deductions from overpayment",
+        checked(a[amount::wildlife_fund] + a[amount::childrens_trust_fund] +
+                a[amount::vietnam_veterans_fund]));
+    add("REFUND", a[amount::refund]);
   } else {
-    add("BALANCE DUE", a[71]);
+    add("BALANCE DUE", a[amount::balance_due]);
   }
   return lines;
 }

@@ -1,12 +1,13 @@
-// The entry items 1 to 60, one row each: the number, the prompt, the kind, where the
-// record holds the value, the menu that shows it, and the routine that enters it. The
-// entry program draws its menus and dispatches its items from this one table, and
-// the table is checked as it is compiled: every number from 1 to 60 once, every slot
-// inside its record table, slots that fit the item's kind, no slot held by two items,
-// and each menu's items one unbroken run of numbers.
+// The entry items (1 to 60), one row each: the number, the prompt, the kind, where the
+// record holds the value (a slot named in slots.h), the menu that shows it, and the
+// routine that enters it. The entry program draws its menus and dispatches its items
+// from this one table, and the table is checked as it is compiled: every number from 1
+// to the count once, every slot inside its record table, slots that fit the item's
+// kind, no slot held by two items, none that the computation writes, and each menu's
+// items one unbroken run of numbers.
 #pragma once
 
-#include <array>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,8 +65,9 @@ struct CatalogueItem {
   ItemRoutine routine = ItemRoutine::standard;
 };
 
-// Items 1 to 60; entry 0 is an empty item.
-const std::array<CatalogueItem, 61>& item_catalogue();
+// The items by number, from 1 to item_count(); entry 0 is an empty item.
+std::span<const CatalogueItem> item_catalogue();
+int item_count();
 // Item `number`; an empty item for numbers out of range.
 const CatalogueItem& catalogue_item(int number);
 
@@ -90,5 +92,9 @@ Double& amount_slot(Record& record, Slot slot);
 // items by number (the Federal carry). An item without one is a programming error.
 Text& item_text(Record& record, int number);
 Double& item_amount(Record& record, int number);
+// The slot of `item_amounts` that item `number` holds its amount in (an empty slot for
+// an item without one). A nonresident's NJ-source figure of a menu 2 item lies in the
+// same slot of `figures`.
+Slot item_amount_slot(int number);
 
 }  // namespace kvs

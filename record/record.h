@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "slots.h"
+
 namespace kvs {
 
 // Kinds of value held in the record. Texts hold bytes of the PC character set
@@ -68,6 +70,7 @@ struct Record {
   Single nj_estimates_needed = 0;
   Single marginal_rate = 0;
   std::array<Single, 11> state_summary{};
+  // The four tables, their slots named in slots.h.
   std::array<Double, 121> item_amounts{};    // slot 0 unused
   std::array<Single, 121> figures{};         // slot 0 unused
   std::array<Single, 61> estimate_figures{}; // slot 0 unused
@@ -93,7 +96,9 @@ struct Record {
   bool operator==(const Record&) const = default;
 };
 
-// A nonresident return is one whose answers[1] is "Y".
-inline bool is_nonresident(const Record& r) { return r.answers[1] == "Y"; }
+// A nonresident return is one whose answer to item 1 is "Y".
+inline bool is_nonresident(const Record& r) {
+  return r.answers[slots::answer::nonresident] == "Y";
+}
 
 }  // namespace kvs

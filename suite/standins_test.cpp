@@ -19,10 +19,13 @@
 #include "kvsmain.h"
 #include "record_file.h"
 #include "save_calls_log.h"
+#include "slots.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
 namespace {
+
+using namespace slots;
 
 class StandIns : public ::testing::Test {
  protected:
@@ -78,11 +81,11 @@ TEST_F(StandIns, SummaryProgramGoesBackToTheMainMenu) {
 TEST_F(StandIns, SavingProgramSavesTheClientFile) {
   Record r;
   r.client_code = "DEMO01";
-  r.item_amounts[1] = 123.5;
+  r.item_amounts[amount::wages] = 123.5;
   r.save_return_flag = 0;
   Platform p = on_disk();
   store_client(p, r, dir);
-  EXPECT_EQ(load_record(dir + "/KVDEMO01.JSN").item_amounts[1], 123.5);
+  EXPECT_EQ(load_record(dir + "/KVDEMO01.JSN").item_amounts[amount::wages], 123.5);
   // Low on the screen, where the shell's next lines do not scroll it away at once.
   EXPECT_EQ(fake.console.line(24), "KVSSTOR: client data saved to KVDEMO01.JSN");
 }
@@ -211,12 +214,13 @@ TEST_F(StandIns, SavingProgramKeepsToTheFolder) {
 TEST_F(StandIns, SavingProgramKeepsToTheClientsOwnFile) {
   Record r;
   r.client_code = "A";
-  r.item_amounts[1] = 5;
+  r.item_amounts[amount::wages] = 5;
   set_client_file(r, "KVB.JSN");
   Platform p = fake.platform();
   store_client(p, r, ".");
   EXPECT_EQ(fake.files.writes, std::vector<std::string>{"KVB.JSN"});
-  EXPECT_EQ(record_from_json(fake.files.bytes_of("KVB.JSN"), "saved").item_amounts[1], 5);
+  EXPECT_EQ(record_from_json(fake.files.bytes_of("KVB.JSN"), "saved").item_amounts[amount::wages],
+            5);
 
   fake.files.fail_write("KVB.JSN", code::disk_full);
   try {
@@ -228,7 +232,7 @@ TEST_F(StandIns, SavingProgramKeepsToTheClientsOwnFile) {
         << e.message;
   }
   ASSERT_TRUE(fake.programs.kept);
-  EXPECT_EQ(fake.programs.kept->item_amounts[1], 5);
+  EXPECT_EQ(fake.programs.kept->item_amounts[amount::wages], 5);
 
   FakePlatform other;
   Record stranger;

@@ -12,9 +12,12 @@
 #include "federal_figures.h"
 #include "kvsmain.h"
 #include "record_file.h"
+#include "slots.h"
 
 namespace kvs::suite {
 namespace {
+
+using namespace slots;
 
 namespace fs = std::filesystem;
 
@@ -266,7 +269,7 @@ TEST_F(ClientListTest, TheFolderListsItsClientFilesInCodeOrder) {
   std::FILE* other = std::fopen((dir + "/NOTES.TXT").c_str(), "w");
   std::fclose(other);
   Record held = load_record(dir + "/KVB2.JSN");
-  held.item_amounts[1] = 500;  // work on B2 that never reached its file
+  held.item_amounts[amount::wages] = 500;  // work on B2 that never reached its file
   const std::vector<ClientEntry> list = folder_clients(dir, held);
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].code, "A1");

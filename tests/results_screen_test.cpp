@@ -10,10 +10,13 @@
 #include "fake_platform.h"
 #include "kvscalcs.h"
 #include "kvstotl.h"
+#include "slots.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
 namespace {
+
+using namespace slots;
 
 // A full-year return of a single taxpayer with wages of 50,000, of which `nj_wages`
 // were earned in New Jersey on a nonresident return (0: a resident's), computed by
@@ -21,10 +24,10 @@ namespace {
 Record computed(double withheld, double nj_wages = 0) {
   Record r;
   r.filing_status = 1;
-  r.answers[1] = nj_wages ? "Y" : "N";
-  r.item_amounts[1] = 50000;
-  r.figures[1] = nj_wages;
-  r.item_amounts[37] = withheld;
+  r.answers[answer::nonresident] = nj_wages ? "Y" : "N";
+  r.item_amounts[amount::wages] = 50000;
+  r.figures[figure::wages] = nj_wages;
+  r.item_amounts[amount::nj_withheld] = withheld;
   r.client_title = "SAMPLE";
   r.taxpayer_id = "123-45-6789";
   r.screen_colours = {14, 4, 7, 0};
