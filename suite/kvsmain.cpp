@@ -31,6 +31,10 @@ constexpr std::string_view client_lines[] = {
     "8  Federal figures",
 };
 constexpr int client_column = 44;
+// Choice 3 while there is no client: the menu is left with nothing to save.
+constexpr std::string_view quit_line = "     3  Quit (there is no client to save)";
+constexpr std::string_view no_code_message =
+    "This client has no code yet: make a new client (4 or 5) first";
 
 std::string upper(std::string text) {
   for (char& c : text)
@@ -94,16 +98,25 @@ class MainMenu {
       });
       switch (key) {
         case '1':
+        case '2':
+          // The work of a client without a code could never be saved to a file.
+          if (r_.client_code.empty()) {
+            message_ = no_code_message;
+            break;
+          }
+          if (key == '2') {
+            r_.print_status = 0;
+            r_.copy_pass = 0;
+            program_.hand_over("KVSOUT", true);
+            break;
+          }
           r_.calc_return_menu = "";
           r_.state_program_name = "";
           program_.hand_over("KVSENTRY", true);
           break;
-        case '2':
-          r_.print_status = 0;
-          r_.copy_pass = 0;
-          program_.hand_over("KVSOUT", true);
-          break;
         case '3':
+          // With no client there is nothing to save, and the menu can still be left.
+          if (r_.client_code.empty()) throw ProgramExit{0, "no client was opened: nothing to save"};
           if (save()) return;
           break;
         case '4':
@@ -116,7 +129,7 @@ class MainMenu {
         case '7':
         case '8':
           if (r_.client_code.empty()) {
-            message_ = "This client has no code yet: make a new client (4 or 5) first";
+            message_ = no_code_message;
             break;
           }
           program_.step([&] {
@@ -155,7 +168,8 @@ class MainMenu {
         file += " (holds client " + r_.client_code + ")";
     }
     console.write("Client file: " + file);
-    for (int i = 0; i < 5; ++i) write_row(console, 6 + i, menu_lines[i]);
+    for (int i = 0; i < 5; ++i)
+      write_row(console, 6 + i, i == 2 && r_.client_code.empty() ? quit_line : menu_lines[i]);
     for (int i = 0; i < 3; ++i) {
       console.locate(6 + i, client_column);
       console.write(client_lines[i]);
@@ -233,8 +247,8 @@ class MainMenu {
   // Saves the client to its file, atomically; true when it is saved. The record file
   // then says so too.
   bool save() {
-    if (r_.client_code.empty()) {
-      message_ = "This client has no code yet: make a new client (4 or 5) first";
+    if (r_.client_code.empty()) {  // a record without a client is never saved to a file
+      message_ = no_code_message;
       return false;
     }
     std::string name = client_file_of(r_);

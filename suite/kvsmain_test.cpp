@@ -224,6 +224,35 @@ TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
   EXPECT_FALSE(carried_text(saved, "left_over"));
 }
 
+// A menu with no client (Enter alone at the code question) can always be left, and
+// nothing is ever saved under an empty code: no program is started for a client that
+// could not be saved, and 3 ends the program.
+TEST_F(MainMenuTest, AMenuWithNoClientCanBeLeftAndSavesNothing) {
+  Record r = empty_client();
+  fake.keyboard.type("\r12");
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_THROW(main_menu(p, r, "."), KeysRanOut);
+  EXPECT_FALSE(fake.programs.started);
+  EXPECT_EQ(row(14), "This client has no code yet: make a new client (4 or 5) first");
+  EXPECT_EQ(row(8), "     3  Quit (there is no client to save)" + std::string(2, ' ') +
+                        "8  Federal figures");
+
+  FakePlatform quit;
+  Record none = empty_client();
+  quit.keyboard.type("\r3");
+  Platform q = quit.platform();
+  try {
+    main_menu(q, none, ".");
+    ADD_FAILURE() << "the menu went on";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.message, "no client was opened: nothing to save");
+  }
+  EXPECT_FALSE(quit.files.exists("KV.JSN"));
+  EXPECT_FALSE(quit.programs.started);
+}
+
 TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
   Record r = demo_client();
   fake.keyboard.type("4dcopy2\rcopied client\r3");  // d: DEMO01 was never saved

@@ -17,7 +17,12 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
   // The message for standard error shows the client's bytes escaped (a control byte
   // in a client code must not reach the terminal); the screen shows them as cells.
   std::string shown;
-  if (name.empty()) {
+  if (r.client_code.empty()) {
+    // A record without a client code is never saved to a file: it stays in the record
+    // file, so that nothing in it is lost.
+    failure = "the record holds no client code, so it was not saved to a client file";
+    shown = failure;
+  } else if (name.empty()) {
     failure = "the client code \"" + printable(r.client_code) + "\" cannot name a file";
     shown = "the client code \"" + r.client_code + "\" cannot name a file";
   } else {

@@ -100,6 +100,19 @@ TEST_F(StandIns, SavingProgramFailsLoudly) {
   Platform p = on_disk();
   EXPECT_THROW(store_client(p, r, dir + "/missing"), ProgramExit);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+  // A record with no client code (a hang-up at a menu with no client) is never saved to
+  // a file: it stays in the record file.
+  Record none;
+  none.item_amounts[1] = 5;
+  try {
+    store_client(p, none, dir);
+    ADD_FAILURE() << "saved";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  ASSERT_TRUE(fake.programs.kept);
+  EXPECT_EQ(fake.programs.kept->item_amounts[1], 5);
 }
 
 // The client's file lasts through a power cut soon after the save: flushed before it
