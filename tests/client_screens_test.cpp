@@ -149,12 +149,12 @@ TEST(ClientInfoScreen, ANewClientWalksThroughTheFieldsAndMustChooseAFilingStatus
   EXPECT_EQ(r.taxpayer_blind, 1);
   EXPECT_EQ(r.dependent_children_a, 2);
 
-  // Escape past the status in the walk: leaving with Enter asks for it again.
+  // Escape at the status leaves the walk: leaving with Enter asks for it again.
   FakePlatform again;
   Record s = empty_client();
   again.keyboard.type(std::string(10, '\r'));
   again.keyboard.press(key_escape);
-  again.keyboard.type(std::string(8, '\r') + "\r" + "1" + "\r");
+  again.keyboard.type("\r1\r");
   Platform q = again.platform();
   EXPECT_TRUE(client_information(q, s, true));
   EXPECT_EQ(s.filing_status, 1);
@@ -167,6 +167,38 @@ TEST(ClientInfoScreen, ANewClientWalksThroughTheFieldsAndMustChooseAFilingStatus
   gone.keyboard.press(key_escape);
   Platform g = gone.platform();
   EXPECT_FALSE(client_information(g, t, true));
+}
+
+// Escape at any field of a new client's walk leaves the walk for the field question,
+// with the fields typed so far kept; Escape there gives the new client up.
+TEST(ClientInfoScreen, EscapeLeavesANewClientsWalkAtOnce) {
+  const int fields[] = {2, 10, 11, 14};  // Escape at a text, a count, the choice, a Y/N
+  for (const int field : fields) {
+    FakePlatform fake;
+    Record r = empty_client();
+    fake.keyboard.type("SMITH\r");  // field 1
+    for (int before = 2; before < field; ++before)
+      fake.keyboard.type(before == 11 ? "2" : "\r");  // the status has no default
+    fake.keyboard.press(key_escape);
+    fake.keyboard.press(key_escape);
+    fake.keyboard.stop_at_end = true;
+    Platform p = fake.platform();
+    EXPECT_FALSE(client_information(p, r, true)) << field;
+    EXPECT_EQ(r.last_name, "SMITH") << field;
+    EXPECT_EQ(fake.console.line(20), "Field to change (1-19), Enter alone leaves:") << field;
+  }
+  // Left with Enter: the status is asked for, and the client is made with what was typed.
+  FakePlatform fake;
+  Record r = empty_client();
+  fake.keyboard.type("SMITH\r");
+  fake.keyboard.press(key_escape);
+  fake.keyboard.type("\r" "2" "\r");
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_TRUE(client_information(p, r, true));
+  EXPECT_EQ(r.last_name, "SMITH");
+  EXPECT_EQ(r.first_name, "");
+  EXPECT_EQ(r.filing_status, 2);
 }
 
 // Every figure typed on the Federal screen reaches its New Jersey item through the
