@@ -218,30 +218,37 @@ class MainMenu {
   }
 
   // The file a client whose code is not its file's name is saved to: the question, and
-  // the answer; "" goes back.
+  // the answer; "" goes back. Only a file the client can be saved to is offered: its own
+  // file only while there is none of that name (and no other road holds it); a choice
+  // that is refused asks again, the reason on the row below.
   std::string choose_file(const std::string& opened, const std::string& own) {
-    int key = 0;
-    program_.step([&] {
-      Place place(main_key_place);
-      write_row(p_.console, 14, "");
-      write_row(p_.console, 21, "The file " + fit(opened, 20) + " holds client " + r_.client_code + ".");
-      write_row(p_.console, 22, "Save as (1) " + fit(opened, 20) + ", (2) " + fit(own, 20) +
-                                    ", Esc goes back [1]: ");
-      key = ask_key(p_.keyboard, p_.console, '1', [](int k) { return k == '1' || k == '2'; });
-    });
-    write_row(p_.console, 21, "");
-    write_row(p_.console, 22, "");
-    if (key == '1') return opened;
-    if (key != '2') return "";
-    if (p_.files.exists(path_of(own))) {
-      message_ = fit(own, 20) + " exists already: not saved over it";
-      return "";
+    bool own_offered = !p_.files.exists(path_of(own));
+    std::string refusal;
+    if (!own_offered) refusal = fit(own, 20) + " exists already: it is not offered";
+    for (;;) {
+      int key = 0;
+      program_.step([&] {
+        Place place(main_key_place);
+        write_row(p_.console, 14, "");
+        write_row(p_.console, 21, "The file " + fit(opened, 20) + " holds client " + r_.client_code + ".");
+        write_row(p_.console, 23, refusal);
+        write_row(p_.console, 22, "Save as (1) " + fit(opened, 20) +
+                                      (own_offered ? ", (2) " + fit(own, 20) : std::string()) +
+                                      ", Esc goes back [1]: ");
+        key = ask_key(p_.keyboard, p_.console, '1',
+                      [&](int k) { return k == '1' || (own_offered && k == '2'); });
+      });
+      for (int row = 21; row <= 23; ++row) write_row(p_.console, row, "");
+      if (key == '1') return opened;
+      if (key != '2') return "";
+      if (const std::string refused = claim(own); !refused.empty()) {
+        p_.console.bell();
+        refusal = refused;
+        own_offered = false;
+        continue;
+      }
+      return own;
     }
-    if (const std::string refused = claim(own); !refused.empty()) {
-      message_ = refused;
-      return "";
-    }
-    return own;
   }
 
   // Saves the client to its file, atomically; true when it is saved. The record file

@@ -535,7 +535,7 @@ TEST_F(MainMenuTest, AClientIsSavedToItsOwnFileOnly) {
   } cases[] = {
       {"3\r", true, "KVB.JSN", ""},
       {"31", true, "KVB.JSN", ""},
-      {"32", true, "", "KVA.JSN exists already: not saved over it"},
+      {"321", true, "KVB.JSN", ""},  // (2) is not offered: its key rings the bell
       {"32", false, "KVA.JSN", ""},
       {"3\x1b", true, "", ""},
   };
@@ -584,6 +584,39 @@ TEST_F(MainMenuTest, AClientIsSavedToItsOwnFileOnly) {
   EXPECT_FALSE(run(r));
   EXPECT_TRUE(fake.files.writes.empty());
   EXPECT_EQ(row(14), "KVDEMO01.JSN holds client ZED: not saved over it");
+}
+
+// The save-as question offers only what can be done: a client's own file that exists
+// already is not offered (it would not be saved over), and one that another road holds
+// is refused and the question asked again, without it.
+TEST_F(MainMenuTest, TheSaveAsQuestionOffersOnlyWhatCanBeDone) {
+  Record a = demo_client();
+  a.client_code = "A";
+  set_client_file(a, "KVB.JSN");
+  fake.files.add("KVA.JSN", record_to_json(a));
+  fake.keyboard.type("32");
+  fake.keyboard.stop_at_end = true;
+  Record r = a;
+  r.item_amounts[1] = 2;
+  EXPECT_FALSE(run(r));
+  EXPECT_EQ(row(22), "Save as (1) KVB.JSN, Esc goes back [1]:");
+  EXPECT_EQ(row(23), "KVA.JSN exists already: it is not offered");
+  EXPECT_EQ(fake.console.bells(), 1);
+  EXPECT_TRUE(fake.files.writes.empty());
+
+  FakePlatform held;
+  Road road;
+  road.claim_client = [](const std::string& file) {
+    return file == "KVA.JSN" ? std::string("process 99 on /dev/pts/9") : std::string();
+  };
+  held.keyboard.type("32");
+  held.keyboard.stop_at_end = true;
+  Record s = a;
+  Platform p = held.platform();
+  EXPECT_THROW(main_menu(p, s, ".", "", road), KeysRanOut);
+  EXPECT_EQ(held.console.line(22), "Save as (1) KVB.JSN, Esc goes back [1]:");
+  EXPECT_EQ(held.console.line(23), "KVA.JSN is open in process 99 on /dev/pts/9");
+  EXPECT_TRUE(held.files.writes.empty());
 }
 
 // With a code of 8 characters every question still fits in 79 columns.
