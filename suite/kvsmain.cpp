@@ -393,7 +393,8 @@ class MainMenu {
     });
     if (chosen < 0) return;
     const ClientEntry& client = clients[static_cast<std::size_t>(chosen)];
-    if (!r_.client_code.empty() && path(r_) == client.file) {
+    if (!r_.client_code.empty() && std::filesystem::path(path(r_)).lexically_normal() ==
+                                       std::filesystem::path(client.file).lexically_normal()) {
       message_ = "The client " + client.code + " is the one on hand";
       return;
     }
