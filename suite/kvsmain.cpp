@@ -180,11 +180,24 @@ class MainMenu {
         notice += " (the entry program stopped: the disk is full)";
       write_row(console, 12, notice);
     }
+    // A client that has never been saved says so until it is, the entry program's
+    // rounds between included.
+    if (message_.empty() && !r_.client_code.empty() && !client_file_of(r_).empty() &&
+        !file_there(path(r_)))
+      message_ = "New client " + r_.client_code + ": not saved yet";
     if (!message_.empty()) write_row(console, 14, message_);
     message_.clear();
     use_highlight_colours(console, r_);
     write_row(console, 20, "Selection (1-8): ");
     use_normal_colours(console, r_);
+  }
+
+  bool file_there(const std::string& file) {
+    try {
+      return p_.files.exists(file);
+    } catch (const Failure&) {
+      return true;  // nothing to say about a file that cannot be looked at
+    }
   }
 
   // The client in a file there, or nullopt when there is none or it cannot be used.

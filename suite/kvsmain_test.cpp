@@ -253,6 +253,29 @@ TEST_F(MainMenuTest, AMenuWithNoClientCanBeLeftAndSavesNothing) {
   EXPECT_FALSE(quit.programs.started);
 }
 
+// A new client says it is not saved yet on every visit to the menu until it is saved,
+// the rounds through the entry program included; a saved client says nothing.
+TEST_F(MainMenuTest, ANewClientSaysItIsNotSavedUntilItIs) {
+  Record r = empty_client();
+  fake.keyboard.type("smith01\r" + new_client_walk("SMITH", "ANN", '1') + "1");
+  EXPECT_FALSE(run(r));
+  ASSERT_EQ(fake.programs.started, "KVSENTRY");
+  Record back = *fake.programs.handed_over;  // KVSMAIN started again after the entry round
+  FakePlatform again;
+  again.files = fake.files;
+  again.keyboard.stop_at_end = true;
+  Platform p = again.platform();
+  EXPECT_THROW(main_menu(p, back, "."), KeysRanOut);
+  EXPECT_EQ(again.console.line(14), "New client SMITH01: not saved yet");
+
+  FakePlatform saved;
+  saved.files.add("KVSMITH01.JSN", record_to_json(back));
+  saved.keyboard.stop_at_end = true;
+  Platform q = saved.platform();
+  EXPECT_THROW(main_menu(q, back, "."), KeysRanOut);
+  EXPECT_EQ(saved.console.line(14), "");
+}
+
 TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
   Record r = demo_client();
   fake.keyboard.type("4dcopy2\rcopied client\r3");  // d: DEMO01 was never saved
