@@ -81,8 +81,8 @@ class MainMenu {
                  [this](const Failure& failure, Recovery& recovery) {
                    // A save that fails loses nothing: say so and offer the menu again.
                    if (failure.place != save_client_place) return false;
-                   message_ = "The client file could not be saved (error " +
-                              std::to_string(failure.code) + "); nothing is lost, try again";
+                   message_ = "Not saved (" + error_text(failure.code) +
+                              "): nothing is lost, try again";
                    recovery = Recovery::abandon;
                    return true;
                  }) {}
@@ -218,8 +218,7 @@ class MainMenu {
       save_record(road_.record_file, r_);
     } catch (const Failure& failure) {
       write_row(p_.console, row,
-                "The record file could not be written (error " + std::to_string(failure.code) +
-                    "): it still holds the client as it was");
+                "The record file could not be written (" + error_text(failure.code) + ")");
     }
   }
 
@@ -487,8 +486,8 @@ Record read_client(Files& files, const std::string& file) {
   } catch (const Failure& failure) {
     throw RecordFileError(quoted_utf8(file) + (failure.code == code::file_not_found
                                                    ? std::string(" is not there")
-                                                   : " cannot be read (error " +
-                                                         std::to_string(failure.code) + ")"));
+                                                   : " cannot be read (" +
+                                                         error_text(failure.code) + ")"));
   }
   return record_from_json(bytes, file);
 }

@@ -111,8 +111,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "KVSMAIN: %s\n", error.what());
     return 2;
   } catch (const kvs::Failure& failure) {
-    std::fprintf(stderr, "KVSMAIN: the record file %s cannot be written (error %d)\n",
-                 kvs::quoted_utf8(path).c_str(), failure.code);
+    std::fprintf(stderr, "KVSMAIN: the record file %s cannot be written (%s)\n",
+                 kvs::quoted_utf8(path).c_str(), kvs::error_text(failure.code).c_str());
     return 1;
   }
   kvs::suite::Road road;

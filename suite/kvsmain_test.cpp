@@ -179,8 +179,7 @@ TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {
               68500);
     std::string all;
     for (int i = 1; i <= 25; ++i) all += fresh.console.full_line(i);
-    EXPECT_NE(all.find("The client file could not be saved (error " + std::to_string(error) +
-                       "); nothing is lost, try again"),
+    EXPECT_NE(all.find("Not saved (" + error_text(error) + "): nothing is lost, try again"),
               std::string::npos)
         << fresh.console.dump();
   }
@@ -398,7 +397,7 @@ TEST_F(MainMenuTest, ANewClientIsNotLostWhenTheRecordFileCannotBeWritten) {
   EXPECT_THROW(main_menu(q, again, "."), ProgramExit);
   std::string screen;
   for (int i = 1; i <= 25; ++i) screen += alone.console.full_line(i);
-  EXPECT_NE(screen.find("ERROR 76 WRITING KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
+  EXPECT_NE(screen.find("ERROR 76 (NO SUCH FOLDER): KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
             std::string::npos)
       << alone.console.dump();
   ASSERT_TRUE(alone.programs.rescued);

@@ -47,7 +47,7 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
         p.files.write_atomically(path, record_to_json(r));
       }
     } catch (const Failure& f) {
-      const std::string code = " (error " + std::to_string(f.code) + ")";
+      const std::string code = " (" + error_text(f.code) + ")";
       failure = "the client's data could not be saved to " + printable(path) + code;
       shown = "the client's data could not be saved to " + path + code;
     }

@@ -147,7 +147,7 @@ TEST_F(StandIns, SavingProgramEscapesTheClientsBytesInItsMessage) {
     ADD_FAILURE() << "saved";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.message.find('\x1b'), std::string::npos) << e.message;
-    EXPECT_NE(e.message.find("/\\x1b[2J\xC3\xA9/KVX.JSN (error 76)"), std::string::npos)
+    EXPECT_NE(e.message.find("/\\x1b[2J\xC3\xA9/KVX.JSN (error 76: no such folder)"), std::string::npos)
         << e.message;
   }
 }
@@ -185,7 +185,7 @@ TEST_F(StandIns, SavingProgramKeepsToTheClientsOwnFile) {
     ADD_FAILURE() << "saved on a full disk";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 1);
-    EXPECT_NE(e.message.find("could not be saved to KVB.JSN (error 61)"), std::string::npos)
+    EXPECT_NE(e.message.find("could not be saved to KVB.JSN (error 61: the disk is full)"), std::string::npos)
         << e.message;
   }
   ASSERT_TRUE(fake.programs.kept);
