@@ -563,7 +563,7 @@ TEST_F(PrintControlTest, APdfPrinterOrAPdfThatFails) {
        "     PDF file: /out/forms.pdf"},
       {"KVSPRINT.PRN", "\r\r\rdmy file\rfc", "A\r\n\f", true,
        "     The PDF file could not be written: my file.pdf",
-       "     KVSPDF must be in the program folder, and the folder must take the file."},
+       "     Why: the disk is full"},
       {"KVSPRINT.PRN", "\r\r\rd\rfc", "\x1b" "E", false,
        "     Nothing was printed: the print run sent no page.",
        "     The PDF file is not written: KVDEMO01.pdf"},
@@ -572,6 +572,7 @@ TEST_F(PrintControlTest, APdfPrinterOrAPdfThatFails) {
     FakeSpool spool;
     spool.printer_name = c.printer;
     spool.pdf_fails = c.fails;
+    spool.pdf_why = "KVSPDF: cannot write my file.pdf: the disk is full";
     Record r = client();
     r.client_code = "DEMO01";
     FakePlatform asked;
