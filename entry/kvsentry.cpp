@@ -77,10 +77,17 @@ void not_available(Entry& e) {
 // The line that says the record file could not be written at a hand-over: the error and
 // the file (the end of its path when the whole one does not fit), centred in 79 columns.
 std::string unwritten_message(int error, const std::string& record_file) {
-  const std::string head = "RECORD FILE NOT WRITTEN (ERROR " + std::to_string(error) + "): ";
+  // The code with its cause in words, kept short so that the path has room.
+  std::string cause(cause_of(error));
+  for (char& c : cause)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string head = "RECORD FILE NOT WRITTEN (" +
+                           (cause.empty() ? "ERROR " + std::to_string(error)
+                                          : std::to_string(error) + ": " + cause) +
+                           "): ";
   const std::string tail = " - PRESS ANY KEY";
   std::string path = cp437::from_utf8(record_file).value_or(printable_utf8(record_file));
-  const std::size_t room = 79 - head.size() - tail.size();
+  const std::size_t room = head.size() + tail.size() + 4 < 79 ? 79 - head.size() - tail.size() : 4;
   if (path.size() > room) path = "..." + path.substr(path.size() - (room - 3));
   const std::string text = head + path + tail;
   const std::size_t left = (79 - text.size()) / 2;

@@ -631,7 +631,9 @@ TEST_F(Program, RecordFileNotWrittenAtTheHandOverKeepsTheOperatorOnTheMenu) {
     t.fake.programs.fail_record_write("KVSMAIN", c.code, 1);
     t.keys.type("11123\rCA");
     t.run_program();  // stops at the message's key
-    const std::string text = "RECORD FILE NOT WRITTEN (ERROR " + std::to_string(c.code) +
+    std::string cause(cause_of(c.code));
+    for (char& ch : cause) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    const std::string text = "RECORD FILE NOT WRITTEN (" + std::to_string(c.code) + ": " + cause +
                              "): KVSRETRN.JSON - PRESS ANY KEY";
     EXPECT_EQ(t.fake.console.full_line(17).substr(0, 79),
               std::string((79 - text.size()) / 2, ' ') + text +
@@ -660,8 +662,8 @@ TEST_F(Program, RecordFileMessageShowsTheEndOfALongPath) {
   keys.type("EN");
   run_program();
   const std::string line = fake.console.full_line(17).substr(0, 79);
-  EXPECT_EQ(line.rfind("RECORD FILE NOT WRITTEN (ERROR 76): ...", 0), 0u) << line;
-  EXPECT_TRUE(line.ends_with("ddd/KVSRETRN.JSON - PRESS ANY KEY")) << line;
+  EXPECT_EQ(line.rfind("RECORD FILE NOT WRITTEN (76: NO SUCH FOLDER): ", 0), 0u) << line;
+  EXPECT_TRUE(line.ends_with("): .../KVSRETRN.JSON - PRESS ANY KEY")) << line;
 }
 
 // The whole program until it ends, the keys followed by the end of input; the exit it
@@ -691,7 +693,7 @@ TEST_F(Program, EndOfInputAtTheRecordMessageRescuesTheRecord) {
   ASSERT_TRUE(fake.programs.rescued);
   EXPECT_EQ(fake.programs.rescued->item_amounts[amount::wages], 123);
   EXPECT_EQ(fake.programs.rescued->save_return_flag, 0);
-  EXPECT_NE(exit->message.find("KVSRETRN.JSON could not be written (error 76); the record is "
+  EXPECT_NE(exit->message.find("KVSRETRN.JSON could not be written (error 76: no such folder); the record is "
                                "saved in /home/preparer/KVS-RESCUE-C01.json."),
             std::string::npos)
       << exit->message;
@@ -719,7 +721,7 @@ TEST_F(Program, SaveBeforeExitThatCannotWriteTheRecordRescuesIt) {
     if (rescue_error == 0) {
       ASSERT_TRUE(t.fake.programs.rescued);
       EXPECT_EQ(t.fake.programs.rescued->item_amounts[amount::wages], 123);
-      EXPECT_TRUE(t.shows("The record file could not be written (error 70). The client's data "
+      EXPECT_TRUE(t.shows("The record file could not be written (error 70: not allowed). The client's data "
                           "are saved in"))
           << t.fake.console.dump();
       EXPECT_TRUE(t.shows("/home/preparer/KVS-RESCUE-C01.json"));
@@ -727,9 +729,9 @@ TEST_F(Program, SaveBeforeExitThatCannotWriteTheRecordRescuesIt) {
                 std::string::npos);
     } else {
       EXPECT_FALSE(t.fake.programs.rescued);
-      EXPECT_TRUE(t.shows("No rescue file could be written either (error 61)."))
+      EXPECT_TRUE(t.shows("No rescue file could be written either (error 61: the disk is full)."))
           << t.fake.console.dump();
-      EXPECT_NE(exit->message.find("nor any rescue file (error 61)"), std::string::npos)
+      EXPECT_NE(exit->message.find("nor any rescue file (error 61: the disk is full)"), std::string::npos)
           << exit->message;
     }
   }

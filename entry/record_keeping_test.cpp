@@ -70,7 +70,7 @@ TEST(RecordKeeping, WritesOnlyWhatChangedOnceAChange) {
 }
 
 TEST(RecordKeeping, AFailedWriteIsShownAndTheValueStays) {
-  const std::string message = "RECORD FILE NOT WRITTEN (ERROR 61): KVSRETRN.JSON - PRESS ANY KEY";
+  const std::string message = "RECORD FILE NOT WRITTEN (61: THE DISK IS FULL): KVSRETRN.JSON - PRESS ANY KEY";
   // The message waits for a key on row 24, below the menu.
   Session shown(2);
   shown.fake.programs.fail_keep(61, 1);

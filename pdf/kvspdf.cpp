@@ -117,7 +117,7 @@ std::string reason(const Failure& failure) {
     case code::path_not_found:
       return "the folder is not there";
     default:
-      return "error " + std::to_string(failure.code);
+      return error_text(failure.code);
   }
 }
 

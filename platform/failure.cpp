@@ -50,6 +50,40 @@ Failure::Failure(int error_code, int place_number)
       text_("error " + std::to_string(error_code) + " at place " + std::to_string(place_number)) {}
 const char* Failure::what() const noexcept { return text_.c_str(); }
 
+std::string_view cause_of(int error_code) {
+  switch (error_code) {
+    case 3: return "no routine to abandon";
+    case code::illegal_function_call: return "an illegal call";
+    case code::overflow: return "a number too large";
+    case code::out_of_memory: return "out of memory";
+    case code::type_mismatch: return "a type mismatch";
+    case code::out_of_paper: return "out of paper";
+    case code::internal_error: return "an internal error";
+    case code::bad_file_number: return "a file was closed";
+    case code::file_not_found: return "the file is not there";
+    case code::bad_file_mode: return "a bad file mode";
+    case code::device_io: return "a device failed";
+    case code::disk_full: return "the disk is full";
+    case code::input_past_end: return "no more input";
+    case code::bad_record_number: return "no such firm record";
+    case code::bad_file_name: return "a bad file name";
+    case code::too_many_files: return "too many files open";
+    case code::permission_denied: return "not allowed";
+    case code::disk_not_ready: return "the disk is not ready";
+    case code::media_error: return "a media error";
+    case code::path_file_access: return "the file is unusable";
+    case code::path_not_found: return "no such folder";
+    default: return "";
+  }
+}
+
+std::string error_text(int error_code) {
+  std::string text = "error " + std::to_string(error_code);
+  const std::string_view cause = cause_of(error_code);
+  if (!cause.empty()) text += ": " + std::string(cause);
+  return text;
+}
+
 int failure_code_for_errno(int err, FileOperation operation) {
   switch (err) {
     case ENOENT:

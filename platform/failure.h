@@ -5,6 +5,7 @@
 #include <exception>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kvs {
 
@@ -83,6 +84,14 @@ enum class FileOperation {
 // ENOSPC and EDQUOT; 67 for EMFILE and ENFILE; 64 for ENAMETOOLONG; 57 for EIO; 75
 // for anything else.
 int failure_code_for_errno(int err, FileOperation operation = FileOperation::open_existing);
+
+// The cause of a failure code in a few plain words, short enough to stand in a message
+// row beside the code ("the disk is full"); "" for a code that has none.
+std::string_view cause_of(int error_code);
+
+// An error code as a message shows it: "error 61: the disk is full" ("error N" for a
+// code without words). Every message that names a code names it so.
+std::string error_text(int error_code);
 
 // What a program's error handler decides for a failure it can recover from. A handler
 // that cannot recover does not return (it starts another program or ends this one).

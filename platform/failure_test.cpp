@@ -170,5 +170,19 @@ TEST(Attempt, AProgramEndPassesThroughFromTheRoutineAndTheHandler) {
   EXPECT_EQ(calls, 0);
 }
 
+// Every code an operator can see comes with its cause in a few words, short enough to
+// stand beside the code in a message row; a code without words is shown alone.
+TEST(FailureCodes, EveryCodeAnOperatorSeesSaysItsCause) {
+  const int shown[] = {3, 5, 6, 7, 13, 27, 51, 52, 53, 57, 61, 62, 63, 67, 70, 72, 75, 76};
+  for (const int code : shown) {
+    EXPECT_FALSE(cause_of(code).empty()) << code;
+    EXPECT_LE(cause_of(code).size(), 21u) << code;
+    EXPECT_EQ(error_text(code), "error " + std::to_string(code) + ": " + std::string(cause_of(code)));
+  }
+  EXPECT_EQ(error_text(code::disk_full), "error 61: the disk is full");
+  EXPECT_EQ(error_text(code::file_not_found), "error 53: the file is not there");
+  EXPECT_EQ(error_text(99), "error 99");
+}
+
 }  // namespace
 }  // namespace kvs

@@ -87,6 +87,7 @@ void DevicePrinter::open() {
     // reach a shell.
     const std::string converter = program_directory() + "/KVSPDF";
     const char* arguments[] = {"KVSPDF", destination_.c_str(), nullptr};
+    converter_ = true;
     start_spooler(converter.c_str(), const_cast<char* const*>(arguments));
     return;
   }
@@ -100,19 +101,33 @@ void DevicePrinter::open() {
 }
 
 void DevicePrinter::start_spooler(const char* program, char* const* arguments) {
+  converter_message_.clear();
+  // The converter's messages come back here, so that a PDF file that was not written
+  // can be told with its cause.
+  int message_fds[2] = {-1, -1};
+  if (converter_ && ::pipe2(message_fds, O_CLOEXEC | O_NONBLOCK) != 0) throw Failure(code::device_io);
+  const auto close_messages = [&] {
+    if (message_fds[0] >= 0) ::close(message_fds[0]);
+    if (message_fds[1] >= 0) ::close(message_fds[1]);
+  };
   int pipe_fds[2];
-  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) throw Failure(code::device_io);
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    close_messages();
+    throw Failure(code::device_io);
+  }
   // Only this end waits without blocking; the spooler reads its end as usual.
   const int flags = ::fcntl(pipe_fds[1], F_GETFL);
   if (flags < 0 || ::fcntl(pipe_fds[1], F_SETFL, flags | O_NONBLOCK) < 0) {
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
+    close_messages();
     throw Failure(code::device_io);
   }
   const pid_t pid = ::fork();
   if (pid < 0) {
     ::close(pipe_fds[0]);
     ::close(pipe_fds[1]);
+    close_messages();
     throw Failure(code::device_io);
   }
   if (pid == 0) {
@@ -124,15 +139,27 @@ void DevicePrinter::start_spooler(const char* program, char* const* arguments) {
     if (::dup2(pipe_fds[0], STDIN_FILENO) < 0) ::_exit(127);
     // The spooler's output and messages must not land on the operator's screen.
     const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(null, STDERR_FILENO) < 0)
+    const int messages = message_fds[1] >= 0 ? message_fds[1] : null;
+    if (null < 0 || ::dup2(null, STDOUT_FILENO) < 0 || ::dup2(messages, STDERR_FILENO) < 0)
       ::_exit(127);
+    if (message_fds[1] >= 0) {
+      // Blocking again for the converter, as a standard error is.
+      const int message_flags = ::fcntl(STDERR_FILENO, F_GETFL);
+      if (message_flags >= 0) ::fcntl(STDERR_FILENO, F_SETFL, message_flags & ~O_NONBLOCK);
+    }
     // Nothing else of this program's goes with it: a lock that a client's road holds
     // must end with the road, not with a spooler that outlives it.
     ::close_range(STDERR_FILENO + 1, ~0U, 0);
     ::execv(program, arguments);
+    if (message_fds[1] >= 0) {
+      static const char not_started[] = "KVSPDF could not be started from the program folder\n";
+      [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, not_started, sizeof not_started - 1);
+    }
     ::_exit(127);
   }
   ::setpgid(pid, pid);  // also here, so that it holds before any kill of the group
+  if (message_fds[1] >= 0) ::close(message_fds[1]);
+  message_fd_ = message_fds[0];
   ::close(pipe_fds[0]);
   fd_ = pipe_fds[1];
   child_ = pid;
@@ -230,6 +257,30 @@ int DevicePrinter::wait_for_spooler(Clock::duration limit) {
   return ended_here ? -1 : status;
 }
 
+void DevicePrinter::take_converter_message() {
+  if (message_fd_ < 0) return;
+  // The converter has ended: what it wrote is all there (a line or two), up to a limit.
+  std::string said;
+  char buffer[1024];
+  for (;;) {
+    const ssize_t n = ::read(message_fd_, buffer, sizeof buffer);
+    if (n > 0 && said.size() < 8192) {
+      said.append(buffer, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    break;
+  }
+  ::close(message_fd_);
+  message_fd_ = -1;
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r')) said.pop_back();
+  const std::size_t start = said.rfind('\n');
+  std::string line = start == std::string::npos ? said : said.substr(start + 1);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+  converter_message_ = line;
+}
+
 void DevicePrinter::close() {
   const bool stopped = stopped_;
   const bool stalled = stalled_after_stop_;
@@ -248,9 +299,11 @@ void DevicePrinter::close() {
     // A stopped run waits only briefly for its spooler, and not at all for one that
     // took nothing since; its end is nobody's fault.
     wait_for_spooler(stalled ? Clock::duration::zero() : stop_grace());
+    take_converter_message();
     return;
   }
   const int status = wait_for_spooler(wait_limit_);
+  take_converter_message();
   if (status < 0) timed_out_ = true;
   if (status < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) throw Failure(code::device_io);
 }

@@ -32,7 +32,8 @@ class DevicePrinter : public Printer {
   // ends a spooler that has not ended by then, with no fault either way. SIGPIPE is ignored once the printer is used. The spooler
   // gets the signal dispositions this program was started with, runs in a process
   // group of its own (so that a stopped or hung one is ended whole), and its output and
-  // messages go to /dev/null, never to the operator's screen.
+  // messages go to /dev/null, never to the operator's screen; the converter's messages
+  // are kept instead, for converter_message().
   explicit DevicePrinter(std::string destination,
                          std::chrono::milliseconds wait_limit = default_wait_limit);
   ~DevicePrinter() override;
@@ -42,6 +43,10 @@ class DevicePrinter : public Printer {
   void send(std::string_view bytes) override;
   void close() override;
   bool timed_out() override;
+  // The last line the converter wrote on its standard error in the run closed last (the
+  // cause of a PDF file that was not written, "the disk is full"), without its control
+  // characters; "" for none, or for another destination.
+  const std::string& converter_message() const { return converter_message_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -56,11 +61,16 @@ class DevicePrinter : public Printer {
   // The spooler's exit status, once its input is closed; -1 when it had not ended
   // within `limit` and was ended here.
   int wait_for_spooler(Clock::duration limit);
+  // Reads what the converter wrote on its standard error, once it has ended.
+  void take_converter_message();
 
   std::string destination_;
   std::chrono::milliseconds wait_limit_;
   int fd_ = -1;
   int child_ = -1;        // the spooler's process, while one runs
+  bool converter_ = false;       // the destination is a PDF file, made by the converter
+  int message_fd_ = -1;          // the converter's standard error, while it runs
+  std::string converter_message_;
   bool stopped_ = false;  // the operator stopped the run during a wait
   bool stalled_after_stop_ = false;  // and the destination took nothing since
   bool timed_out_ = false;

@@ -233,15 +233,22 @@ TEST_F(PrinterTest, APdfNameGoesThroughTheConverter) {
   EXPECT_EQ(read_bytes(pdf), "page one\f");
   EXPECT_EQ(read_bytes(pdf + ".count"), "1\n");
 
-  write_converter("cat > /dev/null; exit 4\n");
+  EXPECT_EQ(printer.converter_message(), "");
+
+  // A converter that fails: its last line on standard error is kept, as the cause.
+  write_converter(
+      "cat > /dev/null; echo 'a first line' >&2; "
+      "printf 'KVSPDF: cannot write out.pdf: the disk is full\\033[2J\\n' >&2; exit 4\n");
   DevicePrinter failing(dir + "/out.pdf");
   failing.send("x");
   EXPECT_EQ(failure_code([&] { failing.close(); }), code::device_io);
+  EXPECT_EQ(failing.converter_message(), "KVSPDF: cannot write out.pdf: the disk is full [2J");
 
   ::unlink(converter.c_str());
   DevicePrinter missing(dir + "/out.pdf");
   const int sent = failure_code([&] { missing.send("x"); });
   EXPECT_EQ(sent != 0 ? sent : failure_code([&] { missing.close(); }), code::device_io);
+  EXPECT_EQ(missing.converter_message(), "KVSPDF could not be started from the program folder");
 
   if (saved) ::setenv("KVS_PROGRAMS", saved_programs.c_str(), 1);
   else ::unsetenv("KVS_PROGRAMS");

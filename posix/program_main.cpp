@@ -21,8 +21,9 @@ namespace {
 
 // The line for standard error of something that left `run` without being handled.
 std::string unhandled(const Failure& failure) {
-  return "error " + std::to_string(failure.code) + " at place " + std::to_string(failure.place) +
-         (failure.internal ? " (an internal error)" : "") + " could not be handled";
+  return error_text(failure.code) + ", at place " + std::to_string(failure.place) +
+         (failure.internal && failure.code != code::internal_error ? " (an internal error)" : "") +
+         " could not be handled";
 }
 
 }  // namespace
@@ -77,7 +78,7 @@ int program_main(std::string_view name, std::optional<Record> loaded,
       } catch (const Failure& failure) {
         message = unhandled(failure);
       } catch (const std::bad_alloc&) {
-        message = "out of memory (error 7)";
+        message = error_text(code::out_of_memory);
       } catch (const std::exception& error) {
         message = "internal error: " + printable_utf8(error.what());
       } catch (...) {

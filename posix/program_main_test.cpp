@@ -120,7 +120,7 @@ TEST_F(ProgramMain, AnythingThatLeavesRunEndsWithOneLineAndTheTerminalBack) {
     std::string line;
   };
   const Case cases[] = {
-      {[] { throw std::bad_alloc(); }, "KVSTEST: out of memory (error 7)\n"},
+      {[] { throw std::bad_alloc(); }, "KVSTEST: error 7: out of memory\n"},
       {[] { throw std::logic_error("bad \x1b[2J index"); },
        "KVSTEST: internal error: bad \\x1b[2J index\n"},
       {[] { throw 42; }, "KVSTEST: internal error: an unknown exception\n"},
@@ -129,7 +129,7 @@ TEST_F(ProgramMain, AnythingThatLeavesRunEndsWithOneLineAndTheTerminalBack) {
          failure.internal = true;
          throw failure;
        },
-       "KVSTEST: error 51 at place 9900 (an internal error) could not be handled\n"},
+       "KVSTEST: error 51: an internal error, at place 9900 could not be handled\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -147,7 +147,7 @@ class PrintRun {
     // Programming error: the report, and the run ends.
     if (failure.internal) {
       report(failure);
-      end_run("an internal error (error " + std::to_string(failure.code) + " at place " +
+      end_run("an internal error (" + error_text(failure.code) + ", at place " +
               std::to_string(failure.place) + ") ended the print run.");
     }
     // Image missing: an image file that cannot be opened; the page goes on without it.
@@ -189,8 +189,8 @@ class PrintRun {
       report(failure);
     const Failure no_routine(3, recovery_place);
     report(no_routine);
-    end_run("error " + std::to_string(failure.code) + " at place " +
-            std::to_string(failure.place) + " left no routine to abandon; the print run ended.");
+    end_run(error_text(failure.code) + ", at place " + std::to_string(failure.place) +
+            ", left no routine to abandon; the print run ended.");
   }
 
   // The recovery step: the page goes on without its image, the open file is closed, and
@@ -211,8 +211,8 @@ class PrintRun {
       if (p_.console.column() != 1) p_.console.line_end();
     }
     if (!report_unrecoverable(p_, failure, program_name))
-      end_run("error " + std::to_string(failure.code) + " at place " +
-              std::to_string(failure.place) + " was reported, and no key could be read.");
+      end_run(error_text(failure.code) + ", at place " + std::to_string(failure.place) +
+              ", was reported, and no key could be read.");
   }
 
   // Prints the form slot in progress again, once: a second fault in the same form does

@@ -29,10 +29,10 @@ std::string on_screen(const std::string& path) {
   }
   Console& console = platform.console;
   try {
-    console.write_line("The record file could not be written (error " + std::to_string(error) +
-                       "). " + (rescued.empty() ? "No rescue file could be written either (error " +
-                                                      std::to_string(rescue_error) + ")."
-                                                : std::string("The client's data are saved in")));
+    console.write_line("The record file could not be written (" + error_text(error) + "). " +
+                       (rescued.empty() ? "No rescue file could be written either (" +
+                                              error_text(rescue_error) + ")."
+                                        : std::string("The client's data are saved in")));
     if (!rescued.empty()) console.write_line(on_screen(rescued));
     console.tab(30);
     console.write("** Press any key **");
@@ -88,8 +88,8 @@ void save_before_exit(Platform& platform, Record& record, int place) {
     error = failure.code;
   }
   platform.programs.end(record,
-                        "the data-saving program KVSSTOR could not be started (error " +
-                            std::to_string(error) + ").",
+                        "the data-saving program KVSSTOR could not be started (" +
+                            error_text(error) + ").",
                         1);
   throw ProgramExit{1, {}};  // end() comes back only by throwing
 }

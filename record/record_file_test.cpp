@@ -59,7 +59,7 @@ std::set<std::string> entries(const std::string& dir) {
 class RecordFile : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "record_file_test.XXXXXX").string();
+    std::string tmpl = test_folder_base() + "/record_file_test.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir = tmpl;
     path = dir + "/KVSRETRN.JSON";

@@ -137,7 +137,7 @@ TEST_F(Rescue, ProgramStartAndEndWithTheRecordFolderGone) {
     EXPECT_NE(exit.status, 0);
     ASSERT_EQ(entries(at("home")).size(), 1u);
     const std::string rescued = at("home") + "/" + *entries(at("home")).begin();
-    EXPECT_NE(exit.message.find("could not be written (error 76)"), std::string::npos)
+    EXPECT_NE(exit.message.find("could not be written (error 76: no such folder)"), std::string::npos)
         << exit.message;
     EXPECT_NE(exit.message.find(rescued), std::string::npos) << exit.message;
     EXPECT_EQ(load_record(rescued).item_amounts[12], 4321);

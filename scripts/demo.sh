@@ -10,7 +10,8 @@
 # demo client is copied in as KVDEMO01.JSN unless DIR holds it already, so running
 # the demo again on the same DIR opens the client as it was saved.
 #
-# It installs what is missing and builds the programs it runs first, showing apt's and
+# It installs what is missing and builds the programs it runs first (not when
+# KVS_PROGRAMS names the programs to run), showing apt's and
 # ninja's progress. KVS_RECORD, KVS_PROGRAMS and KVS_PRINTER are honoured when set (a
 # relative path is taken from the directory the demo is started in); when unset, the
 # record file and the printer output are in DIR and the programs are those of
@@ -18,8 +19,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 caller=$PWD
-echo "Building the programs the demo runs..."
-"$root/scripts/setup.sh" KVSMAIN KVSENTRY KVSCALCS KVSPRINT KVSTOTL KVSOUT KVSSTOR KVSPDF
+# Programs of another directory (KVS_PROGRAMS) need no build here.
+if [ -z "${KVS_PROGRAMS:-}" ]; then
+  echo "Building the programs the demo runs..."
+  "$root/scripts/setup.sh" KVSMAIN KVSENTRY KVSCALCS KVSPRINT KVSTOTL KVSOUT KVSSTOR KVSPDF
+fi
 
 bin="$root/build/bin"
 if (($#)); then
@@ -49,9 +53,35 @@ done
 programs=${KVS_PROGRAMS:-$bin}
 printed=${KVS_PRINTER:-$work/KVSPRINT.PRN}
 
+# What the printer output and the PDF files are like before the road, so that the
+# closing line names only what the road made (a preview makes nothing).
+printer_state() { stat -L -c '%s %.9Y %.9Z' -- "$1" 2>/dev/null || echo none; }
+before=$(printer_state "$printed")
 cd "$work"
+declare -A pdfs_before=()
+for pdf in *.pdf; do [ -e "$pdf" ] && pdfs_before[$pdf]=$(printer_state "$pdf"); done
+
 status=0
 "$programs/KVSMAIN" KVDEMO01.JSN || status=$?
-echo "The client files are in $work; the printer output went to $printed."
+made=()
+case $printed in
+  "|"*) made+=("the printer output went to the command ${printed#|}") ;;
+  *)
+    if [ -e "$printed" ] && { [ ! -f "$printed" ] || [ "$(printer_state "$printed")" != "$before" ]; }; then
+      made+=("the printer output went to $printed")
+    fi
+    ;;
+esac
+for pdf in *.pdf; do
+  [ -e "$pdf" ] && ! [ "$pdf" -ef "$printed" ] || continue
+  [ "$(printer_state "$pdf")" != "${pdfs_before[$pdf]:-none}" ] && made+=("the PDF file $pdf was written")
+done
+if ((${#made[@]})); then
+  line="The client files are in $work"
+  for what in "${made[@]}"; do line+="; $what"; done
+  echo "$line."
+else
+  echo "The client files are in $work (nothing was printed)."
+fi
 echo "Run scripts/demo.sh $work to open the demo client again."
 exit $status

@@ -5,6 +5,7 @@
 #include "colours.h"
 #include "disk_files.h"
 #include "failure.h"
+#include "kvsmain.h"
 #include "record_file.h"
 #include "suite_program.h"
 
@@ -29,21 +30,51 @@ std::string form_name(Single code) {
   return "";
 }
 
+std::string base_name(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// The columns of a row: the mark, the file's name, the code, the name, the form and
+// when it was saved.
+constexpr std::size_t file_width = 14;  // "KV" + a code of 8 + ".JSN"
+constexpr std::size_t name_width = 25;
+
+// A file name in its column; a longer one is cut from the front, so that its end (the
+// part that tells two files apart) stays in view.
+std::string file_column(const std::string& file) {
+  const std::string name = base_name(file);
+  return fitted(name.size() <= file_width ? name : "..." + name.substr(name.size() - (file_width - 3)),
+                file_width);
+}
+
 std::string list_line(const ClientEntry& c) {
-  return std::string(c.unsaved ? "*" : " ") + " " + fitted(c.code, 8) + "  " +
-         fitted(c.name, 38) + " " + fitted(c.form, 9) + " " + c.saved;
+  return std::string(c.unsaved ? "*" : " ") + " " + file_column(c.file) + " " +
+         fitted(c.code, 8) + " " + fitted(c.name, name_width) + " " + fitted(c.form, 9) + " " +
+         c.saved;
+}
+
+// The row the list lights first: the client on screen, by its file, else by its code.
+int row_of(const Record& current, const std::vector<ClientEntry>& clients) {
+  if (current.client_code.empty()) return 0;
+  const std::string file = base_name(client_file_of(current));
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    if (base_name(clients[i].file) == file) return static_cast<int>(i);
+  for (std::size_t i = 0; i < clients.size(); ++i)
+    if (clients[i].code == current.client_code) return static_cast<int>(i);
+  return 0;
 }
 
 class ClientChooser {
  public:
   ClientChooser(Platform& p, const Record& current, const std::vector<ClientEntry>& clients)
-      : p_(p), r_(current), clients_(clients) {}
+      : p_(p), r_(current), clients_(clients), selected_(row_of(current, clients)) {}
 
   int run() {
     suite_frame(p_.console, r_, "KVS TAX SUITE - OPEN A CLIENT");
     write_row(p_.console, header_row,
-              "  " + fitted("Code", 8) + "  " + fitted("Name", 38) + " " + fitted("Form", 9) +
-                  " Last saved");
+              "  " + fitted("File", file_width) + " " + fitted("Code", 8) + " " +
+                  fitted("Name", name_width) + " " + fitted("Form", 9) + " Last saved");
     write_row(p_.console, keys_row,
               "Up and Down move, PgDn and PgUp turn the page, Esc goes back");
     draw_page();
@@ -53,13 +84,15 @@ class ClientChooser {
       if (key == key_escape) return -1;
       int chosen = selected_;
       if (!typed_.empty()) {
-        const auto found = std::find_if(clients_.begin(), clients_.end(),
-                                        [&](const ClientEntry& c) { return c.code == typed_; });
-        if (found == clients_.end()) {
+        std::vector<int> holding;
+        for (std::size_t i = 0; i < clients_.size(); ++i)
+          if (clients_[i].code == typed_) holding.push_back(static_cast<int>(i));
+        if (holding.empty()) {
           refuse("There is no client " + typed_ + " in this folder");
           continue;
         }
-        chosen = static_cast<int>(found - clients_.begin());
+        chosen = holding.size() == 1 ? holding[0] : which_file(holding);
+        if (chosen < 0) continue;
       }
       if (!clients_[chosen].readable) {
         refuse("The file of " + clients_[chosen].code + " cannot be read");
@@ -105,6 +138,31 @@ class ClientChooser {
   void refuse(const std::string& why) {
     p_.console.bell();
     write_row(p_.console, message_row, why);
+  }
+
+  // More than one file holds the typed code: which one, asked on the message row (by
+  // its number, or by moving to it when the files are too many to name there); -1 asks
+  // for the code again.
+  int which_file(const std::vector<int>& holding) {
+    Console& c = p_.console;
+    std::string question = "Client " + typed_ + " is in";
+    for (std::size_t k = 0; k < holding.size(); ++k)
+      question += (k == 0 ? " (" : ", (") + std::to_string(k + 1) + ") " +
+                  base_name(clients_[static_cast<std::size_t>(holding[k])].file);
+    question += ", Esc goes back: ";
+    move_to(holding[0]);
+    if (holding.size() > 9 || question.size() > 79) {
+      refuse(std::to_string(holding.size()) + " files hold client " + typed_ +
+             ": move to the one to open, then Enter alone");
+      return -1;
+    }
+    c.bell();
+    write_row(c, message_row, question);
+    const int last = static_cast<int>(holding.size());
+    const int key = ask_key(p_.keyboard, c, 0, [&](int k) { return k >= '1' && k < '1' + last; });
+    write_row(c, message_row, "");
+    if (key == 0) return -1;
+    return holding[static_cast<std::size_t>(key - '1')];
   }
 
   void move_to(int n) {
@@ -153,15 +211,17 @@ class ClientChooser {
   Platform& p_;
   const Record& r_;
   const std::vector<ClientEntry>& clients_;
-  int selected_ = 0;
+  int selected_;
   std::string typed_;
 };
 
 }  // namespace
 
-bool holds_unsaved_work(const Record& held, const Record& saved) {
+bool holds_unsaved_work(const Record& held, const Record& saved, const std::string& file) {
   return !held.client_code.empty() && held.client_code == saved.client_code &&
-         held.file_prefix == saved.file_prefix && record_to_json(held) != record_to_json(saved);
+         held.file_prefix == saved.file_prefix &&
+         base_name(client_file_of(held)) == base_name(file) &&
+         record_to_json(held) != record_to_json(saved);
 }
 
 std::vector<ClientEntry> folder_clients(Files& files, const std::string& directory,
@@ -193,7 +253,7 @@ std::vector<ClientEntry> folder_clients(Files& files, const std::string& directo
       if (!client.client_code.empty()) entry.code = client.client_code;
       entry.name = client.client_title;
       entry.form = form_name(client.nj_form_code);
-      entry.unsaved = holds_unsaved_work(held, client);
+      entry.unsaved = holds_unsaved_work(held, client, entry.file);
     } catch (const RecordFileError&) {
       entry.readable = false;
       entry.name = "(this file cannot be read)";
@@ -204,7 +264,9 @@ std::vector<ClientEntry> folder_clients(Files& files, const std::string& directo
     clients.push_back(std::move(entry));
   }
   std::sort(clients.begin(), clients.end(),
-            [](const ClientEntry& a, const ClientEntry& b) { return a.code < b.code; });
+            [](const ClientEntry& a, const ClientEntry& b) {
+              return a.code != b.code ? a.code < b.code : a.file < b.file;
+            });
   return clients;
 }
 

@@ -28,8 +28,9 @@ struct ClientEntry {
 };
 
 // True when `held`, the record the record file holds, is work on the client saved as
-// `saved` that never reached the client's file.
-bool holds_unsaved_work(const Record& held, const Record& saved);
+// `saved` in `file` that never reached that file (a copy of the client in another file
+// holds none of it).
+bool holds_unsaved_work(const Record& held, const Record& saved, const std::string& file);
 
 // The client files of `directory`, in the order of their codes, as `files` lists and
 // reads them. `held` is what the record file holds.
@@ -42,8 +43,9 @@ std::vector<ClientEntry> folder_clients(const std::string& directory, const Reco
 inline constexpr int clients_per_page = 14;
 
 // Shows the list (with `current`, the client on hand, in the frame) until one is
-// chosen: its index, or -1 for Escape. Typing a code and Enter chooses that client;
-// Enter alone the one the arrows have moved to; PgDn and PgUp turn the pages. A code
+// chosen: its index, or -1 for Escape. The client on hand is lit first. Typing a code
+// and Enter chooses that client (which file, when more than one holds it); Enter alone
+// the one the arrows have moved to; PgDn and PgUp turn the pages. A code
 // that is not in the list, or a file that cannot be read, is refused and the question
 // asked again.
 int choose_client(Platform& platform, const Record& current,

@@ -51,14 +51,30 @@ bool only_spaces(const std::string& text) {
   return text.find_first_not_of(' ') == std::string::npos;
 }
 
+// The keyboard, noting the last key read: a typed line gives no sign of whether Escape
+// or Enter ended it.
+class NotingKeyboard : public Keyboard {
+ public:
+  explicit NotingKeyboard(Keyboard& keyboard) : keyboard_(keyboard) {}
+  int read_key() override { return last = keyboard_.read_key(); }
+  bool f1_pressed() override { return keyboard_.f1_pressed(); }
+  int last = 0;
+
+ private:
+  Keyboard& keyboard_;
+};
+
 class ScreenRun {
  public:
-  ScreenRun(Platform& p, Record& r, const FieldScreen& s) : p_(p), r_(r), s_(s) {}
+  ScreenRun(Platform& p, Record& r, const FieldScreen& s)
+      : p_(p), r_(r), s_(s), keys_(p.keyboard) {}
 
   bool run(bool escape_backs_out) {
     draw();
     if (s_.walk_first) {
-      for (std::size_t i = 0; i < s_.fields.size(); ++i) edit(i);
+      // Escape at a field leaves the walk for the field question, with what was typed.
+      for (std::size_t i = 0; i < s_.fields.size(); ++i)
+        if (edit(i)) break;
     }
     for (;;) {
       const int n = ask_number();
@@ -152,21 +168,23 @@ class ScreenRun {
     }
   }
 
-  void edit(std::size_t i) {
+  // Asks for field i; true when Escape was its answer (the value then stays as it was).
+  bool edit(std::size_t i) {
     const ScreenField& f = s_.fields[i];
     Console& c = p_.console;
+    keys_.last = 0;
     clear_prompts();
     switch (f.kind) {
       case ScreenField::Kind::text: {
         write_row(c, question_row, "Type " + f.label + ": ");
-        const std::string typed = last_characters(read_line(p_.keyboard, c), f.length);
+        const std::string typed = last_characters(read_line(keys_, c), f.length);
         if (!typed.empty()) f.set_text(only_spaces(typed) ? "" : typed);
         break;
       }
       case ScreenField::Kind::amount:
       case ScreenField::Kind::count: {
         write_row(c, question_row, "Enter " + f.label + ": ");
-        const std::string typed = read_line(p_.keyboard, c);
+        const std::string typed = read_line(keys_, c);
         if (typed.empty()) break;
         try {
           f.set_number(typed_amount(typed));
@@ -178,7 +196,7 @@ class ScreenRun {
       }
       case ScreenField::Kind::yes_no: {
         write_row(c, question_row, f.label + " (Y or N, a blank for none): ");
-        const int key = ask_key(p_.keyboard, c, key_enter, [](int k) {
+        const int key = ask_key(keys_, c, key_enter, [](int k) {
           return k == 'Y' || k == 'N' || k == '+' || k == '-' || k == ' ';
         });
         if (key == 'Y' || key == '+') f.set_text("Y");
@@ -210,7 +228,7 @@ class ScreenRun {
         const bool chosen = now >= 1 && now <= last && now == std::floor(now);
         // Enter keeps a choice already made; with none made yet it is no answer.
         for (;;) {
-          const int key = p_.keyboard.read_key();
+          const int key = keys_.read_key();
           if (key == key_escape || (key == key_enter && chosen)) break;
           if (key >= '1' && key < '1' + last) {
             f.set_number(key - '0');
@@ -223,11 +241,13 @@ class ScreenRun {
     }
     clear_prompts();
     draw_field(i);
+    return keys_.last == key_escape;
   }
 
   Platform& p_;
   Record& r_;
   const FieldScreen& s_;
+  NotingKeyboard keys_;
   int choice_rows_ = 0;  // the rows the names of a choice's numbers take now
 };
 

@@ -32,6 +32,10 @@ constexpr std::string_view client_lines[] = {
     "8  Federal figures",
 };
 constexpr int client_column = 44;
+// Choice 3 while there is no client: the menu is left with nothing to save.
+constexpr std::string_view quit_line = "     3  Quit (there is no client to save)";
+constexpr std::string_view no_code_message =
+    "This client has no code yet: make a new client (4 or 5) first";
 
 std::string upper(std::string text) {
   for (char& c : text)
@@ -106,8 +110,8 @@ class MainMenu {
                  [this](const Failure& failure, Recovery& recovery) {
                    // A save that fails loses nothing: say so and offer the menu again.
                    if (failure.place != save_client_place) return false;
-                   message_ = "The client file could not be saved (error " +
-                              std::to_string(failure.code) + "); nothing is lost, try again";
+                   message_ = "Not saved (" + error_text(failure.code) +
+                              "): nothing is lost, try again";
                    recovery = Recovery::abandon;
                    return true;
                  }) {}
@@ -123,16 +127,25 @@ class MainMenu {
       });
       switch (key) {
         case '1':
+        case '2':
+          // The work of a client without a code could never be saved to a file.
+          if (r_.client_code.empty()) {
+            message_ = no_code_message;
+            break;
+          }
+          if (key == '2') {
+            r_.print_status = 0;
+            r_.copy_pass = 0;
+            program_.hand_over("KVSOUT", true);
+            break;
+          }
           r_.calc_return_menu = "";
           r_.state_program_name = "";
           program_.hand_over("KVSENTRY", true);
           break;
-        case '2':
-          r_.print_status = 0;
-          r_.copy_pass = 0;
-          program_.hand_over("KVSOUT", true);
-          break;
         case '3':
+          // With no client there is nothing to save, and the menu can still be left.
+          if (r_.client_code.empty()) throw ProgramExit{0, "no client was opened: nothing to save"};
           if (save()) return;
           break;
         case '4':
@@ -145,7 +158,7 @@ class MainMenu {
         case '7':
         case '8':
           if (r_.client_code.empty()) {
-            message_ = "This client has no code yet: make a new client (4 or 5) first";
+            message_ = no_code_message;
             break;
           }
           program_.step([&] {
@@ -184,7 +197,8 @@ class MainMenu {
         file += " (holds client " + r_.client_code + ")";
     }
     console.write("Client file: " + file);
-    for (int i = 0; i < 5; ++i) write_row(console, 6 + i, menu_lines[i]);
+    for (int i = 0; i < 5; ++i)
+      write_row(console, 6 + i, i == 2 && r_.client_code.empty() ? quit_line : menu_lines[i]);
     for (int i = 0; i < 3; ++i) {
       console.locate(6 + i, client_column);
       console.write(client_lines[i]);
@@ -195,6 +209,11 @@ class MainMenu {
         notice += " (the entry program stopped: the disk is full)";
       write_row(console, 12, notice);
     }
+    // A client that has never been saved says so until it is, the entry program's
+    // rounds between included.
+    if (message_.empty() && !r_.client_code.empty() && !client_file_of(r_).empty() &&
+        !file_there(path(r_)))
+      message_ = "New client " + r_.client_code + ": not saved yet";
     if (!message_.empty()) {  // a second line, after a line end, goes on the row below
       const std::size_t cut = message_.find('\n');
       write_row(console, 14, message_.substr(0, cut));
@@ -204,6 +223,14 @@ class MainMenu {
     use_highlight_colours(console, r_);
     write_row(console, 20, "Selection (1-8): ");
     use_normal_colours(console, r_);
+  }
+
+  bool file_there(const std::string& file) {
+    try {
+      return p_.files.exists(file);
+    } catch (const Failure&) {
+      return true;  // nothing to say about a file that cannot be looked at
+    }
   }
 
   // The client in a file there, or nullopt when there is none or it cannot be used.
@@ -227,8 +254,7 @@ class MainMenu {
       keeper_.written();
     } catch (const Failure& failure) {
       write_row(p_.console, row,
-                "The record file could not be written (error " + std::to_string(failure.code) +
-                    "): it still holds the client as it was");
+                "The record file could not be written (" + error_text(failure.code) + ")");
     }
   }
 
@@ -243,37 +269,44 @@ class MainMenu {
   }
 
   // The file a client whose code is not its file's name is saved to: the question, and
-  // the answer; "" goes back.
+  // the answer; "" goes back. Only a file the client can be saved to is offered: its own
+  // file only while there is none of that name (and no other road holds it); a choice
+  // that is refused asks again, the reason on the row below.
   std::string choose_file(const std::string& opened, const std::string& own) {
-    int key = 0;
-    program_.step([&] {
-      Place place(main_key_place);
-      write_row(p_.console, 14, "");
-      write_row(p_.console, 21, "The file " + fit(opened, 20) + " holds client " + r_.client_code + ".");
-      write_row(p_.console, 22, "Save as (1) " + fit(opened, 20) + ", (2) " + fit(own, 20) +
-                                    ", Esc goes back [1]: ");
-      key = ask_key(p_.keyboard, p_.console, '1', [](int k) { return k == '1' || k == '2'; });
-    });
-    write_row(p_.console, 21, "");
-    write_row(p_.console, 22, "");
-    if (key == '1') return opened;
-    if (key != '2') return "";
-    if (p_.files.exists(path_of(own))) {
-      message_ = fit(own, 20) + " exists already: not saved over it";
-      return "";
+    bool own_offered = !p_.files.exists(path_of(own));
+    std::string refusal;
+    if (!own_offered) refusal = fit(own, 20) + " exists already: it is not offered";
+    for (;;) {
+      int key = 0;
+      program_.step([&] {
+        Place place(main_key_place);
+        write_row(p_.console, 14, "");
+        write_row(p_.console, 21, "The file " + fit(opened, 20) + " holds client " + r_.client_code + ".");
+        write_row(p_.console, 23, refusal);
+        write_row(p_.console, 22, "Save as (1) " + fit(opened, 20) +
+                                      (own_offered ? ", (2) " + fit(own, 20) : std::string()) +
+                                      ", Esc goes back [1]: ");
+        key = ask_key(p_.keyboard, p_.console, '1',
+                      [&](int k) { return k == '1' || (own_offered && k == '2'); });
+      });
+      for (int row = 21; row <= 23; ++row) write_row(p_.console, row, "");
+      if (key == '1') return opened;
+      if (key != '2') return "";
+      if (const std::string refused = claim(own); !refused.empty()) {
+        p_.console.bell();
+        refusal = refused;
+        own_offered = false;
+        continue;
+      }
+      return own;
     }
-    if (const std::string refused = claim(own); !refused.empty()) {
-      message_ = refused;
-      return "";
-    }
-    return own;
   }
 
   // Saves the client to its file, atomically; true when it is saved. The record file
   // then says so too.
   bool save() {
-    if (r_.client_code.empty()) {
-      message_ = "This client has no code yet: make a new client (4 or 5) first";
+    if (r_.client_code.empty()) {  // a record without a client is never saved to a file
+      message_ = no_code_message;
       return false;
     }
     std::string name = client_file_of(r_);
@@ -428,7 +461,8 @@ class MainMenu {
     });
     if (chosen < 0) return;
     const ClientEntry& client = clients[static_cast<std::size_t>(chosen)];
-    if (!r_.client_code.empty() && path(r_) == client.file) {
+    if (!r_.client_code.empty() && std::filesystem::path(path(r_)).lexically_normal() ==
+                                       std::filesystem::path(client.file).lexically_normal()) {
       message_ = "The client " + client.code + " is the one on hand";
       return;
     }
@@ -571,8 +605,8 @@ Record read_client(Files& files, const std::string& file) {
   } catch (const Failure& failure) {
     throw RecordFileError(quoted_utf8(file) + (failure.code == code::file_not_found
                                                    ? std::string(" is not there")
-                                                   : " cannot be read (error " +
-                                                         std::to_string(failure.code) + ")"));
+                                                   : " cannot be read (" +
+                                                         error_text(failure.code) + ")"));
   }
   return record_from_json(bytes, file);
 }

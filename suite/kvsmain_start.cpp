@@ -143,7 +143,7 @@ StartOutcome start_road(Files& files, const StartSettings& s, std::optional<std:
                         ? "This folder is read-only: nothing can be saved here; "
                         : "") +
                        std::string("the record file ") + quoted_utf8(path) +
-                       " cannot be written (error " + std::to_string(failure.code) + ")",
+                       " cannot be written (" + error_text(failure.code) + ")",
                    1);
   }
   // Said before anything is typed: whatever is typed here can only go to a rescue file.

@@ -58,7 +58,7 @@ class KvsmainStart : public TempDir {
   // into a pipe (or, with `terminal`, all three on a new pseudo-terminal) and `term` as
   // TERM; ended after a few seconds if it has not ended by then.
   Started kvsmain(const std::vector<std::string>& args, bool terminal = false,
-              const char* term = "xterm", uid_t user = 0) const {
+              const char* term = "xterm", bool ordinary_user = false) const {
     int out[2] = {-1, -1};
     pid_t child = -1;
     int reader = -1;
@@ -81,7 +81,7 @@ class KvsmainStart : public TempDir {
         dup2(out[1], 2);
       }
       if (chdir(dir.c_str()) != 0) _exit(120);
-      if (user != 0 && (setgid(user) != 0 || setuid(user) != 0)) _exit(121);
+      if (ordinary_user && geteuid() == 0 && !drop_superuser_rights_for_good()) _exit(121);
       setenv("TERM", term, 1);
       unsetenv("KVS_RECORD");
       unsetenv("KVS_ROAD_RECORD_LOCK");
@@ -307,11 +307,9 @@ TEST_F(KvsmainStart, TheClientNamedOnTheCommandLineIsLocked) {
 // A read-only client folder: the road says so at once, before anything is typed, and a
 // second road there is refused all the same.
 TEST_F(KvsmainStart, AReadOnlyFolderSaysSoAndTakesOneRoad) {
-  if (geteuid() != 0) GTEST_SKIP() << "the folder is given to another user: root only";
   Record a = load_record(at("KVA.JSN"));
   set_client_file(a, "KVA.JSN");
   save_record(at("KVSRETRN.JSON"), a);
-  ASSERT_EQ(chown(dir.c_str(), unprivileged, unprivileged), 0) << "run as root";
   chmod(at("KVSRETRN.JSON").c_str(), 0644);
   chmod(at("KVA.JSN").c_str(), 0644);
   chmod(dir.c_str(), 0555);
@@ -324,7 +322,7 @@ TEST_F(KvsmainStart, AReadOnlyFolderSaysSoAndTakesOneRoad) {
   const pid_t first = forkpty(&reader, nullptr, nullptr, &size);
   ASSERT_GE(first, 0);
   if (first == 0) {
-    if (chdir(dir.c_str()) != 0 || setgid(unprivileged) != 0 || setuid(unprivileged) != 0)
+    if (chdir(dir.c_str()) != 0 || (geteuid() == 0 && !drop_superuser_rights_for_good()))
       _exit(120);
     setenv("TERM", "xterm", 1);
     unsetenv("KVS_RECORD");
@@ -343,12 +341,11 @@ TEST_F(KvsmainStart, AReadOnlyFolderSaysSoAndTakesOneRoad) {
     if (n <= 0) break;
     screen.append(buffer, static_cast<std::size_t>(n));
   }
-  const Started second = kvsmain({}, false, "xterm", unprivileged);
+  const Started second = kvsmain({}, false, "xterm", true);
   kill(first, SIGKILL);
   waitpid(first, nullptr, 0);
   close(reader);
   chmod(dir.c_str(), 0700);
-  ASSERT_EQ(chown(dir.c_str(), 0, 0), 0);
 
   EXPECT_NE(screen.find("This folder is read-only: nothing can be saved here"), std::string::npos)
       << screen;

@@ -181,8 +181,7 @@ TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {
               68500);
     std::string all;
     for (int i = 1; i <= 25; ++i) all += fresh.console.full_line(i);
-    EXPECT_NE(all.find("The client file could not be saved (error " + std::to_string(error) +
-                       "); nothing is lost, try again"),
+    EXPECT_NE(all.find("Not saved (" + error_text(error) + "): nothing is lost, try again"),
               std::string::npos)
         << fresh.console.dump();
   }
@@ -224,6 +223,58 @@ TEST_F(MainMenuTest, ARecordWithoutAClientAsksForANewEmptyClient) {
   EXPECT_EQ(saved.firm_record_number, 1);
   EXPECT_EQ(saved.screen_colours, (std::array<Integer, 4>{15, 1, 7, 0}));
   EXPECT_FALSE(carried_text(saved, "left_over"));
+}
+
+// A menu with no client (Enter alone at the code question) can always be left, and
+// nothing is ever saved under an empty code: no program is started for a client that
+// could not be saved, and 3 ends the program.
+TEST_F(MainMenuTest, AMenuWithNoClientCanBeLeftAndSavesNothing) {
+  Record r = empty_client();
+  fake.keyboard.type("\r12");
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_THROW(main_menu(p, r, "."), KeysRanOut);
+  EXPECT_FALSE(fake.programs.started);
+  EXPECT_EQ(row(14), "This client has no code yet: make a new client (4 or 5) first");
+  EXPECT_EQ(row(8), "     3  Quit (there is no client to save)" + std::string(2, ' ') +
+                        "8  Federal figures");
+
+  FakePlatform quit;
+  Record none = empty_client();
+  quit.keyboard.type("\r3");
+  Platform q = quit.platform();
+  try {
+    main_menu(q, none, ".");
+    ADD_FAILURE() << "the menu went on";
+  } catch (const ProgramExit& exit) {
+    EXPECT_EQ(exit.status, 0);
+    EXPECT_EQ(exit.message, "no client was opened: nothing to save");
+  }
+  EXPECT_FALSE(quit.files.exists("KV.JSN"));
+  EXPECT_FALSE(quit.programs.started);
+}
+
+// A new client says it is not saved yet on every visit to the menu until it is saved,
+// the rounds through the entry program included; a saved client says nothing.
+TEST_F(MainMenuTest, ANewClientSaysItIsNotSavedUntilItIs) {
+  Record r = empty_client();
+  fake.keyboard.type("smith01\r" + new_client_walk("SMITH", "ANN", '1') + "1");
+  EXPECT_FALSE(run(r));
+  ASSERT_EQ(fake.programs.started, "KVSENTRY");
+  Record back = *fake.programs.handed_over;  // KVSMAIN started again after the entry round
+  FakePlatform again;
+  again.files = fake.files;
+  again.keyboard.stop_at_end = true;
+  Platform p = again.platform();
+  EXPECT_THROW(main_menu(p, back, "."), KeysRanOut);
+  EXPECT_EQ(again.console.line(14), "New client SMITH01: not saved yet");
+
+  FakePlatform saved;
+  saved.files.add("KVSMITH01.JSN", record_to_json(back));
+  saved.keyboard.stop_at_end = true;
+  Platform q = saved.platform();
+  EXPECT_THROW(main_menu(q, back, "."), KeysRanOut);
+  EXPECT_EQ(saved.console.line(14), "");
 }
 
 TEST_F(MainMenuTest, ANewClientCopiedFromThisOne) {
@@ -348,7 +399,7 @@ TEST_F(MainMenuTest, ANewClientIsNotLostWhenTheRecordFileCannotBeWritten) {
   EXPECT_THROW(main_menu(q, again, "."), ProgramExit);
   std::string screen;
   for (int i = 1; i <= 25; ++i) screen += alone.console.full_line(i);
-  EXPECT_NE(screen.find("ERROR 76 WRITING KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
+  EXPECT_NE(screen.find("ERROR 76 (NO SUCH FOLDER): KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
             std::string::npos)
       << alone.console.dump();
   ASSERT_TRUE(alone.programs.rescued);
@@ -508,7 +559,7 @@ TEST_F(MainMenuTest, AClientIsSavedToItsOwnFileOnly) {
   } cases[] = {
       {"3\r", true, "KVB.JSN", ""},
       {"31", true, "KVB.JSN", ""},
-      {"32", true, "", "KVA.JSN exists already: not saved over it"},
+      {"321", true, "KVB.JSN", ""},  // (2) is not offered: its key rings the bell
       {"32", false, "KVA.JSN", ""},
       {"3\x1b", true, "", ""},
   };
@@ -723,6 +774,39 @@ TEST_F(MainMenuTest, TheClientListShowsWhatIsNoClientFile) {
   EXPECT_EQ(listed[1].name, "(a FIFO: not opened)");
   EXPECT_EQ(listed[2].name, "(a symbolic link: not opened)");
   EXPECT_EQ(fake.files.reads, std::vector<std::string>{"KVA.JSN"});
+}
+
+// The save-as question offers only what can be done: a client's own file that exists
+// already is not offered (it would not be saved over), and one that another road holds
+// is refused and the question asked again, without it.
+TEST_F(MainMenuTest, TheSaveAsQuestionOffersOnlyWhatCanBeDone) {
+  Record a = demo_client();
+  a.client_code = "A";
+  set_client_file(a, "KVB.JSN");
+  fake.files.add("KVA.JSN", record_to_json(a));
+  fake.keyboard.type("32");
+  fake.keyboard.stop_at_end = true;
+  Record r = a;
+  r.item_amounts[1] = 2;
+  EXPECT_FALSE(run(r));
+  EXPECT_EQ(row(22), "Save as (1) KVB.JSN, Esc goes back [1]:");
+  EXPECT_EQ(row(23), "KVA.JSN exists already: it is not offered");
+  EXPECT_EQ(fake.console.bells(), 1);
+  EXPECT_TRUE(fake.files.writes.empty());
+
+  FakePlatform held;
+  Road road;
+  road.claim_client = [](const std::string& file) {
+    return file == "KVA.JSN" ? std::string("process 99 on /dev/pts/9") : std::string();
+  };
+  held.keyboard.type("32");
+  held.keyboard.stop_at_end = true;
+  Record s = a;
+  Platform p = held.platform();
+  EXPECT_THROW(main_menu(p, s, ".", "", road), KeysRanOut);
+  EXPECT_EQ(held.console.line(22), "Save as (1) KVB.JSN, Esc goes back [1]:");
+  EXPECT_EQ(held.console.line(23), "KVA.JSN is open in process 99 on /dev/pts/9");
+  EXPECT_TRUE(held.files.writes.empty());
 }
 
 // With a code of 8 characters every question still fits in 79 columns.

@@ -33,6 +33,19 @@ std::string question(const std::string& label, const std::string& current) {
   return line + " [" + current + "]: ";
 }
 
+// The cause in a line of the PDF converter's ("KVSPDF: cannot write x.pdf: the disk is
+// full" gives "the disk is full"), in ASCII and within a message row.
+std::string pdf_cause(std::string line) {
+  const std::string own = "KVSPDF: ";
+  if (line.compare(0, own.size(), own) == 0) line.erase(0, own.size());
+  if (line.compare(0, 13, "cannot write ") == 0) {
+    if (const std::size_t cut = line.rfind(": "); cut != std::string::npos) line.erase(0, cut + 2);
+  }
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126) c = '?';
+  return line.substr(0, widest - 10);
+}
+
 bool ends_with(const std::string& text, const std::string& tail) {
   return text.size() >= tail.size() &&
          text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
@@ -384,9 +397,8 @@ class PrintControl {
               with_name("The PDF file is not written: ", run.pdf)});
       return;
     }
-    if (!spool_.write_pdf(run.pdf, *bytes)) {
-      finish({with_name("The PDF file could not be written: ", run.pdf),
-              "KVSPDF must be in the program folder, and the folder must take the file."});
+    if (std::string why; !spool_.write_pdf(run.pdf, *bytes, why)) {
+      finish({with_name("The PDF file could not be written: ", run.pdf), "Why: " + pdf_cause(why)});
       return;
     }
     int counted = 0;

@@ -61,8 +61,8 @@ class PrintSpool {
   virtual std::optional<std::string> read(const std::string& file) = 0;
   virtual void remove(const std::string& file) = 0;
   // Writes the printer bytes as the PDF file `pdf` through the converter; false when
-  // that failed.
-  virtual bool write_pdf(const std::string& pdf, const std::string& bytes) = 0;
+  // that failed, with the converter's last message (its cause) in `why`.
+  virtual bool write_pdf(const std::string& pdf, const std::string& bytes, std::string& why) = 0;
 };
 
 // The spool of the real programs: the environment and the file system.

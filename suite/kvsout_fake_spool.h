@@ -33,8 +33,9 @@ class FakeSpool : public PrintSpool {
     return it->second;
   }
   void remove(const std::string& file) override { files.erase(file); }
-  bool write_pdf(const std::string& pdf, const std::string& bytes) override {
+  bool write_pdf(const std::string& pdf, const std::string& bytes, std::string& why) override {
     pdfs.push_back({pdf, bytes});
+    why = pdf_fails ? pdf_why : "";
     return !pdf_fails;
   }
 
@@ -55,6 +56,7 @@ class FakeSpool : public PrintSpool {
   };
   std::vector<Written> pdfs;
   bool pdf_fails = false;
+  std::string pdf_why;  // the converter's message when it fails
   bool no_holding_file = false;
   int made = 0;
 };

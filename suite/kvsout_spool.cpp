@@ -28,14 +28,20 @@ class SystemSpool : public PrintSpool {
 
   void remove(const std::string& file) override { remove_holding_file(file); }
 
-  bool write_pdf(const std::string& pdf, const std::string& bytes) override {
+  bool write_pdf(const std::string& pdf, const std::string& bytes, std::string& why) override {
+    // The converter of the program directory, as a printer that ends in .pdf runs it.
+    DevicePrinter converter(pdf);
     try {
-      // The converter of the program directory, as a printer that ends in .pdf runs it.
-      DevicePrinter converter(pdf);
       converter.send(bytes);
       converter.close();
       return true;
-    } catch (const Failure&) {
+    } catch (const Failure& failure) {
+      try {
+        converter.close();  // a send that failed leaves the converter to be waited for
+      } catch (const Failure&) {
+      }
+      why = converter.converter_message();
+      if (why.empty()) why = error_text(failure.code);
       return false;
     }
   }

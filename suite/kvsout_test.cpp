@@ -385,6 +385,36 @@ TEST(Preview, KeysPageThroughTheScreensAndPages) {
   }
 }
 
+// The last line of every page is on the screen where the status row counts it: at the
+// end of a page's last screen, and on row 24 of a page that fills a screen exactly.
+TEST(Preview, ThePagesLastLineIsShown) {
+  std::string full = "FULL [DEMO01]\r\n";
+  for (int i = 2; i <= 24; ++i) full += "F L" + std::to_string(i) + "\r\n";
+  full += "\f";
+  struct Case {
+    std::string bytes;
+    std::vector<int> keys;
+    int row;
+    const char* text;
+    const char* lines;  // the status row's count
+  } cases[] = {
+      {two_pages(), {key_page_down}, 6, "P1 L30", "Lines 25-30 of 30"},
+      {two_pages(), {key_end}, 5, "P2 L5", "Lines 1-5 of 5"},
+      {full, {}, 24, "F L24", "Lines 1-24 of 24"},
+  };
+  for (const Case& c : cases) {
+    HeldPreview held(c.bytes);
+    FakePlatform fake;
+    for (int key : c.keys) fake.keyboard.press(key);
+    fake.keyboard.stop_at_end = true;
+    Platform p = fake.platform();
+    EXPECT_THROW(print_control(p, held.record, held.spool), KeysRanOut);
+    EXPECT_EQ(fake.console.line(c.row), c.text) << fake.console.dump();
+    EXPECT_EQ(fake.console.line(c.row + 1), c.row == 24 ? fake.console.line(25) : "") << c.text;
+    EXPECT_NE(fake.console.line(25).find(c.lines), std::string::npos) << fake.console.line(25);
+  }
+}
+
 TEST(Preview, ShowsThePageAsItIsAndGoesBackToTheQuestionsWithTheCountsChosen) {
   Record r = client();
   r.nj_form_code = 2;
@@ -533,7 +563,7 @@ TEST_F(PrintControlTest, APdfPrinterOrAPdfThatFails) {
        "     PDF file: /out/forms.pdf"},
       {"KVSPRINT.PRN", "\r\r\rdmy file\rfc", "A\r\n\f", true,
        "     The PDF file could not be written: my file.pdf",
-       "     KVSPDF must be in the program folder, and the folder must take the file."},
+       "     Why: the disk is full"},
       {"KVSPRINT.PRN", "\r\r\rd\rfc", "\x1b" "E", false,
        "     Nothing was printed: the print run sent no page.",
        "     The PDF file is not written: KVDEMO01.pdf"},
@@ -542,6 +572,7 @@ TEST_F(PrintControlTest, APdfPrinterOrAPdfThatFails) {
     FakeSpool spool;
     spool.printer_name = c.printer;
     spool.pdf_fails = c.fails;
+    spool.pdf_why = "KVSPDF: cannot write my file.pdf: the disk is full";
     Record r = client();
     r.client_code = "DEMO01";
     FakePlatform asked;

@@ -22,7 +22,12 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
   // The message for standard error shows the client's bytes escaped (a control byte
   // in a client code must not reach the terminal); the screen shows them as cells.
   std::string shown;
-  if (name.empty()) {
+  if (r.client_code.empty()) {
+    // A record without a client code is never saved to a file: it stays in the record
+    // file, so that nothing in it is lost.
+    failure = "the record holds no client code, so it was not saved to a client file";
+    shown = failure;
+  } else if (name.empty()) {
     failure = "the client code \"" + printable(r.client_code) + "\" cannot name a file";
     shown = "the client code \"" + r.client_code + "\" cannot name a file";
   } else {
@@ -59,7 +64,7 @@ void store_client(Platform& p, Record& r, const std::string& directory) {
         r = std::move(saved);
       }
     } catch (const Failure& f) {
-      const std::string code = " (error " + std::to_string(f.code) + ")";
+      const std::string code = " (" + error_text(f.code) + ")";
       failure = "the client's data could not be saved to " + printable(path) + code;
       shown = "the client's data could not be saved to " + path + code;
     }

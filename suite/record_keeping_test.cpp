@@ -73,7 +73,7 @@ TEST(MainMenuKeeping, AFailedWriteIsShownAndTheValueStays) {
   Menu shown;
   shown.fake.programs.fail_keep(61, 1);
   shown.run("71\rJONES\r");
-  EXPECT_EQ(shown.fake.console.line(24), "ERROR 61 WRITING KVSRETRN.JSON: PRESS ANY KEY");
+  EXPECT_EQ(shown.fake.console.line(24), "ERROR 61 (THE DISK IS FULL): KVSRETRN.JSON: PRESS ANY KEY");
   EXPECT_EQ(shown.record.last_name, "JONES");
   EXPECT_TRUE(shown.fake.programs.record_writes.empty());
 

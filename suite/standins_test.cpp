@@ -107,6 +107,19 @@ TEST_F(StandIns, SavingProgramFailsLoudly) {
   Platform p = on_disk();
   EXPECT_THROW(store_client(p, r, dir + "/missing"), ProgramExit);
   EXPECT_TRUE(std::filesystem::is_empty(dir));
+  // A record with no client code (a hang-up at a menu with no client) is never saved to
+  // a file: it stays in the record file.
+  Record none;
+  none.item_amounts[1] = 5;
+  try {
+    store_client(p, none, dir);
+    ADD_FAILURE() << "saved";
+  } catch (const ProgramExit& e) {
+    EXPECT_EQ(e.status, 1);
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir));
+  ASSERT_TRUE(fake.programs.kept);
+  EXPECT_EQ(fake.programs.kept->item_amounts[1], 5);
 }
 
 // The client's file lasts through a power cut soon after the save: flushed before it
@@ -140,7 +153,7 @@ TEST_F(StandIns, SavingProgramEscapesTheClientsBytesInItsMessage) {
     ADD_FAILURE() << "saved";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.message.find('\x1b'), std::string::npos) << e.message;
-    EXPECT_NE(e.message.find("/\\x1b[2J\xC3\xA9/KVX.JSN (error 76)"), std::string::npos)
+    EXPECT_NE(e.message.find("/\\x1b[2J\xC3\xA9/KVX.JSN (error 76: no such folder)"), std::string::npos)
         << e.message;
   }
 }
@@ -228,7 +241,7 @@ TEST_F(StandIns, SavingProgramKeepsToTheClientsOwnFile) {
     ADD_FAILURE() << "saved on a full disk";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 1);
-    EXPECT_NE(e.message.find("could not be saved to KVB.JSN (error 61)"), std::string::npos)
+    EXPECT_NE(e.message.find("could not be saved to KVB.JSN (error 61: the disk is full)"), std::string::npos)
         << e.message;
   }
   ASSERT_TRUE(fake.programs.kept);

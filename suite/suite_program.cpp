@@ -38,7 +38,12 @@ namespace {
 // The prompt after a start whose record file could not be written: the error, the file
 // (the end of its path when the whole one does not fit) and the keys, in 79 columns.
 std::string unwritten_prompt(int error, const std::string& record_file, const std::string& keys) {
-  const std::string head = "ERROR " + std::to_string(error) + " WRITING ";
+  std::string cause(cause_of(error));
+  for (char& c : cause)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  // The cause, when there are words for it, stands where "WRITING" would.
+  const std::string head =
+      "ERROR " + std::to_string(error) + (cause.empty() ? " WRITING " : " (" + cause + "): ");
   std::string path = cp437::from_utf8(record_file).value_or(printable_utf8(record_file));
   const std::size_t fixed = head.size() + 2 + keys.size();
   const std::size_t room = fixed < 79 - 4 ? 79 - fixed : 4;

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,10 +21,19 @@
 
 namespace kvs {
 
+// The folder the tests make their own folders in: $TMPDIR when it names a folder (a
+// private one too), /tmp otherwise (unset, empty or gone).
+inline std::string test_folder_base() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::error_code error;
+  if (tmp && *tmp && std::filesystem::is_directory(tmp, error)) return tmp;
+  return "/tmp";
+}
+
 class TempDir : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "kvs_files_test.XXXXXX").string();
+    std::string tmpl = test_folder_base() + "/kvs_files_test.XXXXXX";
     ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
     dir = tmpl;
     chmod(dir.c_str(), 0711);  // an ordinary user may reach a folder inside
@@ -60,23 +72,51 @@ class TempDir : public ::testing::Test {
   std::string dir;
 };
 
-// The user the rights-bound steps run as.
-inline constexpr uid_t unprivileged = 65534;
+// Takes from this process the rights that let the superuser pass over a file's
+// permissions (to read, write and search any file, and to act as any file's owner), so
+// that the permissions bind as they do for an ordinary user. The process keeps its
+// user, so it still reaches every folder its owner may reach, whatever TMPDIR is (a
+// private folder of the superuser's among them). False when they cannot be taken.
+inline bool drop_superuser_rights() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3] = {};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+    const unsigned bit = 1u << (right % 32);
+    data[right / 32].effective &= ~bit;
+    data[right / 32].permitted &= ~bit;
+    data[right / 32].inheritable &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
 
-// Runs `step` in a child process as an ordinary user (when this process is root; as
-// this user otherwise) and gives its result: what `step` returned, or -1 when the
-// child did not end normally. The folder `owned` is given to that user for the step,
-// and back afterwards.
-inline int as_ordinary_user(const std::string& owned, const std::function<int()>& step) {
-  if (geteuid() == 0 && chown(owned.c_str(), unprivileged, unprivileged) != 0) return -1;
+// The same for a process that goes on to start a program: the rights are taken from the
+// bounding set as well, so that the program it starts (the superuser's once more) still
+// has them not. False when they cannot be taken.
+inline bool drop_superuser_rights_for_good() {
+  for (const int right : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER})
+    if (prctl(PR_CAPBSET_DROP, right, 0, 0, 0) != 0) return false;
+  return drop_superuser_rights();
+}
+
+// Runs `step` in a child process with an ordinary user's rights (when this process is
+// root, it keeps its user but gives up the rights above; otherwise it runs as this
+// user) and gives its result: what `step` returned, or -1 when the child did not end
+// normally (250: the rights could not be given up; 251: `step` threw). The first
+// argument names the folder the step works in; the step needs no change to it.
+inline int as_ordinary_user(const std::string& /*folder*/, const std::function<int()>& step) {
   const pid_t child = fork();
   if (child == 0) {
-    if (geteuid() == 0 && (setgid(unprivileged) != 0 || setuid(unprivileged) != 0)) _exit(250);
-    _exit(step());
+    if (geteuid() == 0 && !drop_superuser_rights()) _exit(250);
+    int result = 251;
+    try {
+      result = step();
+    } catch (...) {
+    }
+    _exit(result);
   }
   int status = 0;
   const bool ended = waitpid(child, &status, 0) == child && WIFEXITED(status);
-  if (geteuid() == 0 && chown(owned.c_str(), 0, 0) != 0) return -1;
   return ended ? WEXITSTATUS(status) : -1;
 }
 

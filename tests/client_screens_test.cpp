@@ -152,12 +152,12 @@ TEST(ClientInfoScreen, ANewClientWalksThroughTheFieldsAndMustChooseAFilingStatus
   EXPECT_EQ(r.taxpayer_blind, 1);
   EXPECT_EQ(r.dependent_children_a, 2);
 
-  // Escape past the status in the walk: leaving with Enter asks for it again.
+  // Escape at the status leaves the walk: leaving with Enter asks for it again.
   FakePlatform again;
   Record s = empty_client();
   again.keyboard.type(std::string(10, '\r'));
   again.keyboard.press(key_escape);
-  again.keyboard.type(std::string(8, '\r') + "\r" + "1" + "\r");
+  again.keyboard.type("\r1\r");
   Platform q = again.platform();
   EXPECT_TRUE(client_information(q, s, true));
   EXPECT_EQ(s.filing_status, 1);
@@ -170,6 +170,38 @@ TEST(ClientInfoScreen, ANewClientWalksThroughTheFieldsAndMustChooseAFilingStatus
   gone.keyboard.press(key_escape);
   Platform g = gone.platform();
   EXPECT_FALSE(client_information(g, t, true));
+}
+
+// Escape at any field of a new client's walk leaves the walk for the field question,
+// with the fields typed so far kept; Escape there gives the new client up.
+TEST(ClientInfoScreen, EscapeLeavesANewClientsWalkAtOnce) {
+  const int fields[] = {2, 10, 11, 14};  // Escape at a text, a count, the choice, a Y/N
+  for (const int field : fields) {
+    FakePlatform fake;
+    Record r = empty_client();
+    fake.keyboard.type("SMITH\r");  // field 1
+    for (int before = 2; before < field; ++before)
+      fake.keyboard.type(before == 11 ? "2" : "\r");  // the status has no default
+    fake.keyboard.press(key_escape);
+    fake.keyboard.press(key_escape);
+    fake.keyboard.stop_at_end = true;
+    Platform p = fake.platform();
+    EXPECT_FALSE(client_information(p, r, true)) << field;
+    EXPECT_EQ(r.last_name, "SMITH") << field;
+    EXPECT_EQ(fake.console.line(20), "Field to change (1-19), Enter alone leaves:") << field;
+  }
+  // Left with Enter: the status is asked for, and the client is made with what was typed.
+  FakePlatform fake;
+  Record r = empty_client();
+  fake.keyboard.type("SMITH\r");
+  fake.keyboard.press(key_escape);
+  fake.keyboard.type("\r" "2" "\r");
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_TRUE(client_information(p, r, true));
+  EXPECT_EQ(r.last_name, "SMITH");
+  EXPECT_EQ(r.first_name, "");
+  EXPECT_EQ(r.filing_status, 2);
 }
 
 // Every figure typed on the Federal screen reaches its New Jersey item through the
@@ -288,6 +320,37 @@ TEST_F(ClientListTest, TheFolderListsItsClientFilesInCodeOrder) {
   EXPECT_FALSE(folder_clients(dir, load_record(dir + "/KVB2.JSN"))[1].unsaved);
 }
 
+// Codes of one and of eight characters are listed and shown whole; a copy of a client
+// in another file is listed as its own row, and the work the record file holds on the
+// client is marked on the one file it was opened from.
+TEST_F(ClientListTest, EveryCodeLengthIsListedAndWorkIsMarkedOnItsOwnFile) {
+  add("A", "ONE LETTER", 1);
+  add("ABCDEFGH", "EIGHT LETTERS", 2);
+  add("JONES02", "JONES, AL", 1);
+  fs::copy_file(dir + "/KVJONES02.JSN", dir + "/KVJCOPY.JSN");
+  Record held = load_record(dir + "/KVJONES02.JSN");
+  set_client_file(held, "KVJONES02.JSN");
+  held.item_amounts[12] = 275;
+  const std::vector<ClientEntry> list = folder_clients(dir, held);
+  ASSERT_EQ(list.size(), 4u);
+  EXPECT_EQ(list[0].code, "A");
+  EXPECT_EQ(list[1].code, "ABCDEFGH");
+  EXPECT_EQ(fs::path(list[2].file).filename(), "KVJCOPY.JSN");
+  EXPECT_FALSE(list[2].unsaved);
+  EXPECT_EQ(fs::path(list[3].file).filename(), "KVJONES02.JSN");
+  EXPECT_TRUE(list[3].unsaved);
+
+  FakePlatform fake;
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_THROW(choose_client(p, held, list), KeysRanOut);
+  EXPECT_EQ(fake.console.line(5).substr(0, 36), "  KVA.JSN        A        ONE LETTER");
+  EXPECT_EQ(fake.console.line(6).substr(0, 39), "  KVABCDEFGH.JSN ABCDEFGH EIGHT LETTERS");
+  EXPECT_EQ(fake.console.line(6).substr(52, 9), "NJ-1040NR");
+  EXPECT_EQ(fake.console.line(8).substr(0, 25), "* KVJONES02.JSN  JONES02 ");
+  EXPECT_EQ(fake.console.cell(8, 3).foreground, 15);  // the client on hand is lit
+}
+
 std::vector<ClientEntry> many(int n) {
   std::vector<ClientEntry> list;
   for (int i = 0; i < n; ++i) {
@@ -342,11 +405,14 @@ TEST(ClientChooser, TheListScreenAndItsPages) {
   EXPECT_THROW(choose_client(p, sample_client(), list), KeysRanOut);
   const FakeConsole& c = fake.console;
   EXPECT_EQ(c.line(1), std::string(25, ' ') + "KVS TAX SUITE - OPEN A CLIENT");
-  EXPECT_EQ(c.line(4), "  Code      Name" + std::string(35, ' ') + "Form      Last saved");
-  EXPECT_EQ(c.line(5), "  C14       CLIENT 14" + std::string(30, ' ') + "NJ-1040   2024-03-01 10:15");
+  EXPECT_EQ(c.line(4), "  File           Code     Name" + std::string(22, ' ') +
+                          "Form      Last saved");
+  EXPECT_EQ(c.line(5), "  KVC14.JSN      C14      CLIENT 14" + std::string(17, ' ') +
+                          "NJ-1040   2024-03-01 10:15");
   EXPECT_EQ(c.cell(5, 3).foreground, 15);  // the one the Enter would open is lit
   EXPECT_EQ(c.cell(6, 3).foreground, 7);
-  EXPECT_EQ(c.line(10), "  C19       CLIENT 19" + std::string(30, ' ') + "NJ-1040   2024-03-01 10:15");
+  EXPECT_EQ(c.line(10), "  KVC19.JSN      C19      CLIENT 19" + std::string(17, ' ') +
+                           "NJ-1040   2024-03-01 10:15");
   EXPECT_EQ(c.line(11), "");
   EXPECT_EQ(c.line(19), "Page 2 of 2    * the record file holds work on it not saved yet");
   EXPECT_EQ(c.line(20), "Client code (Enter alone opens the one lit):");
@@ -355,7 +421,57 @@ TEST(ClientChooser, TheListScreenAndItsPages) {
   first.keyboard.stop_at_end = true;
   Platform q = first.platform();
   EXPECT_THROW(choose_client(q, sample_client(), list), KeysRanOut);
-  EXPECT_EQ(first.console.line(8).substr(0, 6), "* C03 ");  // unsaved work marked
+  EXPECT_EQ(first.console.line(8).substr(0, 12), "* KVC03.JSN ");  // unsaved work marked
+
+  // The client on screen is the one lit, on its page.
+  FakePlatform on_hand;
+  on_hand.keyboard.stop_at_end = true;
+  Platform h = on_hand.platform();
+  Record current = sample_client();
+  current.client_code = "C16";
+  set_client_file(current, "KVC16.JSN");
+  EXPECT_THROW(choose_client(h, current, list), KeysRanOut);
+  EXPECT_EQ(on_hand.console.line(7).substr(0, 11), "  KVC16.JSN");
+  EXPECT_EQ(on_hand.console.cell(7, 3).foreground, 15);
+  EXPECT_EQ(on_hand.console.cell(5, 3).foreground, 7);
+  EXPECT_EQ(on_hand.console.line(19).substr(0, 11), "Page 2 of 2");
+}
+
+// Two files that hold the same client: each row names its file, the mark is only on the
+// file whose work the record file holds, and typing the code asks which file.
+TEST(ClientChooser, ACodeThatTwoFilesHoldAsksWhichFile) {
+  const std::vector<ClientEntry> list = {
+      {"./KVJCOPY.JSN", "JONES02", "JONES, AL", "NJ-1040", "2024-03-01 10:15", false, true},
+      {"./KVJONES02.JSN", "JONES02", "JONES, AL", "NJ-1040", "2024-03-01 10:15", true, true},
+      {"./KVK1.JSN", "K1", "KAY", "", "2024-03-01 10:15", false, true},
+  };
+  struct Case {
+    std::vector<int> keys;
+    int chosen;  // -2: still asking when the keys ran out
+  } cases[] = {
+      {{'j', 'o', 'n', 'e', 's', '0', '2', key_enter, '2'}, 1},
+      {{'j', 'o', 'n', 'e', 's', '0', '2', key_enter, '1'}, 0},
+      {{'j', 'o', 'n', 'e', 's', '0', '2', key_enter, '3'}, -2},  // no third file: the bell
+      {{'j', 'o', 'n', 'e', 's', '0', '2', key_enter, key_escape, 'k', '1', key_enter}, 2},
+  };
+  for (const Case& c : cases) {
+    FakePlatform fake;
+    for (int key : c.keys) fake.keyboard.press(key);
+    fake.keyboard.stop_at_end = true;
+    Platform p = fake.platform();
+    int chosen = -2;
+    try {
+      chosen = choose_client(p, empty_client(), list);
+    } catch (const KeysRanOut&) {
+    }
+    EXPECT_EQ(chosen, c.chosen) << fake.console.dump();
+    if (chosen == -2) {
+      EXPECT_EQ(fake.console.line(23),
+                "Client JONES02 is in (1) KVJCOPY.JSN, (2) KVJONES02.JSN, Esc goes back:");
+      EXPECT_EQ(fake.console.line(5).substr(0, 30), "  KVJCOPY.JSN    JONES02  JONE");
+      EXPECT_EQ(fake.console.line(6).substr(0, 16), "* KVJONES02.JSN ");
+    }
+  }
 }
 
 }  // namespace

@@ -10,7 +10,10 @@
 set -uo pipefail
 set -m  # background jobs that SIGINT reaches, as a script run from a terminal
 here=$(cd "$(dirname "$0")" && pwd)
-own=$(mktemp -d "${TMPDIR:-/tmp}/kvs-e2e-cleanup.XXXXXX")
+# The work folder goes in $TMPDIR when that names a folder, /tmp otherwise.
+tmp_base=${TMPDIR:-/tmp}
+[ -d "$tmp_base" ] || tmp_base=/tmp
+own=$(mktemp -d "$tmp_base/kvs-e2e-cleanup.XXXXXX") || { echo "no work folder could be made in $tmp_base" >&2; exit 1; }
 trap 'rm -rf "$own"' EXIT
 failures=0
 passes=0

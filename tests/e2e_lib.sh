@@ -7,7 +7,11 @@
 # see e2e_reaper.sh. Sourced as: source e2e_lib.sh BIN-DIR DEMO-DIR NAME
 bin=$(cd "$1" && pwd)
 demo=$(cd "$2" && pwd)
-work=$(mktemp -d "${TMPDIR:-/tmp}/kvs-$3.XXXXXX")
+# The work folder goes in $TMPDIR when that names a folder, /tmp otherwise.
+tmp_base=${TMPDIR:-/tmp}
+[ -d "$tmp_base" ] || tmp_base=/tmp
+export TMPDIR="$tmp_base"  # for the programs and tools started here too
+work=$(mktemp -d "$tmp_base/kvs-$3.XXXXXX") || { echo "no work folder could be made in $tmp_base" >&2; exit 1; }
 session="kvs-$3-$$"
 socket="$work/tmux.sock"
 failures=0
