@@ -30,6 +30,10 @@ bool refuses_dumb_terminal();
 bool on_a_terminal();
 // True when something is at `path` (a link followed), whatever it is.
 bool path_exists(const std::string& path);
+// Everything on standard input, up to its end, for a program that takes its input whole
+// (KVSPDF's printer bytes). False, with the system's words for the error in `error`,
+// when it cannot be read.
+bool read_standard_input(std::string& bytes, std::string& error);
 // The same with the record file already read by the caller (when `loaded` holds it), so
 // that a start that had to look into the record file does not read it twice.
 int program_main(std::string_view name, std::optional<Record> loaded,

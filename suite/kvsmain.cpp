@@ -11,6 +11,7 @@
 #include "colours.h"
 #include "federal_figures.h"
 #include "messages.h"
+#include "program_main.h"
 #include "record_file.h"
 #include "record_keeper.h"
 #include "suite_program.h"
@@ -625,8 +626,7 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
                           "\" names no client file (a code is 1 to 8 letters or digits)");
   set_client_file(client, client_file);
   clear_unsaved_changes(client);  // what a save left in the file counts nothing now
-  std::error_code error;
-  if (!std::filesystem::exists(record_file, error)) return client;
+  if (!path_exists(record_file)) return client;
   Record held;
   try {
     held = load_record(record_file);
