@@ -191,6 +191,8 @@ void RecordKeeper::start_over() {
   counted_ = record_;
 }
 
+void RecordKeeper::taken_back() { counted_ = record_; }
+
 int RecordKeeper::read_key() {
   keep();
   return keys_.read_key();

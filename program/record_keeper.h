@@ -60,6 +60,10 @@ class RecordKeeper : public Keyboard {
   // afresh (and is taken off the record), and what it holds is no change of the
   // preparer's. The record file is still written at the next key unless written().
   void start_over();
+  // The record is one the account has counted already, put back on hand (a new client
+  // given up for the one before it): its account stays as it is, and the record file
+  // is written at the next key unless it holds it.
+  void taken_back();
 
   int read_key() override;
   bool f1_pressed() override { return keys_.f1_pressed(); }

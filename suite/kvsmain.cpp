@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "client_files.h"
@@ -423,24 +424,33 @@ class MainMenu {
       write_row(console, 22, refusal);
     }
     write_row(console, 22, "");
+    // From here on the new client is the one on hand, so that each field its walk takes
+    // is in the record file before the next key, as every field is; given up, the
+    // client before it is back.
+    Record before = std::exchange(r_, std::move(next));
+    keeper_.start_over();
+    const auto give_up = [&](std::string why) {
+      r_ = std::move(before);
+      keeper_.taken_back();
+      message_ = std::move(why);
+    };
     if (copy) {
       const std::string title = ask_line(22, "Client's name on the screens (Enter keeps it): ", 60);
-      if (!title.empty()) next.client_title = title;
+      if (!title.empty()) r_.client_title = title;
     } else {
       Place info(client_info_place);
-      if (!client_information(p_, next, true)) {
-        message_ = "No new client made";
+      if (!client_information(p_, r_, true)) {
+        give_up("No new client made");
         return;
       }
     }
     // Another window may be making the same client.
-    if (const std::string refused = claim(client_file_of(next)); !refused.empty()) {
-      message_ = refused;
+    if (const std::string refused = claim(client_file_of(r_)); !refused.empty()) {
+      give_up(refused);
       return;
     }
-    message_ = "New client " + next.client_code + (copy ? " (a copy of " + r_.client_code + ")" : "") +
+    message_ = "New client " + r_.client_code + (copy ? " (a copy of " + before.client_code + ")" : "") +
                ": not saved yet";
-    r_ = std::move(next);
     // The record file now holds the new client: changes dropped from the last one are
     // not offered again.
     write_record_file(15);

@@ -69,6 +69,25 @@ TEST(MainMenuKeeping, ClientScreensWriteEveryChangeBeforeTheNextKey) {
   EXPECT_TRUE(quiet.fake.programs.record_writes.empty());
 }
 
+// A new client's walk through its information keeps each field as the others are: a
+// kill in the middle of it loses nothing typed. Given up, the client before is back in
+// the record file.
+TEST(MainMenuKeeping, ANewClientsWalkIsKeptFieldByField) {
+  Menu walk;
+  walk.run("5dNEW1\r" "SMITH\r" "ANN\r");  // the last name and the first name, no further
+  ASSERT_FALSE(walk.fake.programs.record_writes.empty());
+  EXPECT_EQ(walk.last_write().client_code, "NEW1");
+  EXPECT_EQ(walk.last_write().last_name, "SMITH");
+  EXPECT_EQ(walk.last_write().first_name, "ANN");
+
+  Menu given_up;
+  given_up.run("5dNEW1\r" "SMITH\r" "\x1b" "\x1b" "x");  // Escape leaves the walk, then gives it up
+  ASSERT_FALSE(given_up.fake.programs.record_writes.empty());
+  EXPECT_EQ(given_up.last_write().client_code, "DEMO01");
+  EXPECT_EQ(given_up.last_write().last_name, "");
+  EXPECT_EQ(given_up.record.client_code, "DEMO01");
+}
+
 TEST(MainMenuKeeping, AFailedWriteIsShownAndTheValueStays) {
   Menu shown;
   shown.fake.programs.fail_keep(61, 1);
