@@ -1,9 +1,12 @@
 // The hand-over: each program run as a process from its start to the start of the next
-// program, with the record handed on unchanged, against the bare hand-over (read the
-// record file, write it back atomically, exec the next program) in the same run. Each
-// iteration times the bare program and then the program, one after the other, so that
-// the ratio of the two is taken on the same machine load. The next program is a
-// static program that ends at once (handover_end); its own start is measured too.
+// program, with the record handed on unchanged, against the floor (floor.c: the bare
+// hand-over plus the signals the programs take, the record parsed and the terminal
+// asked its modes and size) and the bare hand-over (read the record file, write it back
+// atomically, exec the next program) in the same run. Each iteration times the bare
+// program, the floor and then the program, one after the other, so that the ratios are
+// taken on the same machine load. The next program is a static program that ends at
+// once (handover_end); its own start is measured too. The first screens are measured
+// the same way against the floor and a static program that only writes the screen.
 //
 // A program that is not built is skipped with a message. Keys come through a pipe.
 #include <benchmark/benchmark.h>
@@ -90,8 +93,8 @@ double run_process(const std::string& path, const std::string& argument, const s
 // its output until `count` bytes have come (or, with count 0, until nothing more comes
 // for a fifth of a second). The bytes, the time until the last of them, in seconds, or
 // -1; the program is then killed.
-double first_output(const std::string& path, const std::string& argument, std::size_t count,
-                    const std::string& errors, std::string& bytes) {
+double first_output(const std::string& path, const std::vector<std::string>& arguments,
+                    std::size_t count, const std::string& errors, std::string& bytes) {
   int in_fds[2], out_fds[2];
   if (pipe2(in_fds, O_CLOEXEC) != 0) return -1;
   if (pipe2(out_fds, O_CLOEXEC) != 0) return -1;
@@ -102,7 +105,7 @@ double first_output(const std::string& path, const std::string& argument, std::s
   posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::string name = fs::path(path).filename().string();
   std::vector<char*> argv = {name.data()};
-  if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
@@ -226,33 +229,42 @@ bool ready(benchmark::State& state, const Case& c, std::string& program, Scratch
   return true;
 }
 
-// Each iteration times the bare run and then the program's run, one after the other,
-// so that their ratio is taken on the same machine load; the program's time is the
-// iteration's. False (the benchmark skipped with `failed` and what the runs said on
-// standard error) when a run fails.
-bool time_in_pairs(benchmark::State& state, const std::function<double()>& bare_run,
-                   const std::function<double()>& program_run, const std::string& errors,
-                   const char* failed) {
+// Each iteration times the bare run, the floor's run and then the program's run, one
+// after the other, so that their ratios are taken on the same machine load; the
+// program's time is the iteration's. False (the benchmark skipped with `failed` and what
+// the runs said on standard error) when a run fails.
+bool time_side_by_side(benchmark::State& state, const std::function<double()>& bare_run,
+                       const std::function<double()>& floor_run,
+                       const std::function<double()>& program_run, const std::string& errors,
+                       const char* failed) {
   double bare_total = 0;
+  double floor_total = 0;
   double program_total = 0;
   for (auto _ : state) {
     const double b = bare_run();
+    const double f = floor_run();
     const double p = program_run();
-    if (b < 0 || p < 0) {
+    if (b < 0 || f < 0 || p < 0) {
       state.SkipWithError((failed + read_file(errors)).c_str());
       return false;
     }
     bare_total += b;
+    floor_total += f;
     program_total += p;
     state.SetIterationTime(p);
   }
-  state.counters["bare_us"] =
-      benchmark::Counter(bare_total * 1e6, benchmark::Counter::kAvgIterations);
-  state.counters["ratio"] = program_total / bare_total;
-  // What the program costs beyond the bare run: the ratio moves with the disk's flush
-  // time, which both pay, and this does not.
-  state.counters["beyond_bare_us"] = benchmark::Counter(
-      (program_total - bare_total) * 1e6, benchmark::Counter::kAvgIterations);
+  const auto average_us = [](double total) {
+    return benchmark::Counter(total * 1e6, benchmark::Counter::kAvgIterations);
+  };
+  state.counters["floor_us"] = average_us(floor_total);
+  state.counters["bare_us"] = average_us(bare_total);
+  state.counters["ratio"] = program_total / floor_total;
+  state.counters["bare_ratio"] = program_total / bare_total;
+  state.counters["floor_bare_ratio"] = floor_total / bare_total;
+  // What the program costs beyond the floor and the bare run: the ratios move with the
+  // disk's flush time, which all pay, and these do not.
+  state.counters["beyond_floor_us"] = average_us(program_total - floor_total);
+  state.counters["beyond_bare_us"] = average_us(program_total - bare_total);
   return true;
 }
 
@@ -265,6 +277,7 @@ void measure(benchmark::State& state, const Case& c) {
              std::string(static_cast<std::size_t>(c.firm_records) * 209, ' '));
   const std::string errors = (scratch.dir / "errors").string();
   const std::string bare = std::string(KVS_BENCH_DIR) + "/bare_handover";
+  const std::string floor = std::string(KVS_BENCH_DIR) + "/floor";
 
   // Once first: the record must come out as it went in.
   write_file(scratch.record(), bytes);
@@ -280,11 +293,15 @@ void measure(benchmark::State& state, const Case& c) {
     return;
   }
 
-  const bool timed = time_in_pairs(
+  const bool timed = time_side_by_side(
       state,
       [&] {
         write_file(scratch.record(), bytes);
         return run_process(bare, c.next, "", errors);
+      },
+      [&] {
+        write_file(scratch.record(), bytes);
+        return run_process(floor, c.next, "", errors);
       },
       [&] {
         write_file(scratch.record(), bytes);
@@ -318,25 +335,30 @@ void measure_added(benchmark::State& state, const Case& c) {
     return;
   }
 
-  double t[4] = {};  // bare without, program without, bare with, program with
+  // Bare, floor and program, without the key and then with it.
+  const std::string floor = std::string(KVS_BENCH_DIR) + "/floor";
+  double t[6] = {};
   for (auto _ : state) {
-    double run[4];
-    for (int i = 0; i < 4; ++i) {
-      write_file(scratch.record(), i < 2 ? without : with);
-      run[i] = i % 2 == 0 ? run_process(bare, c.next, "", errors)
-                          : run_process(program, "", c.keys, errors);
+    double run[6];
+    for (int i = 0; i < 6; ++i) {
+      write_file(scratch.record(), i < 3 ? without : with);
+      run[i] = i % 3 == 0   ? run_process(bare, c.next, "", errors)
+               : i % 3 == 1 ? run_process(floor, c.next, "", errors)
+                            : run_process(program, "", c.keys, errors);
       if (run[i] < 0) {
         state.SkipWithError(("a run failed: " + read_file(errors)).c_str());
         return;
       }
       t[i] += run[i];
     }
-    state.SetIterationTime(run[3] - run[1]);
+    state.SetIterationTime(run[5] - run[2]);
   }
   const double n = static_cast<double>(state.iterations());
-  state.counters["bare_added_us"] = (t[2] - t[0]) / n * 1e6;
-  state.counters["added_us"] = (t[3] - t[1]) / n * 1e6;
-  state.counters["added_ratio"] = (t[3] - t[1]) / (t[2] - t[0]);
+  state.counters["bare_added_us"] = (t[3] - t[0]) / n * 1e6;
+  state.counters["floor_added_us"] = (t[4] - t[1]) / n * 1e6;
+  state.counters["added_us"] = (t[5] - t[2]) / n * 1e6;
+  state.counters["added_ratio"] = (t[5] - t[2]) / (t[4] - t[1]);
+  state.counters["bare_added_ratio"] = (t[5] - t[2]) / (t[3] - t[0]);
   state.counters["record_bytes"] = static_cast<double>(with.size());
   state.counters["peak_kb"] = static_cast<double>(program_peak);
   state.counters["bare_peak_kb"] = static_cast<double>(bare_peak);
@@ -351,23 +373,28 @@ void measure_first_screen(benchmark::State& state, const Case& c) {
   write_file(scratch.dir / "KVSFIRM.DTA", std::string(209, ' '));
   const std::string errors = (scratch.dir / "errors").string();
   const std::string bare = std::string(KVS_BENCH_DIR) + "/screen_bare";
+  const std::string floor = std::string(KVS_BENCH_DIR) + "/floor";
   const std::string screen_file = (scratch.dir / "screen").string();
 
   // The first screen: what the program writes before it waits for a key.
   std::string screen;
   write_file(scratch.record(), bytes);
-  if (first_output(program, "", 0, errors, screen) < 0) {
+  if (first_output(program, {}, 0, errors, screen) < 0) {
     state.SkipWithError((std::string(c.program) + " drew nothing: " + read_file(errors)).c_str());
     return;
   }
   write_file(screen_file, screen);
 
   std::string got;
-  const bool timed = time_in_pairs(
-      state, [&] { return first_output(bare, screen_file, screen.size(), errors, got); },
+  const bool timed = time_side_by_side(
+      state, [&] { return first_output(bare, {screen_file}, screen.size(), errors, got); },
       [&] {
         write_file(scratch.record(), bytes);
-        return first_output(program, "", screen.size(), errors, got);
+        return first_output(floor, {"-s", screen_file}, screen.size(), errors, got);
+      },
+      [&] {
+        write_file(scratch.record(), bytes);
+        return first_output(program, {}, screen.size(), errors, got);
       },
       errors, "a first screen did not come: ");
   if (!timed) return;
