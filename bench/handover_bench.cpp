@@ -195,6 +195,9 @@ struct Case {
   std::string name = {};                     // the case's name, when not the program's
   std::string extra_key = {};                // a key the module does not use, with its value
   long firm_records = 1;                     // records in the firm file
+  // The record file in another layout than the module's (a blank after its first
+  // brace): the record is the same, its bytes are not, so the program must write it.
+  bool relaid = false;
 };
 
 // What the case's extra key adds: the program and the bare hand-over with the record
@@ -211,6 +214,7 @@ std::string case_bytes(const Case& c, bool with_extra) {
   if (c.before) c.before(input);
   std::string bytes = kvs::record_to_json(input);
   if (with_extra && !c.extra_key.empty()) bytes.insert(1, "\n  " + c.extra_key + ",");
+  if (c.relaid) bytes.insert(1, " ");
   return bytes;
 }
 
@@ -417,6 +421,18 @@ BENCHMARK(BM_NextProgramStart)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 const Case cases[] = {
     {"KVSCALCS", "KVSTOTL", "", nullptr, nullptr},
+    // The hand-overs above with a record whose bytes the program must write.
+    {"KVSCALCS", "KVSTOTL", "", nullptr, nullptr, "Written/KVSCALCS", {}, 1, true},
+    {"KVSENTRY", "KVSCALCS", "ca",
+     [](kvs::Record& r) {
+       r.nj_started = 1;
+       r.calc_return_menu = "1";
+     },
+     nullptr, "Written/KVSENTRY", {}, 1, true},
+    {"KVSPRINT", "KVSOUT", "", [](kvs::Record& r) { r.form_copies = {}; }, nullptr,
+     "Written/KVSPRINT", {}, 1, true},
+    {"KVSMAIN", "KVSENTRY", "1", nullptr, nullptr, "Written/KVSMAIN", {}, 1, true},
+    {"KVSTOTL", "KVSMAIN", "x", nullptr, nullptr, "Written/KVSTOTL", {}, 1, true},
     {"KVSENTRY", "KVSCALCS", "ca",
      [](kvs::Record& r) {
        r.nj_started = 1;
