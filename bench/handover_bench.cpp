@@ -405,6 +405,173 @@ void measure_first_screen(benchmark::State& state, const Case& c) {
   state.counters["screen_bytes"] = static_cast<double>(screen.size());
 }
 
+// A chain of programs, the road's or the bare one's: started with `argv` (the first
+// its program's path), standard input a pipe that each step's keys go into, standard
+// output a pipe, standard error into `errors`. Step i sends keys[i] and then reads the
+// step's bytes: with `counts` empty until nothing more comes for a fifth of a second
+// (the bytes kept in `outputs`), otherwise until counts[i] bytes have come; the last
+// step reads until the output ends, and the chain must then exit with status 0. Each
+// step's time, from its keys to its last byte, goes into `times`. False when the chain
+// failed or a step's bytes did not come; the chain is killed then.
+bool run_chain(const std::vector<std::string>& arguments, const std::vector<std::string>& keys,
+               const std::vector<std::size_t>& counts, const std::string& errors,
+               std::vector<std::string>& outputs, std::vector<double>& times) {
+  int in_fds[2], out_fds[2];
+  if (pipe2(in_fds, O_CLOEXEC) != 0) return false;
+  if (pipe2(out_fds, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in_fds[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out_fds[1], 1);
+  posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  std::vector<char*> argv;
+  for (const std::string& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
+  outputs.assign(keys.size(), {});
+  times.assign(keys.size(), 0);
+  pid_t pid;
+  auto start = std::chrono::steady_clock::now();
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in_fds[0]);
+  close(out_fds[1]);
+  bool ok = spawned == 0;
+  char buffer[65536];
+  for (std::size_t i = 0; ok && i < keys.size(); ++i) {
+    const bool last = i + 1 == keys.size();
+    if (i > 0) {
+      start = std::chrono::steady_clock::now();
+      ok = write(in_fds[1], keys[i].data(), keys[i].size()) == static_cast<ssize_t>(keys[i].size());
+    }
+    auto end = start;
+    std::string& bytes = outputs[i];
+    bool ended = false;
+    while (ok && (last || counts.empty() || bytes.size() < counts[i])) {
+      pollfd p{out_fds[0], POLLIN, 0};
+      if (poll(&p, 1, counts.empty() && !last ? 200 : 5000) <= 0) {
+        ok = counts.empty() && !last;
+        break;
+      }
+      const ssize_t n = read(out_fds[0], buffer, sizeof buffer);
+      if (n <= 0) {
+        ended = true;
+        break;
+      }
+      bytes.append(buffer, static_cast<std::size_t>(n));
+      end = std::chrono::steady_clock::now();
+    }
+    if (last) end = std::chrono::steady_clock::now();
+    ok = ok && (last ? ended : !ended) && (counts.empty() || bytes.size() == counts[i]);
+    times[i] = std::chrono::duration<double>(end - start).count();
+  }
+  int status = -1;
+  if (spawned == 0) {
+    if (!ok) kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  close(in_fds[1]);
+  close(out_fds[0]);
+  return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A whole road, KVSMAIN, 1, KVSENTRY, EN, KVSCALCS, KVSTOTL, KVSMAIN, 3, as the sum of
+// each key-to-screen time (the first from the start, the last to the road's end),
+// against a bare chain of five static programs that each write the same screen in one
+// write and the record atomically, with a key where the road waits for one. The
+// client is the demo's on its first visit to the entry program (no carry question).
+void BM_Road(benchmark::State& state) {
+  const char* road_programs[] = {"KVSMAIN", "KVSENTRY", "KVSCALCS", "KVSTOTL"};
+  for (const char* program : road_programs) {
+    if (!fs::exists(fs::path(KVS_BIN_DIR) / program)) {
+      state.SkipWithError((std::string(program) + " is not built").c_str());
+      return;
+    }
+  }
+  Scratch scratch("KVSMAIN", "KVSENTRY");
+  if (scratch.dir.empty()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  fs::remove(scratch.dir / "programs" / "KVSENTRY");
+  for (const char* program : road_programs)
+    if (!fs::exists(scratch.dir / "programs" / program))
+      fs::create_symlink(fs::path(KVS_BIN_DIR) / program, scratch.dir / "programs" / program);
+  kvs::Record client = demo_client();
+  client.nj_started = 0;
+  const std::string bytes = kvs::record_to_json(client);
+  write_file(scratch.dir / "KVSFIRM.DTA", std::string(209, ' '));
+  const std::string errors = (scratch.dir / "errors").string();
+  const std::vector<std::string> road = {(scratch.dir / "programs" / "KVSMAIN").string()};
+  const std::vector<std::string> road_keys = {"", "1", "en", "x", "3"};
+
+  // The road's screens, once to make the files a road leaves (the client's file, the
+  // locks) and once more as every timed road finds them.
+  std::vector<std::string> screens;
+  std::vector<double> times;
+  for (int i = 0; i < 2; ++i) {
+    write_file(scratch.record(), bytes);
+    if (!run_chain(road, road_keys, {}, errors, screens, times)) {
+      state.SkipWithError(("the road did not run: " + read_file(errors)).c_str());
+      return;
+    }
+  }
+  const char* expected[] = {"Selection (1-8):", "MENU 1", "Press any key for the main menu",
+                            "Selection (1-8):"};
+  for (std::size_t i = 0; i < std::size(expected); ++i) {
+    if (screens[i].find(expected[i]) == std::string::npos) {
+      state.SkipWithError(("step " + std::to_string(i + 1) + " did not show " + expected[i]).c_str());
+      return;
+    }
+  }
+  // The calculation's notice goes out before the results' program starts: each bare
+  // program writes its own part of that step.
+  const std::size_t results_start = screens[2].rfind("\x1b[1;25r");
+  const std::string parts[] = {screens[0], screens[1], screens[2].substr(0, results_start),
+                               screens[2].substr(results_start), screens[3]};
+  std::vector<std::string> bare = {std::string(KVS_BENCH_DIR) + "/road_bare"};
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    const std::string file = (scratch.dir / ("screen" + std::to_string(i))).string();
+    write_file(file, parts[i]);
+    bare.push_back((i == 2 ? "n:" : "k:") + file);
+  }
+  const std::vector<std::string> bare_keys = {"", "1", "e", "x", "3"};
+  std::vector<std::size_t> road_counts, bare_counts;
+  for (const std::string& screen : screens) road_counts.push_back(screen.size());
+  bare_counts = {parts[0].size(), parts[1].size(), parts[2].size() + parts[3].size(),
+                 parts[4].size(), 0};
+
+  double road_total = 0, bare_total = 0;
+  std::vector<double> step_totals(road_keys.size(), 0);
+  std::vector<std::string> outputs;
+  for (auto _ : state) {
+    std::vector<double> road_times, bare_times;
+    write_file(scratch.record(), bytes);
+    const bool bare_ran = run_chain(bare, bare_keys, bare_counts, errors, outputs, bare_times);
+    write_file(scratch.record(), bytes);
+    if (!bare_ran || !run_chain(road, road_keys, road_counts, errors, outputs, road_times)) {
+      state.SkipWithError(("a chain failed: " + read_file(errors)).c_str());
+      return;
+    }
+    double road_sum = 0;
+    for (std::size_t i = 0; i < road_times.size(); ++i) {
+      road_sum += road_times[i];
+      step_totals[i] += road_times[i];
+    }
+    for (double t : bare_times) bare_total += t;
+    road_total += road_sum;
+    state.SetIterationTime(road_sum);
+  }
+  const auto average_us = [](double total) {
+    return benchmark::Counter(total * 1e6, benchmark::Counter::kAvgIterations);
+  };
+  state.counters["bare_us"] = average_us(bare_total);
+  state.counters["ratio"] = road_total / bare_total;
+  const char* steps[] = {"main_us", "entry_us", "results_us", "menu_us", "quit_us"};
+  for (std::size_t i = 0; i < std::size(steps); ++i)
+    state.counters[steps[i]] = average_us(step_totals[i]);
+}
+BENCHMARK(BM_Road)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
 // The next program alone: what every hand-over above pays for the start it ends with.
 void BM_NextProgramStart(benchmark::State& state) {
   const std::string end = std::string(KVS_BENCH_DIR) + "/handover_end";
