@@ -15,10 +15,12 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,18 @@ extern char** environ;
 namespace {
 
 namespace fs = std::filesystem;
+
+// The processor time (user and system) of the last process run_process or first_output
+// waited for, with every program it exec'd into, in seconds.
+double last_cpu = 0;
+
+pid_t wait_for(pid_t pid, int* status) {
+  rusage usage{};
+  const pid_t got = wait4(pid, status, 0, &usage);
+  last_cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+             static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+  return got;
+}
 
 // Runs `path` with `keys` on its standard input (a pipe), standard output on
 // /dev/null and standard error into `errors`; its run time in seconds, or -1 when it
@@ -76,7 +90,7 @@ double run_process(const std::string& path, const std::string& argument, const s
   if (peak_kb) close(peak_fds[1]);
   if (spawned != 0) return -1;
   int status = 0;
-  waitpid(pid, &status, 0);
+  wait_for(pid, &status);
   const auto end = std::chrono::steady_clock::now();
   if (peak_kb) {
     char line[32] = {};
@@ -126,7 +140,7 @@ double first_output(const std::string& path, const std::vector<std::string>& arg
       end = std::chrono::steady_clock::now();
     }
     kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    wait_for(pid, nullptr);
   }
   close(in_fds[1]);
   close(out_fds[0]);
@@ -241,13 +255,15 @@ bool time_side_by_side(benchmark::State& state, const std::function<double()>& b
                        const std::function<double()>& floor_run,
                        const std::function<double()>& program_run, const std::string& errors,
                        const char* failed) {
-  double bare_total = 0;
-  double floor_total = 0;
-  double program_total = 0;
+  double bare_total = 0, floor_total = 0, program_total = 0;
+  double bare_cpu = 0, floor_cpu = 0, program_cpu = 0;
   for (auto _ : state) {
     const double b = bare_run();
+    bare_cpu += last_cpu;
     const double f = floor_run();
+    floor_cpu += last_cpu;
     const double p = program_run();
+    program_cpu += last_cpu;
     if (b < 0 || f < 0 || p < 0) {
       state.SkipWithError((failed + read_file(errors)).c_str());
       return false;
@@ -269,6 +285,10 @@ bool time_side_by_side(benchmark::State& state, const std::function<double()>& b
   // disk's flush time, which all pay, and these do not.
   state.counters["beyond_floor_us"] = average_us(program_total - floor_total);
   state.counters["beyond_bare_us"] = average_us(program_total - bare_total);
+  // The processor time the program takes beyond the bare run's and the floor's.
+  state.counters["cpu_us"] = average_us(program_cpu);
+  state.counters["beyond_bare_cpu_us"] = average_us(program_cpu - bare_cpu);
+  state.counters["beyond_floor_cpu_us"] = average_us(program_cpu - floor_cpu);
   return true;
 }
 
@@ -279,6 +299,7 @@ void measure(benchmark::State& state, const Case& c) {
   const std::string bytes = case_bytes(c, true);
   write_file(scratch.dir / "KVSFIRM.DTA",
              std::string(static_cast<std::size_t>(c.firm_records) * 209, ' '));
+  fs::copy(KVS_DEMO_DIR "/LASER", scratch.dir / "LASER");
   const std::string errors = (scratch.dir / "errors").string();
   const std::string bare = std::string(KVS_BENCH_DIR) + "/bare_handover";
   const std::string floor = std::string(KVS_BENCH_DIR) + "/floor";
@@ -409,13 +430,15 @@ void measure_first_screen(benchmark::State& state, const Case& c) {
 // its program's path), standard input a pipe that each step's keys go into, standard
 // output a pipe, standard error into `errors`. Step i sends keys[i] and then reads the
 // step's bytes: with `counts` empty until nothing more comes for a fifth of a second
-// (the bytes kept in `outputs`), otherwise until counts[i] bytes have come; the last
-// step reads until the output ends, and the chain must then exit with status 0. Each
+// once they have begun (the bytes kept in `outputs`), otherwise until counts[i] bytes
+// have come. With `to_end` the last step reads until the output ends, and the chain
+// must then exit with status 0; without, the chain is killed after the last step. Each
 // step's time, from its keys to its last byte, goes into `times`. False when the chain
 // failed or a step's bytes did not come; the chain is killed then.
 bool run_chain(const std::vector<std::string>& arguments, const std::vector<std::string>& keys,
                const std::vector<std::size_t>& counts, const std::string& errors,
-               std::vector<std::string>& outputs, std::vector<double>& times) {
+               std::vector<std::string>& outputs, std::vector<double>& times,
+               bool to_end = true) {
   int in_fds[2], out_fds[2];
   if (pipe2(in_fds, O_CLOEXEC) != 0) return false;
   if (pipe2(out_fds, O_CLOEXEC) != 0) return false;
@@ -438,7 +461,7 @@ bool run_chain(const std::vector<std::string>& arguments, const std::vector<std:
   bool ok = spawned == 0;
   char buffer[65536];
   for (std::size_t i = 0; ok && i < keys.size(); ++i) {
-    const bool last = i + 1 == keys.size();
+    const bool last = to_end && i + 1 == keys.size();
     if (i > 0) {
       start = std::chrono::steady_clock::now();
       ok = write(in_fds[1], keys[i].data(), keys[i].size()) == static_cast<ssize_t>(keys[i].size());
@@ -448,7 +471,7 @@ bool run_chain(const std::vector<std::string>& arguments, const std::vector<std:
     bool ended = false;
     while (ok && (last || counts.empty() || bytes.size() < counts[i])) {
       pollfd p{out_fds[0], POLLIN, 0};
-      if (poll(&p, 1, counts.empty() && !last ? 200 : 5000) <= 0) {
+      if (poll(&p, 1, counts.empty() && !last && !bytes.empty() ? 200 : 5000) <= 0) {
         ok = counts.empty() && !last;
         break;
       }
@@ -466,12 +489,12 @@ bool run_chain(const std::vector<std::string>& arguments, const std::vector<std:
   }
   int status = -1;
   if (spawned == 0) {
-    if (!ok) kill(pid, SIGKILL);
+    if (!ok || !to_end) kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
   close(in_fds[1]);
   close(out_fds[0]);
-  return ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return ok && (!to_end || (WIFEXITED(status) && WEXITSTATUS(status) == 0));
 }
 
 // A whole road, KVSMAIN, 1, KVSENTRY, EN, KVSCALCS, KVSTOTL, KVSMAIN, 3, as the sum of
@@ -572,6 +595,56 @@ void BM_Road(benchmark::State& state) {
 }
 BENCHMARK(BM_Road)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The client list (choice 6 of KVSMAIN) in a folder of `clients` client files, each the
+// demo client under a code of its own, from the key to the list drawn.
+void BM_ClientList(benchmark::State& state) {
+  if (!fs::exists(fs::path(KVS_BIN_DIR) / "KVSMAIN")) {
+    state.SkipWithError("KVSMAIN is not built");
+    return;
+  }
+  Scratch scratch("KVSMAIN", "KVSENTRY");
+  if (scratch.dir.empty()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  const kvs::Record held = demo_client();
+  kvs::Record client = held;
+  for (long n = 0; n < state.range(0); ++n) {
+    char code[24];
+    std::snprintf(code, sizeof code, "C%05ld", n);
+    client.client_code = code;
+    client.client_title = std::string("CLIENT ") + code;
+    write_file(scratch.dir / ("KV" + std::string(code) + ".JSN"), kvs::record_to_json(client));
+  }
+  const std::string bytes = kvs::record_to_json(held);
+  write_file(scratch.dir / "KVSFIRM.DTA", std::string(209, ' '));
+  const std::string errors = (scratch.dir / "errors").string();
+  const std::vector<std::string> main = {(scratch.dir / "programs" / "KVSMAIN").string()};
+  const std::vector<std::string> keys = {"", "6"};
+  std::vector<std::string> screens;
+  std::vector<double> times;
+  write_file(scratch.record(), bytes);
+  if (!run_chain(main, keys, {}, errors, screens, times, false) ||
+      screens[1].find("OPEN A CLIENT") == std::string::npos) {
+    state.SkipWithError(("no client list came: " + read_file(errors)).c_str());
+    return;
+  }
+  const std::vector<std::size_t> counts = {screens[0].size(), screens[1].size()};
+  double total = 0;
+  for (auto _ : state) {
+    write_file(scratch.record(), bytes);
+    if (!run_chain(main, keys, counts, errors, screens, times, false)) {
+      state.SkipWithError(("the client list did not come: " + read_file(errors)).c_str());
+      return;
+    }
+    total += times[1];
+    state.SetIterationTime(times[1]);
+  }
+  state.counters["per_file_us"] =
+      total * 1e6 / static_cast<double>(state.iterations()) / static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_ClientList)->Arg(10000)->ArgName("files")->UseManualTime()->Unit(benchmark::kMillisecond);
+
 // The next program alone: what every hand-over above pays for the start it ends with.
 void BM_NextProgramStart(benchmark::State& state) {
   const std::string end = std::string(KVS_BENCH_DIR) + "/handover_end";
@@ -631,6 +704,13 @@ const Case cases[] = {
      },
      nullptr, "FirstScreen/KVSENTRY"},
     {"KVSMAIN", "KVSENTRY", "", nullptr, nullptr, "FirstScreen/KVSMAIN"},
+    // A laser run of every form, with the demo's form images.
+    {"KVSPRINT", "KVSOUT", "",
+     [](kvs::Record& r) {
+       r.form_copies = {};
+       r.form_copies[71] = r.form_copies[72] = r.form_copies[73] = 1;
+     },
+     nullptr, "KVSPRINT/laser"},
     // Firm record 40,000 of 40,000 against record 1 of 1.
     {"KVSPRINT", "KVSOUT", "",
      [](kvs::Record& r) {
