@@ -43,7 +43,10 @@ constexpr off_t compared_size = 64 * 1024;
 
 // The record file as it stands, open for reading; closed with the object.
 struct OpenFile {
-  explicit OpenFile(const std::string& path) : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // Never waits: a FIFO put in the record file's place opens at once, and is then no
+  // regular file.
+  explicit OpenFile(const std::string& path)
+      : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
   ~OpenFile() {
     if (fd >= 0) ::close(fd);
   }

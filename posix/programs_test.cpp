@@ -267,6 +267,12 @@ TEST_F(ProgramStart, RecordTheFileHoldsAlreadyIsHandedOnWithoutAWrite) {
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
         << c.what;
   }
+  // A FIFO in the record file's place is never waited for: it is replaced, as before.
+  fs::remove(record_path);
+  ASSERT_EQ(::mkfifo(record_path.c_str(), 0600), 0);
+  EXPECT_EQ(start_in_child("KVSTOTL", r, [] { ::alarm(10); }), 7);
+  EXPECT_TRUE(fs::is_regular_file(record_path));
+  EXPECT_EQ(read_file(record_path), text);
   // No record file yet: written, as before.
   fs::remove(record_path);
   EXPECT_EQ(start_in_child("KVSTOTL", r), 7);
