@@ -1,5 +1,7 @@
 // The hand-over: each program run as a process from its start to the start of the next
-// program, with the record handed on unchanged, against the floor (floor.c: the bare
+// program, with the record handed on unchanged (in the file as the module writes it, so
+// that the program need not write it again, or, for the Written cases, in another
+// layout, which it must write), against the floor (floor.c: the bare
 // hand-over plus the signals the programs take, the record parsed and the terminal
 // asked its modes and size) and the bare hand-over (read the record file, write it back
 // atomically, exec the next program) in the same run. Each iteration times the bare
@@ -20,8 +22,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -214,9 +216,9 @@ struct Case {
   bool relaid = false;
 };
 
-// What the case's extra key adds: the program and the bare hand-over with the record
-// and without the key, in the same run; and the program's peak memory beside the
-// record file's size.
+// What the case's extra key adds: the program, the floor and the bare hand-over with
+// the record and without the key, in the same run; and the program's peak memory beside
+// the record file's size.
 void measure_added(benchmark::State& state, const Case& c);
 
 // The time to the first screen of a program that draws one and waits for a key,
