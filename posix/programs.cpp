@@ -1,15 +1,19 @@
 #include "programs.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <vector>
 
+#include "atomic_file.h"
 #include "failure.h"
 #include "messages.h"
 #include "record_file.h"
@@ -33,6 +37,40 @@ bool executable_file(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
 }
 
+// Record files up to this size are compared with the record before a hand-over; a
+// larger one (large values another program carries in it) is written as it is, so
+// that its text is never built whole beside the values kept.
+constexpr off_t compared_size = 64 * 1024;
+
+// The record file as it stands, open for reading; closed with the object.
+struct OpenFile {
+  // Never waits: a FIFO put in the record file's place opens at once, and is then no
+  // regular file.
+  explicit OpenFile(const std::string& path)
+      : fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)) {}
+  ~OpenFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  OpenFile(const OpenFile&) = delete;
+  OpenFile& operator=(const OpenFile&) = delete;
+  int fd;
+};
+
+// True when the open file of `size` bytes holds `text` byte for byte, and nothing more.
+bool file_holds(int fd, off_t size, std::string_view text) {
+  if (static_cast<std::uint64_t>(size) != text.size()) return false;
+  char buffer[16384];
+  std::size_t at = 0;
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n == 0 && at == text.size();
+    const auto got = static_cast<std::size_t>(n);
+    if (got > text.size() - at || std::memcmp(buffer, text.data() + at, got) != 0) return false;
+    at += got;
+  }
+}
+
 }  // namespace
 
 std::string program_directory() {
@@ -53,7 +91,7 @@ void ExecPrograms::start(std::string_view name, const Record& record) {
   const std::string path = directory_ + "/" + std::string(name);
   if (!executable_file(path)) throw Failure(code::file_not_found);
   try {
-    save_record_for_next_program(record_path_, record);
+    hand_on(record);
   } catch (Failure& failure) {
     failure.record_unwritten = true;  // the caller still holds the only copy
     throw;
@@ -109,6 +147,25 @@ void ExecPrograms::end(const Record& record, std::string_view message, int statu
     if (status == 0) status = 1;
   }
   throw ProgramExit{status, text};
+}
+
+void ExecPrograms::hand_on(const Record& record) {
+  {
+    const OpenFile file(record_path_);
+    struct stat st;
+    if (file.fd >= 0 && ::fstat(file.fd, &st) == 0 && S_ISREG(st.st_mode) &&
+        st.st_size <= compared_size) {
+      // A record that the record file holds byte for byte already (the road's lock keeps
+      // other roads from it) is handed on as it is: no temporary file, no flush, no
+      // rename.
+      const std::string text = record_to_json(record);  // failure 6 before the disk is touched
+      if (file_holds(file.fd, st.st_size, text)) return;
+      const std::string_view pieces[] = {text};
+      write_file_atomically_leaving_strays(record_path_, Pieces(pieces));
+      return;
+    }
+  }
+  save_record_for_next_program(record_path_, record);
 }
 
 std::string ExecPrograms::rescue(const Record& record) { return write_rescue_file(record); }

@@ -27,6 +27,11 @@ class ExecPrograms : public Programs {
   std::string rescue(const Record& record) override;
 
  private:
+  // Puts the record in the record file for the next program, as
+  // save_record_for_next_program does; a record file that holds the record's text
+  // byte for byte already is left as it is.
+  void hand_on(const Record& record);
+
   Terminal* terminal_;
   std::string record_path_;
   std::string directory_;

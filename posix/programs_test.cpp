@@ -10,8 +10,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <string>
 
+#include "atomic_file.h"
 #include "failure.h"
 #include "record_file.h"
 #include "signals.h"
@@ -22,6 +24,11 @@ namespace kvs {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
 
 class ProgramStart : public ::testing::Test {
  protected:
@@ -39,10 +46,12 @@ class ProgramStart : public ::testing::Test {
     ::chmod((dir / "bin" / name).c_str(), mode);
   }
 
-  // start() in a child process; gives the child's exit status.
-  int start_in_child(const std::string& name, const Record& record) {
+  // start() in a child process, after `in_child` there; gives the child's exit status.
+  int start_in_child(const std::string& name, const Record& record,
+                     const std::function<void()>& in_child = {}) {
     pid_t pid = fork();
     if (pid == 0) {
+      if (in_child) in_child();
       ExecPrograms programs(nullptr, record_path, (dir / "bin").string());
       try {
         programs.start(name, record);
@@ -192,6 +201,87 @@ TEST_F(ProgramStart, AfterAHangUpTheNextProgramIgnoresHangUps) {
       ignored_by_started_program([](Terminal&, ExecPrograms&) { raise(SIGHUP); }, status);
   ASSERT_EQ(status, 0);
   EXPECT_NE(ignored & (1ull << (SIGHUP - 1)), 0u);
+}
+
+// A record that the record file holds byte for byte already is handed on without a
+// write: no flush (the child would end with 97 at one), and the file, or the one a link
+// names, is the same file as before. Every record that differs by a byte is written
+// atomically, a new file in the old one's place.
+TEST_F(ProgramStart, RecordTheFileHoldsAlreadyIsHandedOnWithoutAWrite) {
+  const std::string out = (dir / "seen").string();
+  write_program("KVSTOTL", "#!/bin/sh\ncp \"$KVS_TEST_RECORD\" '" + out + "'\nexit 7\n");
+  Record r;
+  r.client_title = "HANDED \xCD OVER";
+  r.item_amounts[72] = 470;
+  const std::string text = record_to_json(r);
+  const auto no_flush = [] {
+    save_calls().fsync = [](int) -> int { _exit(97); };
+    save_calls().write = [](int, const void*, std::size_t) -> ssize_t { _exit(97); };
+  };
+  const auto inode = [](const std::string& path) {
+    struct stat st {};
+    ::stat(path.c_str(), &st);
+    return st.st_ino;
+  };
+  const std::string target = (dir / "target.json").string();
+  for (bool through_link : {false, true}) {
+    fs::remove(record_path);
+    if (through_link) {
+      std::ofstream(target, std::ios::binary) << text;
+      fs::create_symlink(target, record_path);
+    } else {
+      std::ofstream(record_path, std::ios::binary) << text;
+    }
+    setenv("KVS_TEST_RECORD", record_path.c_str(), 1);
+    const ino_t before = inode(record_path);
+    EXPECT_EQ(start_in_child("KVSTOTL", r, no_flush), 7) << through_link;
+    EXPECT_EQ(inode(record_path), before) << through_link;
+    EXPECT_EQ(fs::is_symlink(record_path), through_link);
+    EXPECT_EQ(read_file(out), text) << through_link;
+  }
+  fs::remove(record_path);
+
+  struct Case {
+    const char* what;
+    std::string file;
+  };
+  std::string one_byte = text;
+  one_byte[one_byte.find("470")] = '5';
+  std::string other_layout = text;
+  other_layout.replace(other_layout.find("\n"), 1, " ");
+  const Case cases[] = {
+      {"a byte changed", one_byte},
+      {"a byte more", text + "\n"},
+      {"a byte less", text.substr(0, text.size() - 1)},
+      {"the same record in another layout", other_layout},
+      {"an empty file", ""},
+  };
+  for (const Case& c : cases) {
+    std::ofstream(record_path, std::ios::binary | std::ios::trunc) << c.file;
+    ::chmod(record_path.c_str(), 0640);
+    const ino_t before = inode(record_path);
+    EXPECT_EQ(start_in_child("KVSTOTL", r), 7) << c.what;
+    EXPECT_NE(inode(record_path), before) << c.what;
+    EXPECT_EQ(read_file(record_path), text) << c.what;
+    EXPECT_EQ(fs::status(record_path).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read)
+        << c.what;
+  }
+  // A FIFO in the record file's place is never waited for: it is replaced, as before.
+  fs::remove(record_path);
+  ASSERT_EQ(::mkfifo(record_path.c_str(), 0600), 0);
+  EXPECT_EQ(start_in_child("KVSTOTL", r, [] { ::alarm(10); }), 7);
+  EXPECT_TRUE(fs::is_regular_file(record_path));
+  EXPECT_EQ(read_file(record_path), text);
+  // No record file yet: written, as before.
+  fs::remove(record_path);
+  EXPECT_EQ(start_in_child("KVSTOTL", r), 7);
+  EXPECT_EQ(read_file(record_path), text);
+  // A value that overflowed is refused before the file is looked at or touched.
+  Record overflowed = r;
+  overflowed.item_amounts[3] = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(start_in_child("KVSTOTL", overflowed), 100 + code::overflow);
+  EXPECT_EQ(read_file(record_path), text);
 }
 
 TEST_F(ProgramStart, EndKeepsTheRecordAndGivesTheStatus) {

@@ -1,0 +1,101 @@
+/* The bare chain a whole road is measured against: static programs that each read the
+ * record file, write a screen in one write, wait for a key when the road waits for one
+ * there, write the record back atomically (a new file created exclusively in the same
+ * directory, written, flushed, renamed over the record file, the directory flushed) and
+ * exec the next, which is this program again with the steps that are left.
+ *
+ *   road_bare STEP...
+ *
+ * A STEP is "k:SCREEN-FILE" (the screen, then a key) or "n:SCREEN-FILE" (the screen,
+ * and on at once); the last step ends the chain once the record is written. Started
+ * with its own path as its name, which it execs. The record file is $KVS_RECORD (or
+ * KVSRETRN.JSON). Exit status 1 with a line on standard error when any step fails. */
+#define _GNU_SOURCE
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+static int fail(const char* what) {
+  perror(what);
+  return 1;
+}
+
+int main(int argc, char** argv) {
+  if (argc < 2 || (argv[1][0] != 'k' && argv[1][0] != 'n') || argv[1][1] != ':') {
+    fprintf(stderr, "usage: road_bare STEP...\n");
+    return 2;
+  }
+  const char* path = getenv("KVS_RECORD");
+  if (!path || !*path) path = "KVSRETRN.JSON";
+
+  /* Read the record file whole. */
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return fail(path);
+  struct stat st;
+  if (fstat(fd, &st) != 0) return fail(path);
+  char* bytes = malloc((size_t)st.st_size + 1);
+  if (!bytes) return fail("malloc");
+  size_t have = 0;
+  for (;;) {
+    ssize_t n = read(fd, bytes + have, (size_t)st.st_size + 1 - have);
+    if (n < 0) return fail(path);
+    if (n == 0 || have + (size_t)n > (size_t)st.st_size) {
+      have += (size_t)(n > 0 ? n : 0);
+      break;
+    }
+    have += (size_t)n;
+  }
+  close(fd);
+
+  /* The screen in one write; a key when the step waits for one. */
+  static char screen[1 << 16];
+  int in = open(argv[1] + 2, O_RDONLY | O_CLOEXEC);
+  if (in < 0) return fail(argv[1] + 2);
+  ssize_t shown = read(in, screen, sizeof screen);
+  close(in);
+  if (shown < 0 || write(STDOUT_FILENO, screen, (size_t)shown) != shown) return fail("screen");
+  if (argv[1][0] == 'k') {
+    char key;
+    if (read(STDIN_FILENO, &key, 1) != 1) return fail("key");
+  }
+
+  /* The directory, and a temporary file in it. */
+  char directory[4096];
+  const char* slash = strrchr(path, '/');
+  if (slash) {
+    size_t length = slash == path ? 1 : (size_t)(slash - path);
+    if (length >= sizeof directory) return fail("directory");
+    memcpy(directory, path, length);
+    directory[length] = 0;
+  } else {
+    strcpy(directory, ".");
+  }
+  char temporary[4200];
+  snprintf(temporary, sizeof temporary, "%s/.road.XXXXXX", directory);
+  fd = mkostemp(temporary, O_CLOEXEC);
+  if (fd < 0) return fail(temporary);
+  if (fchmod(fd, st.st_mode & 07777) != 0) return fail(temporary);
+
+  /* Write it, flush it, put it in place, flush the directory. */
+  for (size_t done = 0; done < have;) {
+    ssize_t n = write(fd, bytes + done, have - done);
+    if (n < 0) return fail(temporary);
+    done += (size_t)n;
+  }
+  if (fsync(fd) != 0) return fail(temporary);
+  if (close(fd) != 0) return fail(temporary);
+  if (rename(temporary, path) != 0) return fail(path);
+  int dir = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0 || fsync(dir) != 0) return fail(directory);
+  close(dir);
+  free(bytes);
+
+  /* The next program, this one again with the steps that are left. */
+  if (argc == 2) return 0;
+  argv[1] = argv[0];
+  execv(argv[0], argv + 1);
+  return fail(argv[0]);
+}
