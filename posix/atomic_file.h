@@ -58,7 +58,8 @@ void write_file_atomically_named(const std::string& path, std::string_view bytes
 
 // The system calls through which a save puts its bytes on the disk and makes them last
 // through a power cut. Every save makes them through save_calls(), the real ones unless
-// a test has put others in place to watch their order or make one of them fail.
+// one of this layer's own tests has put others in place to watch their order or make one
+// of them fail; the programs' tests make a save fail through the fake files instead.
 struct SaveCalls {
   ssize_t (*write)(int fd, const void* data, std::size_t size);
   int (*fsync)(int fd);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "disk_files.h"
 #include "failure.h"
 #include "record_file.h"
 #include "rescue_file.h"
@@ -108,6 +109,22 @@ TEST_F(AtomicFile, AClientFileIsNeverWrittenThroughALinkNorOverWhatIsNoFile) {
   write_file_in_place_atomically(at("KVA.JSN"), "new");
   write_file_in_place_atomically(at("KVA.JSN"), "again");
   EXPECT_EQ(read_bytes(at("KVA.JSN")), "again");
+}
+
+// A client file, as the platform's files write it for KVSMAIN and KVSSTOR, lasts through
+// a power cut soon after the save: flushed before it takes the old file's place, and its
+// folder after; a new file is its owner's only, an old one keeps its mode.
+TEST_F(AtomicFile, AClientFileIsFlushedBeforeItReplacesTheOldOneAndItsFolderAfter) {
+  DiskFiles disk;
+  for (const bool there : {false, true}) {
+    SaveCallsLog log;
+    disk.write_atomically(at("KVA.JSN"), there ? "again" : "new");
+    EXPECT_EQ(log.seen_from(at("KVA.JSN")), flushed_save(true)) << there;
+  }
+  EXPECT_EQ(read_bytes(at("KVA.JSN")), "again");
+  struct stat st {};
+  ASSERT_EQ(stat(at("KVA.JSN").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
 // The rescue file, the last way out for a record, is flushed and so is its folder; one

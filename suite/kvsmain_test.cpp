@@ -13,7 +13,6 @@
 #include "failure.h"
 #include "fake_platform.h"
 #include "record_file.h"
-#include "save_calls_log.h"
 
 namespace kvs::suite {
 namespace {
@@ -151,18 +150,17 @@ TEST_F(MainMenuTest, SaveAndQuitWritesTheClientFileAndMarksTheRecordFileSaved) {
   EXPECT_EQ(notice, "");
 }
 
-// On a real disk: the saved client is its owner's only, and lasts through a power cut
-// soon after the save (the file flushed before it replaces the old one, its folder after).
-TEST_F(MainMenuTest, TheSavedClientFileOnDiskIsPrivateAndFlushed) {
+// On a real disk: the saved client is its owner's only. (That the platform's atomic write
+// flushes the file before it replaces the old one, and its folder after, is the posix
+// layer's own test.)
+TEST_F(MainMenuTest, TheSavedClientFileOnDiskIsPrivate) {
   Record r = demo_client();
   save_record(dir + "/KVDEMO01.JSN", r);
   fs::permissions(dir + "/KVDEMO01.JSN", fs::perms::owner_read | fs::perms::owner_write);
   fake.keyboard.type("3");
   DiskFiles disk;
   Platform p{fake.console, fake.keyboard, disk, fake.programs, fake.printer};
-  SaveCallsLog log;
   main_menu(p, r, dir);
-  EXPECT_EQ(log.seen_from(dir + "/KVDEMO01.JSN"), flushed_save(true));
   EXPECT_EQ(load_record(dir + "/KVDEMO01.JSN").item_amounts[1], 68500);
   EXPECT_EQ((fs::status(dir + "/KVDEMO01.JSN").permissions() & fs::perms::all),
             fs::perms::owner_read | fs::perms::owner_write);

@@ -18,7 +18,6 @@
 #include "fake_platform.h"
 #include "kvsmain.h"
 #include "record_file.h"
-#include "save_calls_log.h"
 #include "slots.h"
 #include "suite_program.h"
 
@@ -122,16 +121,18 @@ TEST_F(StandIns, SavingProgramFailsLoudly) {
   EXPECT_EQ(fake.programs.kept->item_amounts[1], 5);
 }
 
-// The client's file lasts through a power cut soon after the save: flushed before it
-// replaces the old one, and its folder after.
-TEST_F(StandIns, SavingProgramFlushesTheClientFileAndItsFolder) {
+// The client's file is written by the platform's atomic write, the one that flushes the
+// file before it replaces the old one and its folder after (the posix layer's test), and
+// by no other way.
+TEST_F(StandIns, SavingProgramWritesTheClientFileAtomically) {
   Record r;
   r.client_code = "DEMO01";
-  Platform p = on_disk();
-  store_client(p, r, dir);
-  SaveCallsLog log;
-  store_client(p, r, dir);
-  EXPECT_EQ(log.seen_from(dir + "/KVDEMO01.JSN"), flushed_save(true));
+  FakePlatform fakes;
+  Platform p = fakes.platform();
+  store_client(p, r, ".");
+  store_client(p, r, ".");
+  EXPECT_EQ(fakes.files.writes, (std::vector<std::string>{"KVDEMO01.JSN", "KVDEMO01.JSN"}));
+  EXPECT_EQ(record_from_json(fakes.files.bytes_of("KVDEMO01.JSN"), "saved").client_code, "DEMO01");
 }
 
 // What goes to standard error shows the client's bytes escaped: a control byte in a

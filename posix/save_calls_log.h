@@ -1,6 +1,7 @@
-// For the tests of every save: the system calls the saves make while a log is alive, in
-// their order and with the file or folder each one touched, so that a test can see that
-// the bytes are flushed before they take the old file's place and the folder after.
+// For the posix layer's own tests of every save: the system calls the saves make while a
+// log is alive, in their order and with the file or folder each one touched, so that a
+// test can see that the bytes are flushed before they take the old file's place and the
+// folder after. Programs' tests use the fake files instead.
 #pragma once
 
 #include <errno.h>
