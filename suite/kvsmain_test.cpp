@@ -66,12 +66,7 @@ class MainMenuTest : public ::testing::Test {
     return record_from_json(fake.files.bytes_of(name), name);
   }
   std::string row(int n) const { return fake.console.line(n); }
-  // Every cell of the screen in one text, so that a wrapped line reads as one.
-  std::string cells() const {
-    std::string all;
-    for (int i = 1; i <= 25; ++i) all += fake.console.full_line(i);
-    return all;
-  }
+  std::string cells() const { return fake.console.cells(); }
 
   FakePlatform fake;
   std::string dir;
@@ -179,9 +174,7 @@ TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {
     EXPECT_EQ(fresh.files.writes.size(), 2u);
     EXPECT_EQ(record_from_json(fresh.files.bytes_of("KVDEMO01.JSN"), "saved").item_amounts[1],
               68500);
-    std::string all;
-    for (int i = 1; i <= 25; ++i) all += fresh.console.full_line(i);
-    EXPECT_NE(all.find("Not saved (" + error_text(error) + "): nothing is lost, try again"),
+    EXPECT_NE(fresh.console.cells().find("Not saved (" + error_text(error) + "): nothing is lost, try again"),
               std::string::npos)
         << fresh.console.dump();
   }
@@ -397,9 +390,7 @@ TEST_F(MainMenuTest, ANewClientIsNotLostWhenTheRecordFileCannotBeWritten) {
   alone.keyboard.type("4DNEW2\r\r1");  // then the end of input at the prompt
   Platform q = alone.platform();
   EXPECT_THROW(main_menu(q, again, "."), ProgramExit);
-  std::string screen;
-  for (int i = 1; i <= 25; ++i) screen += alone.console.full_line(i);
-  EXPECT_NE(screen.find("ERROR 76 (NO SUCH FOLDER): KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
+  EXPECT_NE(alone.console.cells().find("ERROR 76 (NO SUCH FOLDER): KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
             std::string::npos)
       << alone.console.dump();
   ASSERT_TRUE(alone.programs.rescued);
