@@ -13,6 +13,7 @@
 #include "failure.h"
 #include "fake_platform.h"
 #include "record_file.h"
+#include "sample_record.h"
 #include "save_calls_log.h"
 
 namespace kvs::suite {
@@ -27,13 +28,8 @@ std::string new_client_walk(const std::string& last, const std::string& first, c
 }
 
 Record demo_client() {
-  Record r = empty_client();
-  r.client_code = "DEMO01";
-  r.client_title = "DEMO CLIENT";
-  r.taxpayer_id = "123-45-6789";
+  Record r = sample_record();
   r.nj_started = 1;
-  r.filing_status = 2;
-  r.item_amounts[1] = 68500;
   r.calc_return_menu = "1";
   set_carried_text(r, "suite_client_id", "DEMO-0001");
   return r;
