@@ -2,12 +2,12 @@
 #include <benchmark/benchmark.h>
 
 #include "compute.h"
+#include "sample_record.h"
 
 namespace {
 
 kvs::Record sample(bool nonresident) {
-  kvs::Record r;
-  r.filing_status = 2;
+  kvs::Record r = kvs::sample_record();
   r.answers[1] = nonresident ? "Y" : "N";
   r.answers[7] = "03-15-94";
   r.answers[8] = "11-30-94";

@@ -16,16 +16,15 @@
 #include "fake_platform.h"
 #include "kvscalcs.h"
 #include "record_file.h"
+#include "sample_record.h"
 
 extern char** environ;
 
 namespace {
 
 kvs::Record demo_like(const char* menu) {
-  kvs::Record r;
-  r.filing_status = 2;
+  kvs::Record r = kvs::sample_record();
   r.answers[1] = "N";
-  r.item_amounts[1] = 68500;
   r.item_amounts[2] = 1250;
   r.item_amounts[32] = 5200;
   r.item_amounts[37] = 1200;
@@ -33,9 +32,6 @@ kvs::Record demo_like(const char* menu) {
   r.estimate_figures[22] = 1;
   r.estimate_figures[43] = 4;
   r.estimate_figures[24] = 2;
-  r.client_title = "DEMO CLIENT";
-  r.taxpayer_id = "123-45-6789";
-  r.screen_colours = {15, 1, 7, 0};
   r.calc_return_menu = menu;
   return r;
 }

@@ -10,18 +10,16 @@
 #include "firm.h"
 #include "kvsprint.h"
 #include "printer.h"
+#include "sample_record.h"
 
 namespace {
 
 kvs::Record demo_client(bool nonresident) {
-  kvs::Record r;
-  r.filing_status = 2;
+  kvs::Record r = kvs::sample_record();
   r.nj_form_code = nonresident ? 2 : 1;
-  r.client_code = "DEMO01";
   r.last_name = "SAMPLE";
   r.first_name = "JOHN";
   r.spouse_first_name = "MARY";
-  r.taxpayer_id = "123-45-6789";
   r.spouse_id = "987-65-4321";
   r.street_address = "12 MAPLE AVENUE";
   r.city_state_zip = "TRENTON, NJ 08608";
@@ -32,7 +30,6 @@ kvs::Record demo_client(bool nonresident) {
   r.form_copies[71] = r.form_copies[72] = r.form_copies[73] = 1;
   r.printer_type = "LASER";
   r.page_order = "FORWARD";
-  r.firm_record_number = 1;
   return r;
 }
 

@@ -41,12 +41,7 @@ class Calcs : public ::testing::Test {
     }
   }
   std::string row(int n) const { return fake.console.line(n); }
-  // Every cell of the screen in one text, so that a wrapped line reads as one.
-  std::string cells() const {
-    std::string all;
-    for (int i = 1; i <= 25; ++i) all += fake.console.full_line(i);
-    return all;
-  }
+  std::string cells() const { return fake.console.cells(); }
 
   FakePlatform fake;
 };

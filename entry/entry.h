@@ -15,7 +15,7 @@
 namespace kvs::entry {
 
 // Place numbers the error handler tests; every other step has a number of its own
-// (the README lists them all).
+// (docs/failures.md lists them all).
 inline constexpr int enter_text_place = 9022;
 inline constexpr int enter_long_text_place = 9032;
 inline constexpr int enter_key_answer_place = 9060;

@@ -46,12 +46,7 @@ struct EntryTest {
   }
 
   std::string row(int n) const { return fake.console.line(n); }
-  // Every cell of the screen in one text, so that a line that wrapped reads as one.
-  std::string cells() const {
-    std::string all;
-    for (int r = 1; r <= Console::rows; ++r) all += fake.console.full_line(r);
-    return all;
-  }
+  std::string cells() const { return fake.console.cells(); }
   bool shows(std::string_view text) const { return cells().find(text) != std::string::npos; }
   const FakeConsole::Cell& cell(int row, int column) const { return fake.console.cell(row, column); }
   bool highlighted(int row, int column) const {

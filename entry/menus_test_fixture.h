@@ -49,12 +49,7 @@ struct Session {
   }
   std::string row(int n) const { return fake.console.line(n); }
   std::string full_row(int n) const { return fake.console.full_line(n); }
-  // Every cell of the screen in one text, so that a line that wrapped reads as one.
-  std::string cells() const {
-    std::string all;
-    for (int n = 1; n <= Console::rows; ++n) all += fake.console.full_line(n);
-    return all;
-  }
+  std::string cells() const { return fake.console.cells(); }
 
   FakePlatform fake;
   ScriptKeys keyboard;

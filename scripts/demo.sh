@@ -22,7 +22,7 @@ caller=$PWD
 # Programs of another directory (KVS_PROGRAMS) need no build here.
 if [ -z "${KVS_PROGRAMS:-}" ]; then
   echo "Building the programs the demo runs..."
-  "$root/scripts/setup.sh" KVSMAIN KVSENTRY KVSCALCS KVSPRINT KVSTOTL KVSOUT KVSSTOR KVSPDF
+  "$root/scripts/setup.sh" kvs_programs
 fi
 
 bin="$root/build/bin"

@@ -13,6 +13,7 @@
 #include "failure.h"
 #include "fake_platform.h"
 #include "record_file.h"
+#include "sample_record.h"
 
 namespace kvs::suite {
 namespace {
@@ -26,13 +27,8 @@ std::string new_client_walk(const std::string& last, const std::string& first, c
 }
 
 Record demo_client() {
-  Record r = empty_client();
-  r.client_code = "DEMO01";
-  r.client_title = "DEMO CLIENT";
-  r.taxpayer_id = "123-45-6789";
+  Record r = sample_record();
   r.nj_started = 1;
-  r.filing_status = 2;
-  r.item_amounts[1] = 68500;
   r.calc_return_menu = "1";
   set_carried_text(r, "suite_client_id", "DEMO-0001");
   return r;
@@ -65,12 +61,7 @@ class MainMenuTest : public ::testing::Test {
     return record_from_json(fake.files.bytes_of(name), name);
   }
   std::string row(int n) const { return fake.console.line(n); }
-  // Every cell of the screen in one text, so that a wrapped line reads as one.
-  std::string cells() const {
-    std::string all;
-    for (int i = 1; i <= 25; ++i) all += fake.console.full_line(i);
-    return all;
-  }
+  std::string cells() const { return fake.console.cells(); }
 
   FakePlatform fake;
   std::string dir;
@@ -177,9 +168,7 @@ TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {
     EXPECT_EQ(fresh.files.writes.size(), 2u);
     EXPECT_EQ(record_from_json(fresh.files.bytes_of("KVDEMO01.JSN"), "saved").item_amounts[1],
               68500);
-    std::string all;
-    for (int i = 1; i <= 25; ++i) all += fresh.console.full_line(i);
-    EXPECT_NE(all.find("Not saved (" + error_text(error) + "): nothing is lost, try again"),
+    EXPECT_NE(fresh.console.cells().find("Not saved (" + error_text(error) + "): nothing is lost, try again"),
               std::string::npos)
         << fresh.console.dump();
   }
@@ -395,9 +384,7 @@ TEST_F(MainMenuTest, ANewClientIsNotLostWhenTheRecordFileCannotBeWritten) {
   alone.keyboard.type("4DNEW2\r\r1");  // then the end of input at the prompt
   Platform q = alone.platform();
   EXPECT_THROW(main_menu(q, again, "."), ProgramExit);
-  std::string screen;
-  for (int i = 1; i <= 25; ++i) screen += alone.console.full_line(i);
-  EXPECT_NE(screen.find("ERROR 76 (NO SUCH FOLDER): KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
+  EXPECT_NE(alone.console.cells().find("ERROR 76 (NO SUCH FOLDER): KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
             std::string::npos)
       << alone.console.dump();
   ASSERT_TRUE(alone.programs.rescued);

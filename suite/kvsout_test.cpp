@@ -303,9 +303,7 @@ TEST_F(PrintControlTest, NoKeyIsReportedAndTheClientSaved) {
   run(r);
   EXPECT_EQ(fake.programs.started, "KVSSTOR");
   EXPECT_EQ(fake.programs.handed_over->save_return_flag, 0);
-  std::string all;
-  for (int i = 1; i <= 25; ++i) all += fake.console.full_line(i);
-  EXPECT_NE(all.find("An unrecoverable error < 62 > on line < 320 > has occured in [KVSOUT]"),
+  EXPECT_NE(fake.console.cells().find("An unrecoverable error < 62 > on line < 320 > has occured in [KVSOUT]"),
             std::string::npos)
       << fake.console.dump();
   // On a row of its own, below the question it was asked at.

@@ -10,18 +10,15 @@
 #include "kvsmain.h"
 #include "record_file.h"
 #include "record_keeper.h"
+#include "sample_record.h"
 #include "test_dirs.h"
 
 namespace kvs::suite {
 namespace {
 
 Record demo_client() {
-  Record r = empty_client();
-  r.client_code = "DEMO01";
-  r.client_title = "DEMO CLIENT";
+  Record r = sample_record();
   r.nj_started = 1;
-  r.filing_status = 2;
-  r.item_amounts[1] = 68500;
   return r;
 }
 

@@ -70,9 +70,7 @@ TEST_F(StandIns, SummaryProgramGoesBackToTheMainMenu) {
   EXPECT_THROW(results_program(q, r), ProgramStarted);
   EXPECT_EQ(keyless.programs.started, "KVSSTOR");
   EXPECT_EQ(keyless.programs.handed_over->save_return_flag, 0);
-  std::string all;
-  for (int i = 1; i <= 25; ++i) all += keyless.console.full_line(i);
-  EXPECT_NE(all.find("An unrecoverable error < 62 > on line < 210 > has occured in [KVSTOTL]"),
+  EXPECT_NE(keyless.console.cells().find("An unrecoverable error < 62 > on line < 210 > has occured in [KVSTOTL]"),
             std::string::npos)
       << keyless.console.dump();
 }

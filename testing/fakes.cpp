@@ -12,6 +12,13 @@ std::string FakeConsole::full_line(int row) const {
   return text;
 }
 
+std::string FakeConsole::cells() const {
+  std::string all;
+  all.reserve(static_cast<std::size_t>(rows) * columns);
+  for (int row = 1; row <= rows; ++row) all += full_line(row);
+  return all;
+}
+
 std::string FakeConsole::line(int row) const {
   std::string text = full_line(row);
   text.erase(text.find_last_not_of(' ') + 1);

@@ -27,6 +27,8 @@ class FakeConsole : public Console {
   std::string line(int row) const;
   // All 80 cells of the row as PC bytes.
   std::string full_line(int row) const;
+  // Every cell of the screen in one text, row after row, so that a wrapped line reads as one.
+  std::string cells() const;
   const Cell& cell(int row, int column) const;
   // The whole screen, one line per row, trailing blanks removed, for failure output.
   std::string dump() const;

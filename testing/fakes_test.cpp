@@ -111,5 +111,17 @@ TEST(FakeConsole, DumpShowsEveryRowTrimmed) {
   EXPECT_EQ(dump, "hello\n" + std::string(23, '\n') + "end\n");
 }
 
+TEST(FakeConsole, CellsReadAWrappedLineAsOne) {
+  FakeConsole c;
+  c.locate(1, 75);
+  c.write("wrapped text");
+  c.locate(25, 78);
+  c.write("end");
+  const std::string all = c.cells();
+  ASSERT_EQ(all.size(), 25u * 80u);
+  EXPECT_EQ(all.substr(74, 12), "wrapped text");
+  EXPECT_EQ(all.substr(all.size() - 3), "end");
+}
+
 }  // namespace
 }  // namespace kvs

@@ -8,7 +8,7 @@
 #   e2e_clients.sh BIN-DIR DEMO-DIR
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-clients
-[ -x "$bin/KVSMAIN" ] || { echo "SKIP: KVSMAIN is not built"; exit 77; }
+require_programs KVSMAIN
 
 keys() { tmux_ send-keys -t "$session" "$@"; }
 give_up() {

@@ -11,12 +11,7 @@
 #   e2e_day.sh BIN-DIR DEMO-DIR
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-day
-for program in KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR KVSPDF; do
-  if [ ! -x "$bin/$program" ]; then
-    echo "SKIP: $program is not built"
-    exit 77
-  fi
-done
+require_programs KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR KVSPDF
 command -v pdftotext >/dev/null || { echo "SKIP: pdftotext is not installed"; exit 77; }
 command -v flock >/dev/null || { echo "SKIP: flock is not installed"; exit 77; }
 

@@ -29,9 +29,7 @@ field() {  # field NAME: a text field of the record file
   tr -d '\n' <"$work/record.json" | sed 's/.*"'"$1"'": *"\([^"]*\)".*/\1/'
 }
 
-programs="$work/programs"
-mkdir "$programs"
-for p in KVSENTRY KVSCALCS KVSTOTL KVSSTOR KVSMAIN; do ln -s "$bin/$p" "$programs/$p"; done
+programs_folder KVSENTRY KVSCALCS KVSTOTL KVSSTOR KVSMAIN
 cp "$demo/client.json" "$work/record.json"  # it opens on menu 1
 tmux_ new-session -d -s "$session" -x 80 -y 25 \
   "cd '$work' && stty -g >before && KVS_RECORD='$work/record.json' KVS_PROGRAMS='$programs' '$programs/KVSENTRY'; echo \$? >status; stty -g >after; touch done; sleep 60"

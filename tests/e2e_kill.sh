@@ -8,12 +8,7 @@
 #   e2e_kill.sh BIN-DIR DEMO-DIR
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-kill
-for program in KVSMAIN KVSENTRY KVSCALCS KVSSTOR; do
-  if [ ! -x "$bin/$program" ]; then
-    echo "SKIP: $program is not built"
-    exit 77
-  fi
-done
+require_programs KVSMAIN KVSENTRY KVSCALCS KVSSTOR
 
 keys() { tmux_ send-keys -t "$session" "$@"; }
 give_up() {

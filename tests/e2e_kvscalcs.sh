@@ -10,15 +10,9 @@ source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-calcs
 
 # A program directory with the built programs; KVSENTRY is a recorder that keeps the
 # record it is handed.
-programs="$work/programs"
-mkdir "$programs"
-for p in KVSCALCS KVSTOTL KVSSTOR; do ln -s "$bin/$p" "$programs/$p"; done
+programs_folder KVSCALCS KVSTOTL KVSSTOR
 recorder="$work/KVSENTRY.recorder"
-cat >"$recorder" <<TEXT
-#!/bin/sh
-cp "\$KVS_RECORD" "$work/handed.json"
-TEXT
-chmod +x "$recorder"
+recorder "$recorder"
 
 start() {  # start MENU: a fresh pane running KVSCALCS on the demo client
   tmux_ kill-server >/dev/null 2>&1

@@ -42,14 +42,8 @@ json() {  # json FILE EXPRESSION: a value of the record, through python
 # The program directory: the built programs, and KVSTOTL as a recorder that keeps the
 # record it is handed. The help file and the client's worksheet stand in the current
 # directory, beside the record.
-programs="$work/programs"
-mkdir "$programs"
-for p in KVSENTRY KVSCALCS KVSSTOR KVSMAIN; do ln -s "$bin/$p" "$programs/$p"; done
-cat >"$programs/KVSTOTL" <<TEXT
-#!/bin/sh
-cp "\$KVS_RECORD" "$work/handed.json"
-TEXT
-chmod +x "$programs/KVSTOTL"
+programs_folder KVSENTRY KVSCALCS KVSSTOR KVSMAIN
+recorder "$programs/KVSTOTL"
 cp "$demo/KVSHELPF.HEL" "$demo/KVDEMO01.A" "$work/"
 
 start() {  # start RECORD-FILE: a fresh pane running KVSENTRY on it

@@ -25,17 +25,9 @@ cp -r "$demo/LASER" "$work/"
 
 # A program directory: the built programs, and stand-ins that keep the record they are
 # handed (KVSENTRY after the computation, KVSOUT after printing).
-programs="$work/programs"
-mkdir "$programs"
-for p in KVSCALCS KVSPRINT; do ln -s "$bin/$p" "$programs/$p"; done
+programs_folder KVSCALCS KVSPRINT
 kvsout="$work/KVSOUT.recorder"
-cat >"$kvsout" <<TEXT
-#!/bin/sh
-cp "\$KVS_RECORD" "$work/handed.json"
-TEXT
-chmod +x "$kvsout"
-cp "$kvsout" "$programs/KVSENTRY"
-cp "$kvsout" "$programs/KVSOUT"
+recorder "$kvsout" "$programs/KVSENTRY" "$programs/KVSOUT"
 
 # The demo client computed by KVSCALCS (a key past its summary screen).
 cp "$demo/client.json" "$work/client.json"

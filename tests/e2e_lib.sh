@@ -1,6 +1,8 @@
 # What every end-to-end script shares: a tmux server of its own on an 80 by 25 pane, a
 # work directory of its own, checks that count passes and failures, and looks at the
 # screen that wait for it to hold the expected text and settle, never for a fixed time.
+# Also the set-up most scripts make: the check that the programs they drive are built,
+# a program folder of links to them, and stand-ins that keep the record handed to them.
 # Scripts share nothing (socket, files, record file: all in the work directory), so
 # they run side by side. However a script ends (success, failure, a signal, or SIGKILL
 # at a time-out) its tmux server, the programs in it and the work directory go with it:
@@ -98,4 +100,24 @@ wait_file() {  # wait_file PATH: until the file exists
 finish() {  # the closing count, and the exit status of the script
   echo "$passes passed, $failures failed"
   [ "$failures" -eq 0 ]
+}
+
+require_programs() {  # require_programs PROGRAM...: skips the script (77) unless each is built
+  local program
+  for program in "$@"; do
+    [ -x "$bin/$program" ] || { echo "SKIP: $program is not built"; exit 77; }
+  done
+}
+programs_folder() {  # programs_folder PROGRAM...: $programs, a program folder of links to them
+  programs="$work/programs"
+  mkdir -p "$programs"
+  local program
+  for program in "$@"; do ln -s "$bin/$program" "$programs/$program"; done
+}
+recorder() {  # recorder PATH...: a stand-in at each that keeps the record it is handed in handed.json
+  local path
+  for path in "$@"; do
+    printf '#!/bin/sh\ncp "$KVS_RECORD" "%s/handed.json"\n' "$work" >"$path"
+    chmod +x "$path"
+  done
 }

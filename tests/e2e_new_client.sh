@@ -9,12 +9,7 @@
 #   e2e_new_client.sh BIN-DIR DEMO-DIR
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-new-client
-for program in KVSMAIN KVSENTRY KVSSTOR; do
-  if [ ! -x "$bin/$program" ]; then
-    echo "SKIP: $program is not built"
-    exit 77
-  fi
-done
+require_programs KVSMAIN KVSENTRY KVSSTOR
 
 keys() { tmux_ send-keys -t "$session" "$@"; }
 give_up() {

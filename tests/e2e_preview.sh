@@ -20,15 +20,8 @@ mkdir "$work/tmp"
 
 # A program directory: the built print programs, and stand-ins that keep the record
 # they are handed (KVSENTRY after the computation, KVSMAIN at the end of a run).
-programs="$work/programs"
-mkdir "$programs"
-for p in KVSCALCS KVSOUT KVSPRINT KVSPDF; do ln -s "$bin/$p" "$programs/$p"; done
-cat >"$programs/KVSENTRY" <<TEXT
-#!/bin/sh
-cp "\$KVS_RECORD" "$work/handed.json"
-TEXT
-cp "$programs/KVSENTRY" "$programs/KVSMAIN"
-chmod +x "$programs/KVSENTRY" "$programs/KVSMAIN"
+programs_folder KVSCALCS KVSOUT KVSPRINT KVSPDF
+recorder "$programs/KVSENTRY" "$programs/KVSMAIN"
 
 # The demo client computed, then set for a line printer, pages forward.
 cp "$demo/client.json" "$work/client.json"

@@ -12,14 +12,8 @@ cursor() { tmux_ display -p -t "$session" '#{cursor_x} #{cursor_y}'; }
 line() { keys "$1"; enter; }  # a command line for the shell
 
 # The program directory, with KVSTOTL as a recorder of the record it is handed.
-programs="$work/programs"
-mkdir "$programs"
-for p in KVSENTRY KVSCALCS KVSSTOR KVSMAIN; do ln -s "$bin/$p" "$programs/$p"; done
-cat >"$programs/KVSTOTL" <<TEXT
-#!/bin/sh
-cp "\$KVS_RECORD" "$work/handed.json"
-TEXT
-chmod +x "$programs/KVSTOTL"
+programs_folder KVSENTRY KVSCALCS KVSSTOR KVSMAIN
+recorder "$programs/KVSTOTL"
 cp "$demo/client.json" "$work/record.json"  # it opens on menu 1
 # The program keeps the shell's process id: its own is in "pid".
 cat >"$work/run" <<TEXT

@@ -11,12 +11,7 @@
 #   e2e_suite.sh BIN-DIR DEMO-DIR
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-suite
-for program in KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR; do
-  if [ ! -x "$bin/$program" ]; then
-    echo "SKIP: $program is not built, so the whole road cannot be driven yet"
-    exit 77
-  fi
-done
+require_programs KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR
 
 keys() { tmux_ send-keys -t "$session" "$@"; }
 # The road stops at the first screen that does not come.

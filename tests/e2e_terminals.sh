@@ -8,10 +8,7 @@
 #   e2e_terminals.sh BIN-DIR DEMO-DIR
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-terminals
-if [ ! -x "$bin/KVSMAIN" ]; then
-  echo "SKIP: KVSMAIN is not built"
-  exit 77
-fi
+require_programs KVSMAIN
 
 keys() { tmux_ send-keys -t "$session" -l -- "$1"; }
 enter() { tmux_ send-keys -t "$session" Enter; }

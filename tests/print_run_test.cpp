@@ -168,9 +168,7 @@ TEST_F(DemoRun, ALaserPreviewNamesTheFormImages) {
   EXPECT_EQ(fake.console.line(3), "[DEMO01]");
   EXPECT_EQ(fake.console.line(25),
             "NJ-1040-ES p.1 | Page 1 of 4 | Lines 1-24 of 62 | PgDn PgUp N P Home End Esc");
-  std::string all;
-  for (int row = 1; row <= 25; ++row) all += fake.console.full_line(row);
-  EXPECT_EQ(all.find('\x1b'), std::string::npos);
+  EXPECT_EQ(fake.console.cells().find('\x1b'), std::string::npos);
 }
 
 // Two copies to a PDF file: both passes go into one file, written once at the end.
