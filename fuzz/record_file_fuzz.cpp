@@ -1,11 +1,12 @@
 // The record file's reader and writer. Any text is either refused with a
 // RecordFileError, or read into a record whose file text reads back to the same record
 // and writes again to the same text: nothing a program writes can change on its way
-// through the next program. The quick reading and the JSON parser alone agree on every
-// text: the same record, or the same message.
+// through the next program. What is read is what the text means as JSON to a general
+// parser (nlohmann-json): the same JSON as that parser writes it out reads to the same
+// record, carried values too, and a text refused as not JSON is not JSON to it either.
 #include <cstddef>
 #include <cstdint>
-#include <set>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -27,22 +28,33 @@ kvs::Record fields_only(kvs::Record record) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  std::string parser_refusal;
-  kvs::Record by_parser;
-  try {
-    by_parser = kvs::record_from_json_by_parser(text, "fuzz.json");
-  } catch (const kvs::RecordFileError& error) {
-    parser_refusal = error.what();
-  }
   kvs::Record first;
   try {
     first = kvs::record_from_json(text, "fuzz.json");
   } catch (const kvs::RecordFileError& error) {
-    FUZZ_CHECK(parser_refusal == error.what());
+    const std::string message = error.what();
+    FUZZ_CHECK(message.find('\n') == std::string::npos);
+    if (message.find("a NUL byte") != std::string::npos) {
+      FUZZ_CHECK(std::memchr(text.data(), '\0', text.size()) != nullptr);
+    } else if (message.find(": not JSON (") != std::string::npos) {
+      FUZZ_CHECK(!Json::accept(text));
+    }
     return 0;  // refused, with its one line
   }
-  FUZZ_CHECK(parser_refusal.empty());
-  FUZZ_CHECK(kvs::record_to_json(first) == kvs::record_to_json(by_parser));
+  // The text is JSON, and means what was read.
+  Json meaning;
+  try {
+    meaning = Json::parse(text);
+  } catch (const Json::exception& error) {
+    kvs::fuzz::broken(error.what(), __FILE__, __LINE__);  // read what is not JSON
+  }
+  kvs::Record respelled;
+  try {
+    respelled = kvs::record_from_json(meaning.dump(), "dumped.json");
+  } catch (const kvs::RecordFileError& error) {
+    kvs::fuzz::broken(error.what(), __FILE__, __LINE__);
+  }
+  FUZZ_CHECK(respelled == first);
   // Read, write, read again, write again.
   const std::string first_text = kvs::record_to_json(first);
   kvs::Record second;
@@ -54,11 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string second_text = kvs::record_to_json(second);
   FUZZ_CHECK(first_text == second_text);
   // The fields read back as they were, and so do the keys carried for other programs,
-  // which are also what a reader of the JSON finds.
+  // which are also what a reader of the JSON finds, in the text read and in the text
+  // written.
   FUZZ_CHECK(fields_only(first) == fields_only(second));
   FUZZ_CHECK(first.carried == second.carried);
   const Json whole = Json::parse(first_text);
   const Json carried = kvs::carried_json(first);
-  for (const auto& item : carried.items()) FUZZ_CHECK(whole.at(item.key()) == item.value());
+  for (const auto& item : carried.items()) {
+    FUZZ_CHECK(whole.at(item.key()) == item.value());
+    FUZZ_CHECK(meaning.at(item.key()) == item.value());
+  }
   return 0;
 }
