@@ -112,10 +112,17 @@ struct is_table : std::false_type {};
 template <class T, std::size_t N>
 struct is_table<std::array<T, N>> : std::true_type {};
 
+// The fields' names, in the record's order, their lengths known.
+inline constexpr auto field_names = [] {
+  std::array<std::string_view, field_count> out{};
+  for (std::size_t i = 0; i < field_count; ++i) out[i] = fields[i].name;
+  return out;
+}();
+
 // The field of that name (its index in `fields`), or -1.
 inline int field_named(std::string_view name) {
   for (std::size_t i = 0; i < field_count; ++i)
-    if (name == fields[i].name) return static_cast<int>(i);
+    if (name == field_names[i]) return static_cast<int>(i);
   return -1;
 }
 

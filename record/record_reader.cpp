@@ -202,7 +202,7 @@ class Reader {
   // order, so the one after the latest is tried first.
   int field_of(std::string_view name) {
     const std::size_t guess = static_cast<std::size_t>(latest_field_ + 1);
-    if (guess < field_count && name == fields[guess].name)
+    if (guess < field_count && name == field_names[guess])
       return latest_field_ = static_cast<int>(guess);
     const int found = field_named(name);
     if (found >= 0) latest_field_ = found;
