@@ -33,10 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     first = kvs::record_from_json(text, "fuzz.json");
   } catch (const kvs::RecordFileError& error) {
     const std::string message = error.what();
+    const std::string not_json = "record file \"fuzz.json\": not JSON (";
     FUZZ_CHECK(message.find('\n') == std::string::npos);
-    if (message.find("a NUL byte") != std::string::npos) {
+    if (message.rfind(not_json + "a NUL byte at byte ", 0) == 0) {
       FUZZ_CHECK(std::memchr(text.data(), '\0', text.size()) != nullptr);
-    } else if (message.find(": not JSON (") != std::string::npos) {
+    } else if (message.rfind(not_json, 0) == 0) {
       FUZZ_CHECK(!Json::accept(text));
     }
     return 0;  // refused, with its one line
