@@ -329,8 +329,8 @@ TEST_F(RecordFile, UnknownKeysAreCarriedInTheirPlaces) {
 }
 
 // Long plain texts of other programs are found by a scan of their own rather than read
-// by the parser: they must come out as they went in, and a file that holds them must be
-// judged, and its faults placed, exactly as the parser alone would.
+// as JSON: they must come out as they went in, and a file that holds them must be
+// judged as any other, its faults placed at their bytes in the file's own text.
 TEST_F(RecordFile, LongTextsOfOtherProgramsAreCarriedAndCheckedAsAnyValue) {
   const std::string x(300, 'x'), y(5000, 'y'), k(300, 'k');
   const std::string good = "{\"blob\": \"" + x + "\", \"filing_status\": 2, \"nested\": {\"" + k +
@@ -356,23 +356,26 @@ TEST_F(RecordFile, LongTextsOfOtherProgramsAreCarriedAndCheckedAsAnyValue) {
   EXPECT_EQ(carried_json(load_record(path)), carried_json(read));
 
   // Each is refused with the message for the whole text: the faults are placed at their
-  // bytes in the file's own text.
+  // bytes in the file's own text, past the long text that was not read.
+  const std::string lx(70000, 'x');
   const struct {
     std::string text;
     std::string message;  // what follows `record file "in.json": `
   } bad[] = {
-      {"{\"blob\": \"" + x + "\",}", "not JSON (a key expected at byte 313)"},
-      {"{\"blob\": \"" + x + "\", \"filing_status\": \"1\"}", R"(field "filing_status": not a number)"},
-      {"{\"blob\": \"" + x + "\x01" + x + "\"}",
-       "not JSON (a control byte or unknown escape in a text at byte 311)"},
-      {"{\"blob\": \"" + x + "\\q\"}",
-       "not JSON (a control byte or unknown escape in a text at byte 311)"},
-      {"{\"blob\": \"" + x + "\xE9\"}", "not JSON (not UTF-8 at byte 311)"},
-      {"{\"blob\": \"" + x + "\", \"blob\": \"" + x + "\"}", R"(field "blob": given twice)"},
-      {"{\"n\": {\"" + k + "\": 1, \"" + k + "\": 2}}", "field \"n." + k + "\": given twice"},
-      {"{\"blob\": \"" + x + "\"} \"" + x + "\"", "not JSON (more after the value at byte 314)"},
-      {"{\"blob\": [\"" + x + "\"}", "not JSON (a comma or ] expected at byte 313)"},
-      {"{\"blob\": \"" + x, "not JSON (a text without its closing quote at byte 311)"},
+      {"{\"blob\": \"" + lx + "\",}", "not JSON (a key expected at byte 70013)"},
+      {"{\"blob\": \"" + lx + "\", \"filing_status\": \"1\"}", R"(field "filing_status": not a number)"},
+      {"{\"blob\": \"" + lx + "\x01" + x + "\"}",
+       "not JSON (a control byte or unknown escape in a text at byte 70011)"},
+      {"{\"blob\": \"" + lx + "\\q\"}",
+       "not JSON (a control byte or unknown escape in a text at byte 70011)"},
+      {"{\"blob\": \"" + lx + "\xE9\"}", "not JSON (not UTF-8 at byte 70011)"},
+      {"{\"blob\": \"" + lx + "\", \"blob\": \"" + x + "\"}", R"(field "blob": given twice)"},
+      {"{\"n\": {\"" + k + "\": 1, \"" + k + "\": 2}, \"z\": \"" + lx + "\"}",
+       "field \"n." + k + "\": given twice"},
+      {"{\"blob\": \"" + lx + "\"} \"" + x + "\"", "not JSON (more after the value at byte 70014)"},
+      {"{\"blob\": [\"" + lx + "\"}", "not JSON (a comma or ] expected at byte 70013)"},
+      {"{\"blob\": \"" + lx, "not JSON (a text without its closing quote at byte 70011)"},
+      {"{\"blob\": \"" + lx + "\", \"z\": 1e400}", R"(field "z": not a finite number)"},
   };
   for (const auto& b : bad) {
     SCOPED_TRACE(b.text.substr(0, 20) + "..." + b.text.substr(b.text.size() - 20));
