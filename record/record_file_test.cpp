@@ -754,6 +754,8 @@ TEST(RecordFileReading, EveryTextIsReadAsItsJsonOrRefusedWithItsFault) {
       {with("suite_s", "\"\xE2\x82\""), "not JSON (not UTF-8 at byte 34)"},
       {with("suite_s", "\"\x80\""), "not JSON (not UTF-8 at byte 34)"},
       {with("suite_s", "\"\xFF\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_\xC3", "1"), "not JSON (not UTF-8 at byte 29)"},  // in a key
+      {with("suite_v", "{\"\xED\xB0\x80\": 1}"), "not JSON (not UTF-8 at byte 35)"},
       {with("suite_s", R"("\ud83d\ude00")"), ""},
       {with("suite_s", R"("\ud83d")"), "not JSON (a lone surrogate at byte 34)"},
       // A low surrogate alone, in a carried value or key and in a field.
