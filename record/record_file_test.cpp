@@ -363,7 +363,8 @@ TEST_F(RecordFile, LongTextsOfOtherProgramsAreCarriedAndCheckedAsAnyValue) {
     std::string message;  // what follows `record file "in.json": `
   } bad[] = {
       {"{\"blob\": \"" + lx + "\",}", "not JSON (a key expected at byte 70013)"},
-      {"{\"blob\": \"" + lx + "\", \"filing_status\": \"1\"}", R"(field "filing_status": not a number)"},
+      {"{\"blob\": \"" + lx + "\", \"filing_status\": \"1\"}",
+       R"(field "filing_status": not a number)"},
       {"{\"blob\": \"" + lx + "\x01" + x + "\"}",
        "not JSON (a control byte or unknown escape in a text at byte 70011)"},
       {"{\"blob\": \"" + lx + "\\q\"}",

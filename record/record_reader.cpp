@@ -154,7 +154,9 @@ class Reader {
   void null() { scalar(Value{}); }
   void boolean() { scalar(Value{}); }
   void number_integer(std::int64_t v) { scalar(Value{Value::integer, v, 0, 0, nullptr}); }
-  void number_unsigned(std::uint64_t v) { scalar(Value{Value::unsigned_integer, 0, v, 0, nullptr}); }
+  void number_unsigned(std::uint64_t v) {
+    scalar(Value{Value::unsigned_integer, 0, v, 0, nullptr});
+  }
   void number_float(double v) { scalar(Value{Value::floating, 0, 0, v, nullptr}); }
   void string(std::string& v) { scalar(Value{Value::text, 0, 0, 0, &v}); }
   void start_object() { open(false); }
@@ -579,7 +581,8 @@ bool refused_though_finite(std::string_view literal) {
       mantissa.find_first_not_of("-0.") == std::string_view::npos)
     return true;
   return e == std::string_view::npos && literal.find('.') == std::string_view::npos &&
-         literal.size() > 308 && std::isfinite(nearest_double(literal.data(), literal.data() + literal.size()));
+         literal.size() > 308 &&
+         std::isfinite(nearest_double(literal.data(), literal.data() + literal.size()));
 }
 
 // The places in `text` of every number literal that refused_though_finite.
@@ -673,7 +676,8 @@ class Events : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Events> {
          ++p) {
       if (p + 1 < end && static_cast<unsigned char>(p[1]) >= 0xA0) {
         // The string's text starts where its unescaped form starts, in the copy.
-        not_json(source_, "a lone surrogate", lone_surrogate(static_cast<std::size_t>(text - copy_)));
+        const auto start = static_cast<std::size_t>(text - copy_);
+        not_json(source_, "a lone surrogate", lone_surrogate(start));
       }
     }
   }
@@ -719,9 +723,11 @@ const char* what_is_wrong(rapidjson::ParseErrorCode code) {
     case rapidjson::kParseErrorObjectMissColon: return "a colon expected";
     case rapidjson::kParseErrorObjectMissCommaOrCurlyBracket: return "a comma or } expected";
     case rapidjson::kParseErrorArrayMissCommaOrSquareBracket: return "a comma or ] expected";
-    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex: return "a \\u escape without 4 hex digits";
+    case rapidjson::kParseErrorStringUnicodeEscapeInvalidHex:
+      return "a \\u escape without 4 hex digits";
     case rapidjson::kParseErrorStringUnicodeSurrogateInvalid: return "a lone surrogate";
-    case rapidjson::kParseErrorStringEscapeInvalid: return "a control byte or unknown escape in a text";
+    case rapidjson::kParseErrorStringEscapeInvalid:
+      return "a control byte or unknown escape in a text";
     case rapidjson::kParseErrorStringMissQuotationMark: return "a text without its closing quote";
     case rapidjson::kParseErrorStringInvalidEncoding: return "not UTF-8";
     case rapidjson::kParseErrorNumberMissFraction: return "a number without digits after its point";
