@@ -4,9 +4,12 @@
 // through the next program. What is read is what the text means as JSON to a general
 // parser (nlohmann-json): the same JSON as that parser writes it out reads to the same
 // record, carried values too, and a text refused as not JSON is not JSON to it either.
+// An object read again behind a long text of another program (which is not read but
+// found by a scan) is read the same, or refused for the same fault at the same place.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -24,15 +27,63 @@ kvs::Record fields_only(kvs::Record record) {
   return record;
 }
 
+const std::string pad_key = "suite_pad";
+// What goes in front of an object's first key: a long plain text under `pad_key`.
+const std::string pad = "\"" + pad_key + "\": \"" + std::string(70000, 'p') + "\", ";
+
+// The message for a text with `pad` in it, from the message for the text without it:
+// a place in the text moves on by the pad's length.
+std::string moved(const std::string& message) {
+  const std::string at = " at byte ";
+  const std::size_t p = message.rfind(at);
+  if (message.rfind("record file \"fuzz.json\": not JSON (", 0) != 0 || p == std::string::npos)
+    return message;
+  const std::size_t digits = p + at.size();
+  const std::size_t byte = std::stoul(message.substr(digits));
+  return message.substr(0, digits) + std::to_string(byte + pad.size()) + ")";
+}
+
+// The record read from `text`, or the message it is refused with.
+std::optional<kvs::Record> read(std::string_view text, std::string& refusal) {
+  try {
+    return kvs::record_from_json(text, "fuzz.json");
+  } catch (const kvs::RecordFileError& error) {
+    refusal = error.what();
+    return std::nullopt;
+  }
+}
+
+// The object `text` (its first key right after the brace) read with `pad` before that
+// key, as it was read alone: `first`, or the refusal `refusal`.
+void check_padded(std::string_view text, const std::optional<kvs::Record>& first,
+                  const std::string& refusal) {
+  if (text.size() < 2 || text[0] != '{' || text[1] != '"' ||
+      text.find(pad_key) != std::string_view::npos)
+    return;
+  const std::string padded = "{" + pad + std::string(text.substr(1));
+  std::string padded_refusal;
+  const std::optional<kvs::Record> second = read(padded, padded_refusal);
+  FUZZ_CHECK(second.has_value() == first.has_value());
+  if (!first) {
+    FUZZ_CHECK(padded_refusal == moved(refusal));
+    return;
+  }
+  FUZZ_CHECK(fields_only(*second) == fields_only(*first));
+  Json carried = kvs::carried_json(*second);
+  FUZZ_CHECK(carried.at(pad_key) == std::string(70000, 'p'));
+  carried.erase(pad_key);
+  FUZZ_CHECK(carried == kvs::carried_json(*first));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  kvs::Record first;
-  try {
-    first = kvs::record_from_json(text, "fuzz.json");
-  } catch (const kvs::RecordFileError& error) {
-    const std::string message = error.what();
+  std::string refusal;
+  const std::optional<kvs::Record> read_alone = read(text, refusal);
+  check_padded(text, read_alone, refusal);
+  if (!read_alone) {
+    const std::string& message = refusal;
     const std::string not_json = "record file \"fuzz.json\": not JSON (";
     FUZZ_CHECK(message.find('\n') == std::string::npos);
     if (message.rfind(not_json + "a NUL byte at byte ", 0) == 0) {
@@ -42,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     return 0;  // refused, with its one line
   }
+  const kvs::Record& first = *read_alone;
   // The text is JSON, and means what was read.
   Json meaning;
   try {
