@@ -845,6 +845,8 @@ TEST(RecordFileReading, EveryTextIsReadAsItsJsonOrRefusedWithItsFault) {
       {with("federal_medical", largest_double_digits), ""},
       {with("federal_medical", "-" + largest_double_digits), ""},
       {with("suite_n", largest_double_digits + "0"), R"(field "suite_n": not a finite number)"},
+      {with("taxpayer_age", "1" + std::string(400, '0') + "e-400"), ""},
+      {with("suite_n", "-" + std::string(400, '9') + ".5e-45615"), ""},
       {with("suite_n", "0.0e400.5"), "not JSON (a comma or } expected at byte 40)"},
       {with("suite_n", "[1,2 ,3 , 4.50e1]"), ""},
       // Literals, nesting and keys given twice within carried values.

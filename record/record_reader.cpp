@@ -570,18 +570,12 @@ double nearest_double(const char* text, const char* end) {
   return std::strtod(std::string(text, end).c_str(), nullptr);
 }
 
-// A finite number that RapidJSON's reader takes for too large to read: a zero with a
-// large exponent ("0e400"), or an integer of more than 308 digits that rounds to the
-// largest double. Such a literal is given to it as a 0 followed by spaces, and read from
-// the file's own text.
+// A finite number that RapidJSON's reader may take for too large to read: one with an
+// exponent ("0e400", or 400 digits before "e-400"), or of more than 308 digits. RapidJSON
+// judges the size from the digits read so far. Such a literal is given to it as a 0
+// followed by spaces, and read from the file's own text.
 bool refused_though_finite(std::string_view literal) {
-  const std::size_t e = literal.find_first_of("eE");
-  const std::string_view mantissa = literal.substr(0, e);
-  if (e != std::string_view::npos &&
-      mantissa.find_first_not_of("-0.") == std::string_view::npos)
-    return true;
-  return e == std::string_view::npos && literal.find('.') == std::string_view::npos &&
-         literal.size() > 308 &&
+  return (literal.find_first_of("eE") != std::string_view::npos || literal.size() > 308) &&
          std::isfinite(nearest_double(literal.data(), literal.data() + literal.size()));
 }
 
