@@ -151,7 +151,7 @@ void append_string(std::string& out, const std::string& s);
 
 // The record read from `text`; `owner`, when given, holds `text` and may be kept for
 // the values carried.
-Record read_record(std::string_view text, const std::string& source,
+Record parse_record(std::string_view text, const std::string& source,
                    std::shared_ptr<const std::string> owner);
 
 // The text of the record file, less the carried values at least `large` bytes long when

@@ -26,6 +26,10 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
+[[noreturn]] void file_error(const std::string& source, const std::string& what) {
+  record_file_error(source, what);
+}
+
 // A JSON value made in memory, as the file's writer lays it out at `depth`.
 void append_json(std::string& out, const Json& j, int depth) {
   auto newline = [&](int level) {
@@ -102,13 +106,13 @@ Record load_record(const std::string& path) {
   switch (file.status) {
     case RegularFile::read: break;
     case RegularFile::cannot_open:
-      record_file_error(path, "cannot be read: " + std::generic_category().message(file.error));
-    case RegularFile::not_regular: record_file_error(path, "is not a regular file");
+      file_error(path, "cannot be read: " + std::generic_category().message(file.error));
+    case RegularFile::not_regular: file_error(path, "is not a regular file");
     case RegularFile::too_large:
-      record_file_error(path, "is larger than " + std::to_string(regular_file_limit >> 20) + " MiB");
+      file_error(path, "is larger than " + std::to_string(regular_file_limit >> 20) + " MiB");
   }
   auto text = std::make_shared<const std::string>(std::move(file.bytes));
-  return read_record(*text, path, text);
+  return parse_record(*text, path, text);
 }
 
 namespace {

@@ -828,7 +828,7 @@ bool read_without(std::string_view text, const std::vector<Cut>& cuts, const std
 
 }  // namespace
 
-Record read_record(std::string_view text, const std::string& source,
+Record parse_record(std::string_view text, const std::string& source,
                    std::shared_ptr<const std::string> owner) {
   Record record;
   std::vector<CarriedFields::Entry> entries;
@@ -870,7 +870,7 @@ Record read_record(std::string_view text, const std::string& source,
 }
 
 Record record_from_json(std::string_view text, const std::string& source) {
-  return read_record(text, source, nullptr);
+  return parse_record(text, source, nullptr);
 }
 
 }  // namespace kvs
