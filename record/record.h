@@ -20,7 +20,7 @@ using Text = std::string;
 
 // What a record file held besides the record's own fields: the keys this module does not
 // use, with their values as the file spelled them, and the order the file gave every key
-// in. Only the record file's sources see inside (record_file.cpp); a record made in
+// in. Only the record file's sources see inside (record_fields.h); a record made in
 // memory carries nothing. Two are equal when they carry the same keys, in the same
 // order, with equal JSON values.
 class CarriedFields;

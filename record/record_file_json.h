@@ -19,13 +19,4 @@ nlohmann::ordered_json carried_json(const Record& record);
 // fields only places that field there on writing (its value is the record's).
 void set_carried(Record& record, const nlohmann::ordered_json& object);
 
-// The record read from `text` by the general JSON parser alone, the way record_from_json
-// reads what its quicker reading leaves aside: for the tests, which hold the two to the
-// same results and messages.
-Record record_from_json_by_parser(std::string_view text, const std::string& source);
-
-// Whether the quick reading takes `text` whole, leaving nothing to the parser: for the
-// tests, which hold it to taking every file the module writes.
-bool read_quickly_whole(std::string_view text);
-
 }  // namespace kvs

@@ -346,8 +346,8 @@ TEST_F(RecordFile, CarriedTextsAreWrittenAsTheRecordsOwnTexts) {
 }
 
 // Long plain texts of other programs are found by a scan of their own rather than read
-// by the parser: they must come out as they went in, and a file that holds them must be
-// judged, and its faults placed, exactly as the parser alone would.
+// as JSON: they must come out as they went in, and a file that holds them must be
+// judged as any other, its faults placed at their bytes in the file's own text.
 TEST_F(RecordFile, LongTextsOfOtherProgramsAreCarriedAndCheckedAsAnyValue) {
   const std::string x(300, 'x'), y(5000, 'y'), k(300, 'k');
   const std::string good = "{\"blob\": \"" + x + "\", \"filing_status\": 2, \"nested\": {\"" + k +
@@ -372,37 +372,36 @@ TEST_F(RecordFile, LongTextsOfOtherProgramsAreCarriedAndCheckedAsAnyValue) {
   EXPECT_EQ(read_bytes(path), record_to_json(read));
   EXPECT_EQ(carried_json(load_record(path)), carried_json(read));
 
-  // Each is refused with the message the parser gives for the whole text; the syntax
-  // errors are placed at the byte the parser names.
-  const std::vector<std::string> bad = {
-      "{\"blob\": \"" + x + "\",}",
-      "{\"blob\": \"" + x + "\", \"filing_status\": \"1\"}",
-      "{\"blob\": \"" + x + "\x01" + x + "\"}",
-      "{\"blob\": \"" + x + "\\q\"}",
-      "{\"blob\": \"" + x + "\xE9\"}",
-      "{\"blob\": \"" + x + "\", \"blob\": \"" + x + "\"}",
-      "{\"n\": {\"" + k + "\": 1, \"" + k + "\": 2}}",
-      "{\"blob\": \"" + x + "\"} \"" + x + "\"",
-      "{\"blob\": [\"" + x + "\"}",
-      "{\"blob\": \"" + x,
+  // Each is refused with the message for the whole text: the faults are placed at their
+  // bytes in the file's own text, past the long text that was not read.
+  const std::string lx(70000, 'x');
+  const struct {
+    std::string text;
+    std::string message;  // what follows `record file "in.json": `
+  } bad[] = {
+      {"{\"blob\": \"" + lx + "\",}", "not JSON (a key expected at byte 70013)"},
+      {"{\"blob\": \"" + lx + "\", \"filing_status\": \"1\"}",
+       R"(field "filing_status": not a number)"},
+      {"{\"blob\": \"" + lx + "\x01" + x + "\"}",
+       "not JSON (a control byte or unknown escape in a text at byte 70011)"},
+      {"{\"blob\": \"" + lx + "\\q\"}",
+       "not JSON (a control byte or unknown escape in a text at byte 70011)"},
+      {"{\"blob\": \"" + lx + "\xE9\"}", "not JSON (not UTF-8 at byte 70011)"},
+      {"{\"blob\": \"" + lx + "\", \"blob\": \"" + x + "\"}", R"(field "blob": given twice)"},
+      {"{\"n\": {\"" + k + "\": 1, \"" + k + "\": 2}, \"z\": \"" + lx + "\"}",
+       "field \"n." + k + "\": given twice"},
+      {"{\"blob\": \"" + lx + "\"} \"" + x + "\"", "not JSON (more after the value at byte 70014)"},
+      {"{\"blob\": [\"" + lx + "\"}", "not JSON (a comma or ] expected at byte 70013)"},
+      {"{\"blob\": \"" + lx, "not JSON (a text without its closing quote at byte 70011)"},
+      {"{\"blob\": \"" + lx + "\", \"z\": 1e400}", R"(field "z": not a finite number)"},
   };
-  for (const std::string& t : bad) {
-    SCOPED_TRACE(t.substr(0, 20) + "..." + t.substr(t.size() - 20));
-    std::string expected;
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.text.substr(0, 20) + "..." + b.text.substr(b.text.size() - 20));
     try {
-      (void)Json::accept(t);
-      const Json parsed = Json::parse(t);
-      (void)parsed;
-    } catch (const nlohmann::json::parse_error& e) {
-      expected = "record file \"in.json\": not JSON (syntax error at byte " +
-                 std::to_string(e.byte) + ")";
-    }
-    try {
-      record_from_json(t, "in.json");
+      record_from_json(b.text, "in.json");
       ADD_FAILURE() << "accepted";
     } catch (const RecordFileError& e) {
-      if (!expected.empty()) EXPECT_EQ(std::string(e.what()), expected);
-      else EXPECT_NE(std::string(e.what()).find("field"), std::string::npos) << e.what();
+      EXPECT_EQ(std::string(e.what()), "record file \"in.json\": " + b.message);
     }
   }
 }
@@ -477,10 +476,12 @@ TEST_F(RecordFile, UnusableFilesAreRefusedNamingTheField) {
     std::string message;  // what follows `record file "<path>": `
   };
   const std::vector<Case> cases = {
-      {"", "not JSON (syntax error at byte 1)"},
-      {R"({"filing_status": 1,)", "not JSON (syntax error at byte 21)"},
-      {R"({"filing_status": 1} x)", "not JSON (syntax error at byte 22)"},
-      {"{\"client_title\": \"\xE9\"}", "not JSON (syntax error at byte 20)"},  // not UTF-8
+      {"", "not JSON (no value at byte 1)"},
+      {R"({"filing_status": 1,)", "not JSON (a key expected at byte 21)"},
+      {R"({"filing_status": 1} x)", "not JSON (more after the value at byte 22)"},
+      {"{\"client_title\": \"\xE9\"}", "not JSON (not UTF-8 at byte 19)"},
+      {"{\"client_title\": \"\\udc00\"}", "not JSON (a lone surrogate at byte 19)"},
+      {std::string("{\"client_title\": \"\0\"}", 22), "not JSON (a NUL byte at byte 19)"},
       {"[1, 2]", "not a JSON object"},
       {"\"text\"", "not a JSON object"},
       {R"({"filing_status": "1"})", R"(field "filing_status": not a number)"},
@@ -698,19 +699,15 @@ TEST_F(RecordFile, ASaveThroughALinkReplacesTheFileItNames) {
   EXPECT_EQ(entries(dir), (std::set<std::string>{"KVSRETRN.JSON", "real"}));
 }
 
-// What record_from_json makes of `text`: the record file it would write back, or the
-// message it refuses the text with.
-std::string outcome(const std::function<Record()>& read) {
-  try {
-    return "record " + record_to_json(read());
-  } catch (const RecordFileError& e) {
-    return std::string("refused: ") + e.what();
-  }
-}
-
-// The quick reading of a record file must give what the JSON parser gives: the same
-// fields, the same carried values to the byte, or the same message.
-TEST(RecordFileReading, AgreesWithTheParserOnEveryText) {
+// Every text is read, or refused with the message that names its first fault. What is
+// read is what the text means as JSON, whatever its spelling: the same JSON as a
+// general parser writes it out (escapes undone, numbers respelled, no spaces) reads to
+// the same record, and the carried values are what that parser finds.
+TEST(RecordFileReading, EveryTextIsReadAsItsJsonOrRefusedWithItsFault) {
+  struct Case {
+    std::string text;
+    std::string refusal;  // what follows `record file "r.json": `; empty when it is read
+  };
   Record r = filled();
   set_carried(r, Json::parse(R"({"suite_id": "A-1", "filing_status": 0,
       "suite_nested": {"a": [1, -2, 3.5e-3, true, false, null, {}, []], "b": {"c": ""}}})"));
@@ -723,139 +720,197 @@ TEST(RecordFileReading, AgreesWithTheParserOnEveryText) {
   };
   const std::string deep_300 = std::string(300, '[') + std::string(300, ']');
   const std::string deep_600 = std::string(600, '[') + std::string(600, ']');
-  const std::vector<std::string> texts = {
-      written,
-      parsed.dump(),       // no spaces at all
-      parsed.dump(1, '\t'),
-      " \r\n\t" + written + " \r\n\t",
-      "\xEF\xBB\xBF" + written,
-      written + "x",
-      written + "{}",
-      "",
-      " ",
-      "[]",
-      "{}",
-      "{ }",
-      "null",
-      R"({"filing_status": 1,})",
-      R"({"filing_status" 1})",
-      R"({"filing_status": 1 "nj_started": 1})",
-      R"({"filing_status": 1, "nj_started": 2, "filing_status": 3})",
-      R"({"filing_status": 1 /* note */})",
-      R"({filing_status: 1})",
+  const std::string after_written =
+      "not JSON (more after the value at byte " + std::to_string(written.size() + 1) + ")";
+  const std::string nul_after_written =
+      "not JSON (a NUL byte at byte " + std::to_string(written.size() + 1) + ")";
+  const std::string largest_double_digits = "17976931348623157" + std::string(292, '0');
+  const std::vector<Case> cases = {
+      {written, ""},
+      {parsed.dump(), ""},  // no spaces at all
+      {parsed.dump(1, '\t'), ""},
+      {" \r\n\t" + written + " \r\n\t", ""},
+      {"\xEF\xBB\xBF" + written, ""},
+      {written + "x", after_written},
+      {written + "{}", after_written},
+      {written + std::string("\0x", 2), nul_after_written},
+      {written + std::string(1, '\0'), nul_after_written},
+      {"", "not JSON (no value at byte 1)"},
+      {" ", "not JSON (no value at byte 2)"},
+      {"[]", "not a JSON object"},
+      {"{}", ""},
+      {"{ }", ""},
+      {"null", "not a JSON object"},
+      {R"({"filing_status": 1,})", "not JSON (a key expected at byte 21)"},
+      {R"({"filing_status" 1})", "not JSON (a colon expected at byte 18)"},
+      {R"({"filing_status": 1 "nj_started": 1})", "not JSON (a comma or } expected at byte 21)"},
+      {R"({"filing_status": 1, "nj_started": 2, "filing_status": 3})",
+       R"(field "filing_status": given twice)"},
+      {R"({"filing_status": 1 /* note */})", "not JSON (a comma or } expected at byte 21)"},
+      {R"({filing_status: 1})", "not JSON (a key expected at byte 2)"},
       // Texts: escapes, every length of UTF-8 sequence, and what is not UTF-8.
-      with("client_title", R"("a\"b\\c\/d\be\ff\ng\rh\ti")"),
-      with("client_title", R"("caf\u00e9")"),
-      with("client_title", "\"caf\xC3\xA9 \xE2\x94\x80\""),
-      with("client_title", "\"\xE2\x82\xAC\""),  // not a PC character
-      with("client_title", "\"a\tb\""),
-      with("client_title", std::string("\"a\0b\"", 5)),
-      with("client_title", "\"unended"),
-      with("client_title", R"("a\x")"),
-      with("client_title", "1"),
-      with("suite_s", "\"\xF0\x9F\x98\x80 \xC3\xA9 \xEF\xBF\xBF \xF4\x8F\xBF\xBF\""),
-      with("suite_s", "\"\xC0\x80\""),
-      with("suite_s", "\"\xC1\xBF\""),
-      with("suite_s", "\"\xE0\x9F\xBF\""),
-      with("suite_s", "\"\xED\xA0\x80\""),
-      with("suite_s", "\"\xF0\x8F\xBF\xBF\""),
-      with("suite_s", "\"\xF4\x90\x80\x80\""),
-      with("suite_s", "\"\xF5\x80\x80\x80\""),
-      with("suite_s", "\"\xE2\x82\""),
-      with("suite_s", "\"\x80\""),
-      with("suite_s", "\"\xFF\""),
-      with("suite_s", R"("\ud83d\ude00")"),
-      with("suite_s", R"("\ud83d")"),
-      with("suite_s", "\"" + std::string(1000, 'p') + "\""),
-      with("suite_s", "\"" + std::string(1000, 'p') + "\xC3\xA9\""),
+      {with("client_title", R"("a\"b\\c\/d\be\ff\ng\rh\ti")"), ""},
+      {with("client_title", R"("caf\u00e9")"), ""},
+      {with("client_title", "\"caf\xC3\xA9 \xE2\x94\x80\""), ""},
+      {with("client_title", "\"\xE2\x82\xAC\""),  // not a PC character
+       R"(field "client_title": holds a character outside the PC character set)"},
+      {with("client_title", "\"a\tb\""),
+       "not JSON (a control byte or unknown escape in a text at byte 40)"},
+      {with("client_title", std::string("\"a\0b\"", 5)), "not JSON (a NUL byte at byte 40)"},
+      {with("client_title", "\"unended"), "not JSON (a comma or } expected at byte 49)"},
+      {with("client_title", R"("a\x")"),
+       "not JSON (a control byte or unknown escape in a text at byte 40)"},
+      {with("client_title", "1"), R"(field "client_title": not a text)"},
+      {with("suite_s", "\"\xF0\x9F\x98\x80 \xC3\xA9 \xEF\xBF\xBF \xF4\x8F\xBF\xBF\""), ""},
+      {with("suite_s", "\"\xC0\x80\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_s", "\"\xC1\xBF\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_s", "\"\xE0\x9F\xBF\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_s", "\"\xED\xA0\x80\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_s", "\"\xF0\x8F\xBF\xBF\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_s", "\"\xF4\x90\x80\x80\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_s", "\"\xF5\x80\x80\x80\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_s", "\"\xE2\x82\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_s", "\"\x80\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_s", "\"\xFF\""), "not JSON (not UTF-8 at byte 34)"},
+      {with("suite_\xC3", "1"), "not JSON (not UTF-8 at byte 29)"},  // in a key
+      {with("suite_v", "{\"\xED\xB0\x80\": 1}"), "not JSON (not UTF-8 at byte 35)"},
+      {with("suite_s", R"("\ud83d\ude00")"), ""},
+      {with("suite_s", R"("\ud83d")"), "not JSON (a lone surrogate at byte 34)"},
+      // A low surrogate alone, in a carried value or key and in a field.
+      {with("suite_s", R"("\udc00")"), "not JSON (a lone surrogate at byte 34)"},
+      {with("suite_s", R"("\ud83d\ude00 \uDFFF")"), "not JSON (a lone surrogate at byte 47)"},
+      {with("suite_v", R"([{"k\udc01": 1}])"), "not JSON (a lone surrogate at byte 37)"},
+      {with("client_title", R"("\udc00")"), "not JSON (a lone surrogate at byte 39)"},
+      {with("suite_s", "\"" + std::string(70000, 'p') + "\\udc00\""),
+       "not JSON (a lone surrogate at byte 70034)"},
+      {with("suite_s", "\"" + std::string(1000, 'p') + "\""), ""},
+      {with("suite_s", "\"" + std::string(1000, 'p') + "\xC3\xA9\""), ""},
       // Long texts, which are first read with their long strings emptied.
-      with("suite_s", "\"" + std::string(70000, 'p') + "\""),
-      with("suite_s", "[\"" + std::string(70000, 'p') + "\", \"" + std::string(300, 'q') + "\"]"),
-      with("suite_s", "\"" + std::string(70000, 'p') + "\xC3\xA9\""),
-      with("suite_s", "\"" + std::string(70000, 'p') + "\xC0\x80\""),
-      with("suite_s", "\"" + std::string(70000, 'p') + "\"", ", \"taxpayer_age\": 1e400"),
-      with("suite_s", "\"" + std::string(70000, 'p') + "\"", ", \"suite_t\": [1, 2"),
-      with("client_title", "\"" + std::string(70000, 'p') + "\""),
-      with("first\\u005fname", R"("Bob")"),
+      {with("suite_s", "\"" + std::string(70000, 'p') + "\""), ""},
+      {with("suite_s", "[\"" + std::string(70000, 'p') + "\", \"" + std::string(300, 'q') + "\"]"),
+       ""},
+      {with("suite_s", "\"" + std::string(70000, 'p') + "\xC3\xA9\""), ""},
+      {with("suite_s", "\"" + std::string(70000, 'p') + "\xC0\x80\""),
+       "not JSON (not UTF-8 at byte 70034)"},
+      {with("suite_s", "\"" + std::string(70000, 'p') + "\"", ", \"taxpayer_age\": 1e400"),
+       R"(field "taxpayer_age": not a finite number)"},
+      {with("suite_s", "\"" + std::string(70000, 'p') + "\"", ", \"suite_t\": [1, 2"),
+       "not JSON (a comma or ] expected at byte 70053)"},
+      {with("client_title", "\"" + std::string(70000, 'p') + "\""), ""},
+      {with("first\\u005fname", R"("Bob")"), ""},
       // Numbers, in every kind of field and carried.
-      with("taxpayer_age", "-0"),
-      with("taxpayer_age", "-0.0"),
-      with("taxpayer_age", "1E2"),
-      with("taxpayer_age", "1e+2"),
-      with("taxpayer_age", "125e-2"),
-      with("taxpayer_age", "3.4028235e38"),
-      with("taxpayer_age", "3.5e38"),
-      with("taxpayer_age", "1e-46"),
-      with("taxpayer_age", "1e400"),
-      with("taxpayer_age", "-1e400"),
-      with("taxpayer_age", "01"),
-      with("taxpayer_age", "1."),
-      with("taxpayer_age", ".5"),
-      with("taxpayer_age", "-"),
-      with("taxpayer_age", "+1"),
-      with("taxpayer_age", "1e"),
-      with("taxpayer_age", "1e+"),
-      with("taxpayer_age", "1.5.2"),
-      with("taxpayer_age", "0x10"),
-      with("taxpayer_age", "\"5\""),
-      with("federal_medical", "4.9e-324"),
-      with("federal_medical", "2.4e-324"),
-      with("federal_medical", "1e-400"),
-      with("federal_medical", "1.7976931348623157e308"),
-      with("federal_medical", "1.7976931348623159e308"),
-      with("federal_medical", "18446744073709551615"),
-      with("federal_medical", "18446744073709551616"),
-      with("federal_medical", "-9223372036854775808"),
-      with("federal_medical", "-9223372036854775809"),
-      with("federal_medical", "123456789012345678901234567890"),
-      with("screen_colours", "[32767, -32768, 0, -0]"),
-      with("screen_colours", "[32768, 0, 0, 0]"),
-      with("screen_colours", "[-32769, 0, 0, 0]"),
-      with("screen_colours", "[1.0, 2e0, 300e-2, 0]"),
-      with("screen_colours", "[1.5, 0, 0, 0]"),
-      with("screen_colours", "[18446744073709551615, 0, 0, 0]"),
-      with("screen_colours", "[0, 0, 0]"),
-      with("screen_colours", "[0, 0, 0, 0, 0]"),
-      with("screen_colours", "[0, 0, 0, 0,]"),
-      with("screen_colours", "[0, 0, 0 0]"),
-      with("screen_colours", "7"),
-      with("answers", table_json(51, "\"Y\"", 0, "0")),
-      with("answers", table_json(51, "\"Y\"", 0, "0.0")),
-      with("answers", table_json(51, "\"Y\"", 0, "1")),
-      with("answers", table_json(51, "\"Y\"", 7, "null")),
-      with("suite_n", "-0"),
-      with("suite_n", "1e400"),
-      with("suite_n", "1e-400"),
-      with("suite_n", "[1,2 ,3 , 4.50e1]"),
+      {with("taxpayer_age", "-0"), ""},
+      {with("taxpayer_age", "-0.0"), ""},
+      {with("taxpayer_age", "1E2"), ""},
+      {with("taxpayer_age", "1e+2"), ""},
+      {with("taxpayer_age", "125e-2"), ""},
+      {with("taxpayer_age", "3.4028235e38"), ""},
+      {with("taxpayer_age", "3.5e38"),
+       R"(field "taxpayer_age": out of range for a single-precision number)"},
+      {with("taxpayer_age", "1e-46"), ""},
+      {with("taxpayer_age", "1e400"), R"(field "taxpayer_age": not a finite number)"},
+      {with("taxpayer_age", "-1e400"), R"(field "taxpayer_age": not a finite number)"},
+      {with("taxpayer_age", "01"), "not JSON (a comma or } expected at byte 39)"},
+      {with("taxpayer_age", "1."), "not JSON (a number without digits after its point at byte 40)"},
+      {with("taxpayer_age", ".5"), "not JSON (syntax error at byte 38)"},
+      {with("taxpayer_age", "-"), "not JSON (syntax error at byte 39)"},
+      {with("taxpayer_age", "+1"), "not JSON (syntax error at byte 38)"},
+      {with("taxpayer_age", "1e"), "not JSON (a number without digits in its exponent at byte 40)"},
+      {with("taxpayer_age", "1e+"),
+       "not JSON (a number without digits in its exponent at byte 41)"},
+      {with("taxpayer_age", "1.5.2"), "not JSON (a comma or } expected at byte 41)"},
+      {with("taxpayer_age", "0x10"), "not JSON (a comma or } expected at byte 39)"},
+      {with("taxpayer_age", "\"5\""), R"(field "taxpayer_age": not a number)"},
+      {with("federal_medical", "4.9e-324"), ""},
+      {with("federal_medical", "2.4e-324"), ""},
+      {with("federal_medical", "1e-400"), ""},
+      {with("federal_medical", "1.7976931348623157e308"), ""},
+      {with("federal_medical", "1.7976931348623159e308"),
+       R"(field "federal_medical": not a finite number)"},
+      {with("federal_medical", "18446744073709551615"), ""},
+      {with("federal_medical", "18446744073709551616"), ""},
+      {with("federal_medical", "-9223372036854775808"), ""},
+      {with("federal_medical", "-9223372036854775809"), ""},
+      {with("federal_medical", "123456789012345678901234567890"), ""},
+      {with("screen_colours", "[32767, -32768, 0, -0]"), ""},
+      {with("screen_colours", "[32768, 0, 0, 0]"),
+       R"(field "screen_colours[0]": out of range for an integer (-32768 to 32767))"},
+      {with("screen_colours", "[-32769, 0, 0, 0]"),
+       R"(field "screen_colours[0]": out of range for an integer (-32768 to 32767))"},
+      {with("screen_colours", "[1.0, 2e0, 300e-2, 0]"), ""},
+      {with("screen_colours", "[1.5, 0, 0, 0]"),
+       R"(field "screen_colours[0]": not a whole number)"},
+      {with("screen_colours", "[18446744073709551615, 0, 0, 0]"),
+       R"(field "screen_colours[0]": out of range for an integer (-32768 to 32767))"},
+      {with("screen_colours", "[0, 0, 0]"),
+       R"(field "screen_colours": a table of 3 values, not 4)"},
+      {with("screen_colours", "[0, 0, 0, 0, 0]"),
+       R"(field "screen_colours": a table of 5 values, not 4)"},
+      {with("screen_colours", "[0, 0, 0, 0,]"), "not JSON (syntax error at byte 52)"},
+      {with("screen_colours", "[0, 0, 0 0]"), "not JSON (a comma or ] expected at byte 49)"},
+      {with("screen_colours", "7"), R"(field "screen_colours": not a table of 4 values)"},
+      {with("answers", table_json(51, "\"Y\"", 0, "0")), ""},
+      {with("answers", table_json(51, "\"Y\"", 0, "0.0")), ""},
+      {with("answers", table_json(51, "\"Y\"", 0, "1")), R"(field "answers[0]": not a text)"},
+      {with("answers", table_json(51, "\"Y\"", 7, "null")), R"(field "answers[7]": not a text)"},
+      {with("suite_n", "-0"), ""},
+      {with("suite_n", "1e400"), R"(field "suite_n": not a finite number)"},
+      {with("suite_n", "1e-400"), ""},
+      // Zero with any exponent, and the largest double in all its digits, are finite.
+      {with("suite_n", "[0e400, -0.0E+999, 0E-999]"), ""},
+      {with("taxpayer_age", "0e400"), ""},
+      {with("federal_medical", largest_double_digits), ""},
+      {with("federal_medical", "-" + largest_double_digits), ""},
+      {with("suite_n", largest_double_digits + "0"), R"(field "suite_n": not a finite number)"},
+      {with("taxpayer_age", "1" + std::string(400, '0') + "e-400"), ""},
+      {with("suite_n", "-" + std::string(400, '9') + ".5e-45615"), ""},
+      {with("suite_n", "0.0e400.5"), "not JSON (a comma or } expected at byte 40)"},
+      {with("suite_n", "[1,2 ,3 , 4.50e1]"), ""},
       // Literals, nesting and keys given twice within carried values.
-      with("suite_v", "true"),
-      with("suite_v", "tru"),
-      with("suite_v", "nulll"),
-      with("suite_v", "False"),
-      with("suite_v", R"({"a": 1, "b": {"a": 2}})"),
-      with("suite_v", R"({"a": 1, "a": 2})"),
-      with("suite_v", R"([{"a": 1}, {"a": 2, "b": [{"c": 1, "c": 2}]}])"),
-      with("suite_v", R"({"": 1, "\u0061": 2, "a": 3})"),
-      with("suite_v", deep_300),
-      with("suite_v", deep_600),
-      with("suite_v", "[1, 2"),
-      with("suite_v", "{\"a\" : 1 , \"b\"\t:\n[ ] }", ""),
-      with("nj_started", "1", ", \"suite_x\": 1, \"suite_x\": 2"),
-      with("nj_started", "{}"),
-      with("nj_started", "[]"),
-      with("nj_started", "null"),
+      {with("suite_v", "true"), ""},
+      {with("suite_v", "tru"), "not JSON (syntax error at byte 36)"},
+      {with("suite_v", "nulll"), "not JSON (a comma or } expected at byte 37)"},
+      {with("suite_v", "False"), "not JSON (syntax error at byte 33)"},
+      {with("suite_v", R"({"a": 1, "b": {"a": 2}})"), ""},
+      {with("suite_v", R"({"a": 1, "a": 2})"), R"(field "suite_v.a": given twice)"},
+      {with("suite_v", R"([{"a": 1}, {"a": 2, "b": [{"c": 1, "c": 2}]}])"),
+       R"(field "suite_v[1].b[0].c": given twice)"},
+      {with("suite_v", R"({"": 1, "\u0061": 2, "a": 3})"), R"(field "suite_v.a": given twice)"},
+      {with("suite_v", deep_300), ""},
+      {with("suite_v", deep_600), "nested too deeply"},
+      {with("suite_v", "[1, 2"), "not JSON (a comma or ] expected at byte 49)"},
+      {with("suite_v", "{\"a\" : 1 , \"b\"\t:\n[ ] }", ""), ""},
+      {with("nj_started", "1", ", \"suite_x\": 1, \"suite_x\": 2"),
+       R"(field "suite_x": given twice)"},
+      {with("nj_started", "{}"), R"(field "nj_started": not a number)"},
+      {with("nj_started", "[]"), R"(field "nj_started": not a number)"},
+      {with("nj_started", "null"), R"(field "nj_started": not a number)"},
   };
-  for (const std::string& text : texts) {
-    SCOPED_TRACE(text.substr(0, 200));
-    EXPECT_EQ(outcome([&] { return record_from_json(text, "r.json"); }),
-              outcome([&] { return record_from_json_by_parser(text, "r.json"); }));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 200));
+    Record read;
+    std::string refusal;
+    try {
+      read = record_from_json(c.text, "r.json");
+    } catch (const RecordFileError& e) {
+      refusal = e.what();
+    }
+    if (!c.refusal.empty()) {
+      EXPECT_EQ(refusal, "record file \"r.json\": " + c.refusal);
+      continue;
+    }
+    ASSERT_EQ(refusal, "");
+    const Json meaning = Json::parse(c.text);
+    EXPECT_EQ(record_from_json(meaning.dump(), "dumped.json"), read);
+    Json carried = meaning;
+    for (const std::string& name : field_names) carried.erase(name);
+    EXPECT_EQ(carried_json(read), carried);
+    // What is read is written back as it was read.
+    EXPECT_EQ(record_from_json(record_to_json(read), "again.json"), read);
   }
-  // The record itself comes through whole, and the quick reading takes what the
-  // module writes, in every layout, without leaving it to the parser.
+  // The record itself comes through whole.
+  EXPECT_EQ(record_from_json(written, "r.json"), r);
   EXPECT_EQ(record_from_json(parsed.dump(), "r.json"), r);
-  EXPECT_TRUE(read_quickly_whole(written));
-  EXPECT_TRUE(read_quickly_whole(parsed.dump()));
-  EXPECT_TRUE(read_quickly_whole(record_to_json(filled())));
 }
 
 TEST(RecordPath, ComesFromTheEnvironmentWhenSet) {
