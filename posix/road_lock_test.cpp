@@ -195,7 +195,9 @@ TEST_F(RoadLockTest, AFolderThatCannotBeWrittenIsStillLocked) {
   std::ofstream(dir + "/KVA.JSN") << "{}";
   ::chmod((dir + "/KVA.JSN").c_str(), 0644);
   ::chmod(dir.c_str(), 0555);
-  const std::string client_lock = dir + "/KVA.LCK";
+  // No lock folder there, and none can be made.
+  const std::string client_lock = lock_file_for(dir + "/KVA.JSN");
+  lock = lock_file_for(dir + "/KVSRETRN.JSON");
   const int result = as_ordinary_user(dir, [&] {
     RoadLock mine("KVS_TEST_LOCK");
     if (!mine.take(client_lock, dir + "/KVA.JSN").empty() || !mine.held() || !mine.read_only())
@@ -219,10 +221,31 @@ TEST_F(RoadLockTest, AFolderThatCannotBeWrittenIsStillLocked) {
   EXPECT_EQ(result, 0);
 }
 
-TEST(LockFileFor, ReplacesTheClientFilesExtension) {
-  EXPECT_EQ(lock_file_for("KVDEMO01.JSN"), "KVDEMO01.LCK");
-  EXPECT_EQ(lock_file_for("sub/KVB.JSN"), "sub/KVB.LCK");
-  EXPECT_EQ(lock_file_for("KVSRETRN.JSON"), "KVSRETRN.JSON.LCK");
+// The lock folder is made with the first lock and, when a refused start abandons the
+// lock it made, goes again; a lock file of another road keeps it.
+TEST_F(RoadLockTest, TheLockFolderIsMadeWithTheLockAndGoesWithAnAbandonedOne) {
+  const std::string folder = dir + "/.kvslocks";
+  {
+    RoadLock mine("KVS_TEST_LOCK");
+    ASSERT_EQ(mine.take(lock_file_for(dir + "/KVA.JSN")), "");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+    EXPECT_TRUE(fs::exists(folder + "/KVA.LCK"));
+    mine.abandon();
+  }
+  EXPECT_FALSE(fs::exists(folder));
+  RoadLock kept("KVS_TEST_LOCK");
+  ASSERT_EQ(kept.take(lock_file_for(dir + "/KVB.JSN")), "");
+  RoadLock refused("KVS_TEST_LOCK_OTHER");
+  ASSERT_EQ(refused.take(lock_file_for(dir + "/KVA.JSN")), "");
+  refused.abandon();
+  EXPECT_TRUE(fs::exists(folder + "/KVB.LCK"));
+  EXPECT_FALSE(fs::exists(folder + "/KVA.LCK"));
+}
+
+TEST(LockFileFor, IsInTheLockFolderBesideTheFile) {
+  EXPECT_EQ(lock_file_for("KVDEMO01.JSN"), ".kvslocks/KVDEMO01.LCK");
+  EXPECT_EQ(lock_file_for("sub/KVB.JSN"), "sub/.kvslocks/KVB.LCK");
+  EXPECT_EQ(lock_file_for("/a/KVSRETRN.JSON"), "/a/.kvslocks/KVSRETRN.JSON.LCK");
 }
 
 }  // namespace

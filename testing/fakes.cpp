@@ -172,7 +172,10 @@ Files::RoadLockTaken FakeFiles::take_road_lock(RoadLockKind kind, std::string_vi
   }
   const std::string file(lock_file);
   const auto slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  // A lock file in the lock folder beside the clients: that folder's writability counts.
+  if (folder == ".kvslocks") folder = ".";
+  else if (folder.ends_with("/.kvslocks")) folder.resize(folder.size() - 10);
   drop_road_lock(kind, false);
   held = file;
   if (cannot_be_written(folder)) {

@@ -184,7 +184,8 @@ check "exit status" "0" "$(cat "$work/status")"
 check "Schedule B saved" "1" "$(grep -c '"XYZ STOCK' "$work/KVDEMO01.JSN")"
 wait_for "KVSMAIN: client data saved to KVDEMO01.JSN" || give_up
 check "locks free after the road" "free free" \
-  "$(free "$work/KVSRETRN.JSON.LCK") $(free "$work/KVDEMO01.LCK")"
+  "$(free "$work/.kvslocks/KVSRETRN.JSON.LCK") $(free "$work/.kvslocks/KVDEMO01.LCK")"
+check "no lock file among the clients" "0" "$(find "$work" -maxdepth 1 -name '*.LCK' | wc -l)"
 
 # 9. A new client from nothing: the information screen (the filing status names whole),
 # the Federal figures, and the first visit carrying them without a question.
@@ -245,7 +246,7 @@ wait_for "BASIC INFORMATION - MENU 1" || give_up
 kill -KILL "$(road_pid)"
 for _ in $(seq "$e2e_tenths"); do [ -e "$work/done" ] && break; sleep 0.1; done
 check "locks free after SIGKILL" "free free" \
-  "$(free "$work/KVSRETRN.JSON.LCK") $(free "$work/KVDEMO01.LCK")"
+  "$(free "$work/.kvslocks/KVSRETRN.JSON.LCK") $(free "$work/.kvslocks/KVDEMO01.LCK")"
 start KVDEMO01.JSN
 wait_for "Selection (1-8):" || give_up
 check "opened again after the kill" "Client file: KVDEMO01.JSN" "$(row 4)"
