@@ -31,6 +31,7 @@ constexpr std::string_view client_lines[] = {
     "6  Open a client of this folder",
     "7  Client information",
     "8  Federal figures",
+    "9  Save the client and stay",
 };
 constexpr int client_column = 44;
 // Choice 3 while there is no client: the menu is left with nothing to save.
@@ -149,6 +150,14 @@ class MainMenu {
           if (r_.client_code.empty()) throw ProgramExit{0, "no client was opened: nothing to save"};
           if (save()) return;
           break;
+        case '9':
+          // Saved to its file as 3 saves it, and the menu goes on with the same client.
+          if (r_.client_code.empty()) {
+            message_ = no_code_message;
+            break;
+          }
+          if (save()) message_ = "Client data saved to " + fit(client_file_of(r_), 50);
+          break;
         case '4':
         case '5':
           if (keep_changes()) program_.step([&] { new_client(key == '4'); });
@@ -200,7 +209,7 @@ class MainMenu {
     console.write("Client file: " + file);
     for (int i = 0; i < 5; ++i)
       write_row(console, 6 + i, i == 2 && r_.client_code.empty() ? quit_line : menu_lines[i]);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       console.locate(6 + i, client_column);
       console.write(client_lines[i]);
     }
@@ -222,7 +231,7 @@ class MainMenu {
     }
     message_.clear();
     use_highlight_colours(console, r_);
-    write_row(console, 20, "Selection (1-8): ");
+    write_row(console, 20, "Selection (1-9): ");
     use_normal_colours(console, r_);
   }
 

@@ -36,7 +36,7 @@ check "a second client's file" "1" "$(grep -c '"client_code": "OTHER1"' "$work/K
 
 # 1. One client saved and quit, then the other opened in the same folder.
 run first KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 keys 3
 wait_file "$work/first.status" || give_up
 check "first client saved" "0" "$(cat "$work/first.status")"
@@ -44,7 +44,7 @@ check "the record file is the saved client" "yes" \
   "$(cmp -s "$work/KVSRETRN.JSON" "$work/KVDEMO01.JSN" && echo yes)"
 tmux_ kill-server
 run second KVOTHER1.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "the other client opened" "Client file: KVOTHER1.JSN" "$(row 4)"
 keys 3
 wait_file "$work/second.status" || give_up
@@ -55,7 +55,7 @@ tmux_ kill-server
 # with the holder's process id and terminal, and ended without a question (every client
 # of the folder goes through the record file the first one holds).
 run holder KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 wait_file "$work/holder.pid" || give_up
 holder_pid=$(cat "$work/holder.pid")
 holder_tty=$(tmux_ display -p -t "$session:holder" '#{pane_tty}')
@@ -70,7 +70,7 @@ check "the holder goes on" "" "$(cat "$work/holder.status" 2>/dev/null)"
 kill -9 "$holder_pid"
 wait_file "$work/holder.status" || give_up
 run again KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "opened after the kill" "Client file: KVDEMO01.JSN" "$(row 4)"
 keys 3
 wait_file "$work/again.status" || give_up
