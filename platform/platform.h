@@ -153,6 +153,9 @@ struct FolderEntry {
   FileKind kind = FileKind::regular;
   std::uint64_t size = 0;  // of a regular file
   std::string modified;    // when it was last written, "YYYY-MM-DD HH:MM" local time
+  // Changes whenever the file does (its inode and status-change time, to the
+  // nanosecond): a copy kept of what the file held is still good while this is the same.
+  std::string stamp;
 };
 
 // Files in the current directory. Only regular files count; a name that holds a NUL
@@ -278,6 +281,8 @@ class Programs {
   virtual void keep(const Record& record) = 0;
   // The time of day on the local clock, as "HH:MM".
   virtual std::string time_of_day() const = 0;
+  // The date and time on the local clock, as "YYYY-MM-DD HH:MM".
+  virtual std::string date_and_time() const { return time_of_day(); }
   // The record file's path as a message shows it.
   virtual std::string record_file() const = 0;
   // Writes the record to a new rescue file, for when the record file cannot take it,

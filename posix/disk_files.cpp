@@ -70,6 +70,8 @@ std::vector<FolderEntry> DiskFiles::list(std::string_view folder, std::string_vi
     entry.kind = kind_of(info.st_mode);
     entry.size = entry.kind == FileKind::regular ? static_cast<std::uint64_t>(info.st_size) : 0;
     entry.modified = local_minute(info.st_mtime);
+    entry.stamp = std::to_string(info.st_ino) + "." + std::to_string(info.st_ctim.tv_sec) + "." +
+                  std::to_string(info.st_ctim.tv_nsec) + "." + std::to_string(info.st_size);
     entries.push_back(std::move(entry));
   }
   ::closedir(dir);

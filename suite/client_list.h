@@ -25,6 +25,15 @@ struct ClientEntry {
   std::string saved;      // when the file was last written: "YYYY-MM-DD HH:MM", local time
   bool unsaved = false;   // the record file holds work on it that is not in the file
   bool readable = true;   // false: the file is not a record file that can be used
+  // Where the return stands.
+  std::string computed;   // "yes": computed since its last change, "no": changed since, "" never
+  std::string printed;    // "YYYY-MM-DD HH:MM printer" or "... PDF forms.pdf", "" never
+  bool has_result = false;
+  double result = 0;      // the refund (above 0) or the balance due (below 0)
+  // What a search looks in: the code, the names and the taxpayer's id number's digits,
+  // in upper case, one a line.
+  std::string search;
+  std::string stamp;      // the file's stamp when it was read (FolderEntry::stamp)
 };
 
 // True when `held`, the record the record file holds, is work on the client saved as

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "client_index.h"
 #include "colours.h"
 #include "numbers.h"
 #include "print_pages.h"
@@ -371,6 +372,7 @@ class PrintControl {
                 "federal only, and no other form was asked for."});
         return;
       }
+      mark_printed(r_, p_.programs.date_and_time(), "printer " + spool_.printer());
       rows.insert(rows.begin(), {"The print run has ended.",
                                  with_name("Printer output: ", spool_.printer()), ""});
       rows.push_back(plural(pages, "page", "pages") + " in all");
@@ -401,6 +403,7 @@ class PrintControl {
       finish({with_name("The PDF file could not be written: ", run.pdf), "Why: " + pdf_cause(why)});
       return;
     }
+    mark_printed(r_, p_.programs.date_and_time(), "PDF " + run.pdf);
     int counted = 0;
     std::vector<std::string> rows = printed_forms(r_, false, counted);
     rows.insert(rows.begin(), {"The print run has ended.", with_name("PDF file: ", run.pdf), ""});

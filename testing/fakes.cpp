@@ -133,6 +133,10 @@ std::vector<FolderEntry> FakeFiles::list(std::string_view folder, std::string_vi
     entry.kind = kind(path);
     entry.size = entry.kind == FileKind::regular ? bytes_of(path).size() : 0;
     if (const auto it = modified_.find(path); it != modified_.end()) entry.modified = it->second;
+    // The bytes stand for the file's change: the same bytes, the same stamp.
+    if (entry.kind == FileKind::regular)
+      entry.stamp = std::to_string(std::hash<std::string>{}(bytes_of(path))) + "." +
+                    entry.modified;
     found[name] = std::move(entry);
   };
   for (const auto& [path, bytes] : files_) consider(path);

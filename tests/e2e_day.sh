@@ -231,7 +231,7 @@ wait_for "Selection (1-9):" || give_up
 # 10. The demo client again from the list: the new one saved first.
 keys 6
 wait_for "KVS TAX SUITE - OPEN A CLIENT" 1 || give_up
-check "demo client listed" "1" "$(row 5 | grep -c '^  KVDEMO01.JSN *DEMO01 *DEMO CLIENT - JOHN & MARY *NJ-1040')"
+check "demo client listed" "1" "$(row 5 | grep -c '^  DEMO01   DEMO CLIENT - JOHN & NJ-1040')"
 keys DEMO01 Enter
 wait_for "Changes to KVNEWONE.JSN not saved" || give_up
 keys s
