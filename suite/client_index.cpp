@@ -39,6 +39,7 @@ void put_field(std::string& out, std::string_view text) {
 }
 
 std::string field_text(std::string_view field) {
+  if (field.find('\\') == std::string_view::npos) return std::string(field);
   std::string text;
   text.reserve(field.size());
   for (std::size_t i = 0; i < field.size(); ++i) {
@@ -73,6 +74,9 @@ std::unordered_map<std::string, ClientEntry> parse_index(std::string_view text) 
       text[index_heading.size()] != '\n')
     return entries;
   text.remove_prefix(index_heading.size() + 1);
+  std::size_t lines = 0;
+  for (const char c : text) lines += c == '\n';
+  entries.reserve(lines);
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
     if (end == std::string_view::npos) break;  // a cut line: the rest is read from the files
@@ -125,6 +129,11 @@ std::uint64_t fnv(std::string_view bytes) {
     hash *= 1099511628211ull;
   }
   return hash;
+}
+
+std::string base_name_of(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 }  // namespace
@@ -207,9 +216,9 @@ std::vector<ClientEntry> indexed_clients(Files& files, const std::string& direct
   std::size_t kept = 0;
   bool changed = false;
   std::vector<ClientEntry> clients;
-  std::string text(index_heading);
-  text += '\n';
-  for (const FolderEntry& found : files.list(directory, "KV", ".JSN")) {
+  const std::vector<FolderEntry> listing = files.list(directory, "KV", ".JSN");
+  clients.reserve(listing.size());
+  for (const FolderEntry& found : listing) {
     const std::string& name = found.name;
     if (name.size() <= 6) continue;
     ClientEntry entry;
@@ -252,11 +261,16 @@ std::vector<ClientEntry> indexed_clients(Files& files, const std::string& direct
     }
     entry.file = in_folder(directory, name);
     entry.saved = found.modified;
-    // An entry whose file could not be read now is read again next time.
-    if (entry.readable || entry.name != "(this file cannot be read)") text += index_line(entry, name);
     clients.push_back(std::move(entry));
   }
   if ((changed || kept != indexed) && !files.cannot_be_written(directory.empty() ? "." : directory)) {
+    std::string text(index_heading);
+    text += '\n';
+    for (const ClientEntry& e : clients) {
+      if (e.stamp.empty()) continue;  // not a regular file: nothing was read
+      // An entry whose file could not be read now is read again next time.
+      if (e.readable || e.name != "(this file cannot be read)") text += index_line(e, base_name_of(e.file));
+    }
     try {
       files.write_atomically(index_path, text);
       u.index_written = true;
