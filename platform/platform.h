@@ -214,6 +214,18 @@ class Files {
   // road made it (a refused start leaves no file).
   virtual void drop_road_lock(RoadLockKind kind, bool remove_made) = 0;
 
+  // Moves the regular file `name` of `folder` ("" or "." the current one) into the
+  // subfolder `subfolder` of it (made when it is not there), or with `back` from that
+  // subfolder into `folder`: never through a link, never over a name that is there, so
+  // that nothing is ever lost. The client's lock is taken for the move, so a client
+  // that another road holds stays where it is. "" when it was moved, otherwise why not
+  // (one line).
+  virtual std::string move_client(std::string_view folder, std::string_view name,
+                                  std::string_view subfolder, bool back) {
+    (void)folder, (void)name, (void)subfolder, (void)back;
+    return "files cannot be moved here";
+  }
+
   // The whole client file `name` as read_all gives it, but never through a symbolic
   // link (failure 53 for a link, as for anything that is not a regular file).
   virtual std::string read_client(std::string_view name);

@@ -235,5 +235,55 @@ TEST_F(ListScreenTest, OneKeySortsAndTheColumnsSayWhereEachReturnStands) {
   EXPECT_EQ(last_line, "KVBROWN04.JSN: printed 2027-01-03 10:42 to printer /dev/lp0");
 }
 
+// F6 moves the lit client into ARCHIVE/ after a yes-or-no question (N keeps it), F7
+// shows the archived clients, F6 there brings one back; the client on hand and a client
+// another road holds stay where they are, and nothing is deleted.
+TEST(ClientArchive, AClientIsArchivedAndBroughtBack) {
+  FakePlatform fake;
+  for (const char* code : {"A", "B", "C"})
+    fake.files.add("KV" + std::string(code) + ".JSN", record_to_json(client(code, code, "X", "")));
+  fake.files.hold_lock(".kvslocks/KVC.LCK", "process 7 on /dev/pts/7");
+  Record on_hand = client("A", "A", "X", "");
+  set_client_file(on_hand, "KVA.JSN");
+  std::vector<ClientEntry> list = folder_clients(fake.files, ".", on_hand);
+  // A (on hand) is lit: refused. Down to B: N keeps it, Y moves it. Down to C: held.
+  for (int key : {key_f6, key_down, key_f6, int{'n'}, key_f6, int{'y'}}) fake.keyboard.press(key);
+  fake.keyboard.stop_at_end = true;
+  Platform p = fake.platform();
+  EXPECT_THROW(choose_client(p, on_hand, list, "."), KeysRanOut);
+  EXPECT_EQ(fake.files.moves, (std::vector<std::string>{"KVB.JSN -> ARCHIVE/KVB.JSN"}));
+  EXPECT_EQ(fake.console.line(23), "KVB.JSN is in ARCHIVE/ (F7 shows the archived clients)");
+  EXPECT_EQ(fake.console.line(22),
+            "F6 archives the one lit  F7 archived clients  Space marks  F8 prints the marked");
+  ASSERT_EQ(list.size(), 2u);
+  EXPECT_EQ(list[1].code, "C");
+  EXPECT_EQ(fake.console.bells(), 1);  // the client on hand
+
+  FakePlatform held;
+  held.files = fake.files;
+  for (int key : {key_down, key_f6, int{'y'}}) held.keyboard.press(key);
+  held.keyboard.stop_at_end = true;
+  Platform h = held.platform();
+  EXPECT_THROW(choose_client(h, on_hand, list, "."), KeysRanOut);
+  EXPECT_EQ(held.console.line(23), "KVC.JSN is not moved: it is open in process 7 on /dev/pts/7");
+  EXPECT_TRUE(held.files.moves.size() == 1u);
+
+  // The archived clients' page, and B brought back; Enter there opens nothing.
+  FakePlatform back;
+  back.files = fake.files;
+  back.files.set_kind("ARCHIVE", FileKind::folder);
+  for (int key : {key_f7, key_enter, key_f6, int{'y'}, key_escape}) back.keyboard.press(key);
+  back.keyboard.stop_at_end = true;
+  Platform b = back.platform();
+  EXPECT_THROW(choose_client(b, on_hand, list, "."), KeysRanOut);
+  EXPECT_EQ(back.files.moves.back(), "ARCHIVE/KVB.JSN -> KVB.JSN");
+  EXPECT_TRUE(back.files.exists("KVB.JSN"));
+  EXPECT_FALSE(back.files.exists("ARCHIVE/KVB.JSN"));
+  EXPECT_EQ(back.console.line(1), std::string(25, ' ') + "KVS TAX SUITE - OPEN A CLIENT");
+  ASSERT_EQ(list.size(), 3u);
+  EXPECT_EQ(back.console.line(5).substr(1, 3), " A ");
+  EXPECT_EQ(back.console.line(6).substr(0, 4), "  B ");
+}
+
 }  // namespace
 }  // namespace kvs::suite

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "client_index.h"
 #include "colours.h"
@@ -19,12 +20,19 @@ constexpr int first_row = 5;
 constexpr int page_row = 19;
 constexpr int question_row = 20;
 constexpr int keys_row = 21;
+constexpr int folder_keys_row = 22;
 constexpr int message_row = 23;
 constexpr int details_row = 24;
 
 std::string fitted(std::string text, std::size_t width) {
   text.resize(width, ' ');
   return text;
+}
+
+std::string in_folder(const std::string& directory, const std::string& name) {
+  return directory.empty() || directory == "." ? name
+         : directory.ends_with('/')          ? directory + name
+                                             : directory + "/" + name;
 }
 
 std::string base_name(const std::string& file) {
@@ -137,29 +145,29 @@ int row_of(const Record& current, const std::vector<ClientEntry>& clients,
 
 class ClientChooser {
  public:
-  ClientChooser(Platform& p, const Record& current, const std::vector<ClientEntry>& clients)
-      : p_(p), r_(current), clients_(clients) {
-    for (std::size_t i = 0; i < clients_.size(); ++i) {
-      all_.push_back(static_cast<int>(i));
-      any_unsaved_ = any_unsaved_ || clients_[i].unsaved;
-    }
-    sort_all();
-    view_ = all_;
-    selected_ = row_of(current, clients_, view_);
+  ClientChooser(Platform& p, const Record& current, std::vector<ClientEntry>& clients,
+                std::string directory, bool folder_keys)
+      : p_(p), r_(current), live_(clients), directory_(std::move(directory)),
+        folder_keys_(folder_keys) {
+    for (const ClientEntry& e : live_) any_unsaved_ = any_unsaved_ || e.unsaved;
+    rebuild();
+    selected_ = row_of(current, live_, view_);
   }
 
   int run() {
-    suite_frame(p_.console, r_, "KVS TAX SUITE - OPEN A CLIENT");
-    write_row(p_.console, header_row,
-              "  " + fitted("Code", 8) + " " + fitted("Name", name_width) + " " +
-                  fitted("Form", 9) + " Calc Printed   Refund/Due Saved");
-    write_row(p_.console, keys_row,
-              "Arrows, PgDn, PgUp move  Sort: F2 code F3 name F4 status F5 date  Esc");
-    draw_page();
+    draw_screen();
     for (;;) {
       ask();
       const int key = read_code();
-      if (key == key_escape) return -1;
+      if (key == key_escape) {
+        if (!archive_page_) return -1;
+        switch_page();  // Escape on the archived clients goes back to the clients
+        continue;
+      }
+      if (archive_page_) {
+        refuse("An archived client is brought back (F6) before it is opened");
+        continue;
+      }
       if (view_.empty()) {
         refuse("There is no client " + typed_ + " in this folder");
         // The question is asked again over the whole list.
@@ -172,8 +180,8 @@ class ClientChooser {
       // A code typed whole is that client, wherever the arrows are.
       std::vector<int> holding;
       if (!typed_.empty())
-        for (std::size_t i = 0; i < clients_.size(); ++i)
-          if (clients_[i].code == typed_) holding.push_back(static_cast<int>(i));
+        for (std::size_t i = 0; i < list().size(); ++i)
+          if (list()[i].code == typed_) holding.push_back(static_cast<int>(i));
       if (!holding.empty()) {
         chosen = holding.size() == 1 ? holding[0] : which_file(holding);
         if (chosen < 0) {  // the code is asked for again
@@ -183,8 +191,8 @@ class ClientChooser {
           continue;
         }
       }
-      if (!clients_[static_cast<std::size_t>(chosen)].readable) {
-        refuse("The file of " + clients_[static_cast<std::size_t>(chosen)].code + " cannot be read");
+      if (!list()[static_cast<std::size_t>(chosen)].readable) {
+        refuse("The file of " + list()[static_cast<std::size_t>(chosen)].code + " cannot be read");
         typed_.clear();
         narrow();
         draw_page();
@@ -195,17 +203,108 @@ class ClientChooser {
   }
 
  private:
+  void draw_screen() {
+    suite_frame(p_.console, r_,
+                archive_page_ ? "KVS TAX SUITE - ARCHIVED CLIENTS" : "KVS TAX SUITE - OPEN A CLIENT");
+    write_row(p_.console, header_row,
+              "  " + fitted("Code", 8) + " " + fitted("Name", name_width) + " " +
+                  fitted("Form", 9) + " Calc Printed   Refund/Due Saved");
+    write_row(p_.console, keys_row,
+              "Arrows, PgDn, PgUp move  Sort: F2 code F3 name F4 status F5 date  Esc");
+    if (folder_keys_)
+      write_row(p_.console, folder_keys_row,
+                archive_page_ ? "F6 brings the one lit back  F7 or Esc: the clients"
+                              : "F6 archives the one lit  F7 archived clients  Space marks  "
+                                "F8 prints the marked");
+    draw_page();
+  }
+
+  // The clients, or the archived ones (ARCHIVE/ of the folder, read when first shown).
+  void switch_page() {
+    archive_page_ = !archive_page_;
+    if (archive_page_ && !archived_loaded_) {
+      archived_loaded_ = true;
+      const std::string archive = in_folder(directory_, archive_folder_name);
+      // Only a folder of its own: a link under that name is never followed.
+      if (p_.files.kind(archive) == FileKind::folder) archived_ = indexed_clients(p_.files, archive);
+    }
+    typed_.clear();
+    rebuild();
+    selected_ = 0;
+    draw_screen();
+    ask();
+  }
+
+  // F6: the lit client into ARCHIVE/, or back from it, after a yes-or-no question. The
+  // client on hand stays where it is.
+  void move_lit() {
+    if (view_.empty()) {
+      refuse("There is no client lit");
+      return;
+    }
+    const int index = view_[static_cast<std::size_t>(selected_)];
+    const ClientEntry entry = list()[static_cast<std::size_t>(index)];
+    const std::string name = base_name(entry.file);
+    if (!archive_page_ && !r_.client_code.empty() && base_name(client_file_of(r_)) == name) {
+      refuse("The client on hand is not archived: open another client first");
+      return;
+    }
+    Console& c = p_.console;
+    write_row(c, message_row,
+              archive_page_ ? "Bring " + name + " back from " + archive_folder_name + "/? (Y/N) [N]: "
+                            : "Move " + name + " into " + archive_folder_name + "/? (Y/N) [N]: ");
+    const int key = ask_key(p_.keyboard, c, 'N', [](int k) { return k == 'Y' || k == 'N'; });
+    write_row(c, message_row, "");
+    if (key != 'Y') {
+      place_cursor();
+      return;
+    }
+    const std::string why = p_.files.move_client(directory_, name, archive_folder_name, archive_page_);
+    if (!why.empty()) {
+      refuse(name + " is not moved: " + why);
+      return;
+    }
+    ClientEntry moved = entry;
+    moved.unsaved = false;
+    marked_.erase(entry.file);
+    if (archive_page_) {
+      moved.file = in_folder(directory_, name);
+      live_.push_back(std::move(moved));
+    } else {
+      moved.file = in_folder(in_folder(directory_, archive_folder_name), name);
+      if (archived_loaded_) archived_.push_back(std::move(moved));
+    }
+    list().erase(list().begin() + index);
+    const int keep = selected_;
+    rebuild();
+    selected_ = std::min(keep, std::max(0, static_cast<int>(view_.size()) - 1));
+    draw_page();
+    write_row(c, message_row,
+              archive_page_ ? name + " is back among the clients"
+                            : name + " is in " + archive_folder_name + "/ (F7 shows the archived clients)");
+    place_cursor();
+  }
+
   int page() const { return selected_ / clients_per_page; }
   int pages() const {
     return std::max(1, (static_cast<int>(view_.size()) + clients_per_page - 1) / clients_per_page);
   }
   const ClientEntry& at(int n) const {
-    return clients_[static_cast<std::size_t>(view_[static_cast<std::size_t>(n)])];
+    return list()[static_cast<std::size_t>(view_[static_cast<std::size_t>(n)])];
+  }
+
+  // The list's order and the search anew, for the page shown.
+  void rebuild() {
+    all_.clear();
+    for (std::size_t i = 0; i < list().size(); ++i) all_.push_back(static_cast<int>(i));
+    sort_all();
+    view_.clear();
+    narrow();
   }
 
   void sort_all() {
     std::stable_sort(all_.begin(), all_.end(), [this](int a, int b) {
-      return before(clients_[static_cast<std::size_t>(a)], clients_[static_cast<std::size_t>(b)],
+      return before(list()[static_cast<std::size_t>(a)], list()[static_cast<std::size_t>(b)],
                     order_);
     });
   }
@@ -216,7 +315,7 @@ class ClientChooser {
     const int lit = view_.empty() ? -1 : view_[static_cast<std::size_t>(selected_)];
     view_.clear();
     for (const int i : all_)
-      if (found_in(clients_[static_cast<std::size_t>(i)], typed_)) view_.push_back(i);
+      if (found_in(list()[static_cast<std::size_t>(i)], typed_)) view_.push_back(i);
     selected_ = 0;
     for (std::size_t i = 0; i < view_.size(); ++i)
       if (view_[i] == lit) selected_ = static_cast<int>(i);
@@ -238,7 +337,7 @@ class ClientChooser {
     static constexpr const char* order_names[] = {"code", "name", "status", "date"};
     std::string status = "Page " + std::to_string(page() + 1) + " of " + std::to_string(pages());
     if (!typed_.empty())
-      status += ", " + std::to_string(view_.size()) + " of " + std::to_string(clients_.size()) +
+      status += ", " + std::to_string(view_.size()) + " of " + std::to_string(list().size()) +
                 " found";
     status += ", by " + std::string(order_names[static_cast<int>(order_)]);
     if (any_unsaved_) status += "    * the record file holds work on it not saved yet";
@@ -285,7 +384,7 @@ class ClientChooser {
     std::string question = "Client " + typed_ + " is in";
     for (std::size_t k = 0; k < holding.size(); ++k)
       question += (k == 0 ? " (" : ", (") + std::to_string(k + 1) + ") " +
-                  base_name(clients_[static_cast<std::size_t>(holding[k])].file);
+                  base_name(list()[static_cast<std::size_t>(holding[k])].file);
     question += ", Esc goes back: ";
     for (std::size_t i = 0; i < view_.size(); ++i)
       if (view_[i] == holding[0]) move_to(static_cast<int>(i));
@@ -333,6 +432,8 @@ class ClientChooser {
       if (key == key_down) { move_to(selected_ + 1); continue; }
       if (key == key_page_down) { move_to(selected_ + clients_per_page); continue; }
       if (key == key_page_up) { move_to(selected_ - clients_per_page); continue; }
+      if (folder_keys_ && key == key_f6) { move_lit(); continue; }
+      if (folder_keys_ && key == key_f7) { switch_page(); continue; }
       if (key >= key_f2 && key <= key_f5) {
         const int lit = view_.empty() ? -1 : view_[static_cast<std::size_t>(selected_)];
         order_ = static_cast<Order>(key - key_f2);
@@ -367,7 +468,15 @@ class ClientChooser {
   static inline const std::string question = "Find a client (code, name or id), Enter opens: ";
   Platform& p_;
   const Record& r_;
-  const std::vector<ClientEntry>& clients_;
+  std::vector<ClientEntry>& list() { return archive_page_ ? archived_ : live_; }
+  const std::vector<ClientEntry>& list() const { return archive_page_ ? archived_ : live_; }
+  std::vector<ClientEntry>& live_;
+  std::vector<ClientEntry> archived_;  // the clients of ARCHIVE/, read when first shown
+  bool archive_page_ = false;
+  bool archived_loaded_ = false;
+  std::string directory_;
+  bool folder_keys_;                   // the archive and the batch print are offered
+  std::set<std::string> marked_;       // the files marked for a batch print
   std::vector<int> all_;   // every client, in the list's order
   std::vector<int> view_;  // those the typed text finds
   Order order_ = Order::code;
@@ -416,7 +525,13 @@ std::vector<ClientEntry> folder_clients(const std::string& directory, const Reco
 int choose_client(Platform& platform, const Record& current,
                   const std::vector<ClientEntry>& clients) {
   if (clients.empty()) return -1;
-  return ClientChooser(platform, current, clients).run();
+  std::vector<ClientEntry> shown = clients;
+  return ClientChooser(platform, current, shown, ".", false).run();
+}
+
+int choose_client(Platform& platform, const Record& current, std::vector<ClientEntry>& clients,
+                  const std::string& directory) {
+  return ClientChooser(platform, current, clients, directory, true).run();
 }
 
 }  // namespace kvs::suite

@@ -59,5 +59,12 @@ inline constexpr int clients_per_page = 14;
 // asked again.
 int choose_client(Platform& platform, const Record& current,
                   const std::vector<ClientEntry>& clients);
+// The same for the clients of `directory`, with its folder keys: F6 moves the lit client
+// into the folder's ARCHIVE/ subfolder (or, on the archived clients' page, back) after a
+// yes-or-no question, F7 turns to the archived clients and back. `clients` follows
+// what was moved; the index is into it.
+inline constexpr const char* archive_folder_name = "ARCHIVE";
+int choose_client(Platform& platform, const Record& current, std::vector<ClientEntry>& clients,
+                  const std::string& directory);
 
 }  // namespace kvs::suite

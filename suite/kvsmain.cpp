@@ -460,14 +460,15 @@ class MainMenu {
   void open_from_list() {
     std::vector<ClientEntry> clients;
     program_.step([&] { clients = folder_clients(p_.files, directory_, r_); });
-    if (clients.empty()) {
+    // An empty folder still shows its archived clients, so that they can be brought back.
+    if (clients.empty() && p_.files.kind(path_of(archive_folder_name)) != FileKind::folder) {
       message_ = "There are no client files (KV....JSN) in this folder";
       return;
     }
     int chosen = -1;
     program_.step([&] {
       Place place(client_list_place);
-      chosen = choose_client(p_, r_, clients);
+      chosen = choose_client(p_, r_, clients, directory_);
     });
     if (chosen < 0) return;
     const ClientEntry& client = clients[static_cast<std::size_t>(chosen)];

@@ -191,6 +191,33 @@ Files::RoadLockTaken FakeFiles::take_road_lock(RoadLockKind kind, std::string_vi
   return taken;
 }
 
+std::string FakeFiles::move_client(std::string_view folder, std::string_view name,
+                                   std::string_view subfolder, bool back) {
+  const std::string under =
+      folder.empty() || folder == "." ? std::string() : std::string(folder) + "/";
+  std::string stem(name);
+  if (stem.ends_with(".JSN")) stem.resize(stem.size() - 4);
+  if (const auto it = others_.find(under + ".kvslocks/" + stem + ".LCK"); it != others_.end())
+    return "it is open in " + it->second;
+  const std::string live = under + std::string(name);
+  const std::string away = under + std::string(subfolder) + "/" + std::string(name);
+  const std::string& from = back ? away : live;
+  const std::string& to = back ? live : away;
+  if (kind(under + std::string(subfolder)) != FileKind::absent &&
+      kind(under + std::string(subfolder)) != FileKind::folder)
+    return std::string(subfolder) + " " + std::string(kind_text(kind(under + std::string(subfolder)))) +
+           ", not a folder";
+  const auto it = files_.find(from);
+  if (it == files_.end()) return std::string(name) + " is not there";
+  if (kind(to) != FileKind::absent)
+    return (back ? std::string() : std::string(subfolder) + "/") + std::string(name) +
+           " is there already: nothing is moved";
+  files_[to] = it->second;
+  files_.erase(from);
+  moves.push_back(from + " -> " + to);
+  return "";
+}
+
 void FakeFiles::drop_road_lock(RoadLockKind kind, bool remove_made) {
   std::string& held = kind == RoadLockKind::folder ? held_folder_ : held_client_;
   bool& made = kind == RoadLockKind::folder ? made_folder_ : made_client_;
