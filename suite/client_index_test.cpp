@@ -253,8 +253,7 @@ TEST(ClientArchive, AClientIsArchivedAndBroughtBack) {
   EXPECT_THROW(choose_client(p, on_hand, list, "."), KeysRanOut);
   EXPECT_EQ(fake.files.moves, (std::vector<std::string>{"KVB.JSN -> ARCHIVE/KVB.JSN"}));
   EXPECT_EQ(fake.console.line(23), "KVB.JSN is in ARCHIVE/ (F7 shows the archived clients)");
-  EXPECT_EQ(fake.console.line(22),
-            "F6 archives the one lit  F7 archived clients  Space marks  F8 prints the marked");
+  EXPECT_EQ(fake.console.line(22), "F6 archives the one lit  F7 the archived clients");
   ASSERT_EQ(list.size(), 2u);
   EXPECT_EQ(list[1].code, "C");
   EXPECT_EQ(fake.console.bells(), 1);  // the client on hand

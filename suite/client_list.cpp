@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
 
 #include "client_index.h"
 #include "colours.h"
@@ -85,8 +84,8 @@ std::string name_column(const ClientEntry& c) {
   return cut_front(file, 14) + ": " + c.name;
 }
 
-std::string list_line(const ClientEntry& c, bool marked) {
-  return std::string(c.unsaved ? "*" : " ") + (marked ? "+" : " ") + fitted(cut_front(c.code, 8), 8) +
+std::string list_line(const ClientEntry& c) {
+  return std::string(c.unsaved ? "* " : "  ") + fitted(cut_front(c.code, 8), 8) +
          " " + fitted(name_column(c), name_width) + " " + fitted(c.form, 9) + " " +
          fitted(c.computed, 4) + " " + fitted(printed_column(c.printed), 9) + " " +
          right(result_column(c), 10) + " " + (c.saved.size() > 5 ? c.saved.substr(5) : c.saved);
@@ -214,8 +213,7 @@ class ClientChooser {
     if (folder_keys_)
       write_row(p_.console, folder_keys_row,
                 archive_page_ ? "F6 brings the one lit back  F7 or Esc: the clients"
-                              : "F6 archives the one lit  F7 archived clients  Space marks  "
-                                "F8 prints the marked");
+                              : "F6 archives the one lit  F7 the archived clients");
     draw_page();
   }
 
@@ -266,7 +264,6 @@ class ClientChooser {
     }
     ClientEntry moved = entry;
     moved.unsaved = false;
-    marked_.erase(entry.file);
     if (archive_page_) {
       moved.file = in_folder(directory_, name);
       live_.push_back(std::move(moved));
@@ -331,7 +328,7 @@ class ClientChooser {
         continue;
       }
       if (n == selected_) use_highlight_colours(c, r_);
-      write_row(c, first_row + i, list_line(at(n), false));
+      write_row(c, first_row + i, list_line(at(n)));
       use_normal_colours(c, r_);
     }
     static constexpr const char* order_names[] = {"code", "name", "status", "date"};
@@ -475,8 +472,7 @@ class ClientChooser {
   bool archive_page_ = false;
   bool archived_loaded_ = false;
   std::string directory_;
-  bool folder_keys_;                   // the archive and the batch print are offered
-  std::set<std::string> marked_;       // the files marked for a batch print
+  bool folder_keys_;                   // the archive is offered
   std::vector<int> all_;   // every client, in the list's order
   std::vector<int> view_;  // those the typed text finds
   Order order_ = Order::code;
