@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "client_index.h"
 #include "colours.h"
@@ -84,8 +85,8 @@ std::string name_column(const ClientEntry& c) {
   return cut_front(file, 14) + ": " + c.name;
 }
 
-std::string list_line(const ClientEntry& c) {
-  return std::string(c.unsaved ? "* " : "  ") + fitted(cut_front(c.code, 8), 8) +
+std::string list_line(const ClientEntry& c, bool marked) {
+  return std::string(c.unsaved ? "*" : " ") + (marked ? "+" : " ") + fitted(cut_front(c.code, 8), 8) +
          " " + fitted(name_column(c), name_width) + " " + fitted(c.form, 9) + " " +
          fitted(c.computed, 4) + " " + fitted(printed_column(c.printed), 9) + " " +
          right(result_column(c), 10) + " " + (c.saved.size() > 5 ? c.saved.substr(5) : c.saved);
@@ -145,9 +146,9 @@ int row_of(const Record& current, const std::vector<ClientEntry>& clients,
 class ClientChooser {
  public:
   ClientChooser(Platform& p, const Record& current, std::vector<ClientEntry>& clients,
-                std::string directory, bool folder_keys)
+                std::string directory, bool folder_keys, std::vector<std::string>* batch = nullptr)
       : p_(p), r_(current), live_(clients), directory_(std::move(directory)),
-        folder_keys_(folder_keys) {
+        folder_keys_(folder_keys), batch_(batch) {
     for (const ClientEntry& e : live_) any_unsaved_ = any_unsaved_ || e.unsaved;
     rebuild();
     selected_ = row_of(current, live_, view_);
@@ -158,6 +159,14 @@ class ClientChooser {
     for (;;) {
       ask();
       const int key = read_code();
+      if (key == key_f8) {
+        // The marked clients, in the list's order, for the batch print.
+        for (const int i : all_) {
+          const ClientEntry& e = live_[static_cast<std::size_t>(i)];
+          if (marked_.count(e.file)) batch_->push_back(e.file);
+        }
+        return batch_print_chosen;
+      }
       if (key == key_escape) {
         if (!archive_page_) return -1;
         switch_page();  // Escape on the archived clients goes back to the clients
@@ -213,7 +222,9 @@ class ClientChooser {
     if (folder_keys_)
       write_row(p_.console, folder_keys_row,
                 archive_page_ ? "F6 brings the one lit back  F7 or Esc: the clients"
-                              : "F6 archives the one lit  F7 the archived clients");
+                              : batch_ ? "F6 archives the one lit  F7 archived clients  Space marks  "
+                                         "F8 prints the marked"
+                                       : "F6 archives the one lit  F7 the archived clients");
     draw_page();
   }
 
@@ -328,7 +339,7 @@ class ClientChooser {
         continue;
       }
       if (n == selected_) use_highlight_colours(c, r_);
-      write_row(c, first_row + i, list_line(at(n)));
+      write_row(c, first_row + i, list_line(at(n), !archive_page_ && marked_.count(at(n).file) != 0));
       use_normal_colours(c, r_);
     }
     static constexpr const char* order_names[] = {"code", "name", "status", "date"};
@@ -337,6 +348,7 @@ class ClientChooser {
       status += ", " + std::to_string(view_.size()) + " of " + std::to_string(list().size()) +
                 " found";
     status += ", by " + std::string(order_names[static_cast<int>(order_)]);
+    if (!marked_.empty()) status += ", " + std::to_string(marked_.size()) + " marked (+)";
     if (any_unsaved_) status += "    * the record file holds work on it not saved yet";
     write_row(c, page_row, status);
     // What the lit row's short columns leave out: where it was printed.
@@ -430,6 +442,23 @@ class ClientChooser {
       if (key == key_page_down) { move_to(selected_ + clients_per_page); continue; }
       if (key == key_page_up) { move_to(selected_ - clients_per_page); continue; }
       if (folder_keys_ && key == key_f6) { move_lit(); continue; }
+      if (folder_keys_ && batch_ && !archive_page_ && key == ' ' && !view_.empty()) {
+        // Space marks the lit client for a batch print (or takes the mark off) and
+        // moves on to the next.
+        const std::string& file = at(selected_).file;
+        if (!marked_.erase(file)) marked_.insert(file);
+        if (selected_ + 1 < static_cast<int>(view_.size())) ++selected_;
+        draw_page();
+        continue;
+      }
+      if (folder_keys_ && batch_ && !archive_page_ && key == key_f8) {
+        if (marked_.empty()) {
+          refuse("Mark the clients to print with Space first");
+          continue;
+        }
+        write_row(p_.console, message_row, "");
+        return key;
+      }
       if (folder_keys_ && key == key_f7) { switch_page(); continue; }
       if (key >= key_f2 && key <= key_f5) {
         const int lit = view_.empty() ? -1 : view_[static_cast<std::size_t>(selected_)];
@@ -472,7 +501,9 @@ class ClientChooser {
   bool archive_page_ = false;
   bool archived_loaded_ = false;
   std::string directory_;
-  bool folder_keys_;                   // the archive is offered
+  bool folder_keys_;                   // the archive and the batch print are offered
+  std::set<std::string> marked_;       // the files marked for a batch print (Space)
+  std::vector<std::string>* batch_;    // where F8 leaves them
   std::vector<int> all_;   // every client, in the list's order
   std::vector<int> view_;  // those the typed text finds
   Order order_ = Order::code;
@@ -526,8 +557,8 @@ int choose_client(Platform& platform, const Record& current,
 }
 
 int choose_client(Platform& platform, const Record& current, std::vector<ClientEntry>& clients,
-                  const std::string& directory) {
-  return ClientChooser(platform, current, clients, directory, true).run();
+                  const std::string& directory, std::vector<std::string>* batch) {
+  return ClientChooser(platform, current, clients, directory, true, batch).run();
 }
 
 }  // namespace kvs::suite

@@ -63,8 +63,11 @@ int choose_client(Platform& platform, const Record& current,
 // into the folder's ARCHIVE/ subfolder (or, on the archived clients' page, back) after a
 // yes-or-no question, F7 turns to the archived clients and back. `clients` follows
 // what was moved; the index is into it.
+// With `batch`, Space marks clients and F8 leaves the marked files there and returns
+// batch_print_chosen.
 inline constexpr const char* archive_folder_name = "ARCHIVE";
+inline constexpr int batch_print_chosen = -2;
 int choose_client(Platform& platform, const Record& current, std::vector<ClientEntry>& clients,
-                  const std::string& directory);
+                  const std::string& directory, std::vector<std::string>* batch = nullptr);
 
 }  // namespace kvs::suite

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "batch_print.h"
 #include "client_files.h"
 #include "client_info.h"
 #include "client_list.h"
@@ -119,6 +120,8 @@ class MainMenu {
                  }) {}
 
   void run() {
+    // A batch print that did not come to its end (a killed road) is not resumed.
+    if (batch_of(r_)) set_batch(r_, std::nullopt);
     if (r_.client_code.empty()) program_.step([&] { new_client(false); });
     for (;;) {
       program_.step([&] { draw(); });
@@ -455,6 +458,55 @@ class MainMenu {
     write_record_file(15);
   }
 
+  // The clients marked in the list, printed one after the other by the print control,
+  // each with its own settings, to the printer or to a PDF file each in a folder asked
+  // for once. The client on hand is saved or dropped first, and comes back after.
+  void print_batch(const std::vector<std::string>& files) {
+    program_.step([&] { draw(); });
+    if (!keep_changes()) return;
+    Console& console = p_.console;
+    int key = 0;
+    program_.step([&] {
+      Place place(client_list_place);
+      write_row(console, 14, "");
+      write_row(console, 21,
+                "Print " + std::to_string(files.size()) +
+                    " clients to (P)rinter or (D) a PDF file each, Esc goes back [D]: ");
+      key = ask_key(p_.keyboard, console, 'D', [](int k) { return k == 'P' || k == 'D'; });
+    });
+    write_row(console, 21, "");
+    if (key == 0) return;
+    BatchPrint batch;
+    batch.folder = directory_.empty() ? "." : directory_;
+    batch.home = r_.client_code.empty() ? "" : client_file_of(r_);
+    if (key == 'D') {
+      std::string folder;
+      program_.step([&] {
+        Place place(client_list_place);
+        write_row(console, 21, "Folder for the PDF files (Enter: this folder): ");
+        folder = read_line(p_.keyboard, console, 60);
+      });
+      write_row(console, 21, "");
+      if (folder.empty()) folder = batch.folder;
+      if (p_.files.kind(folder) != FileKind::folder) {
+        message_ = fit(folder, 40) + " is not a folder: nothing printed";
+        return;
+      }
+      batch.to_pdf = true;
+      batch.pdf_folder = folder;
+    }
+    for (const std::string& file : files) {
+      const std::string name = base_name(file);
+      if (name.find('\n') != std::string::npos) continue;  // a name the batch cannot carry
+      batch.todo.push_back(name);
+    }
+    set_batch(r_, batch);
+    r_.print_status = 0;
+    r_.copy_pass = 0;
+    program_.hand_over("KVSOUT", true);
+    set_batch(r_, std::nullopt);  // the print control is not there: nothing was printed
+  }
+
   // Another client of the folder, chosen from the list, takes this one's place once
   // this one's changes are saved or dropped.
   void open_from_list() {
@@ -466,10 +518,12 @@ class MainMenu {
       return;
     }
     int chosen = -1;
+    std::vector<std::string> batch;
     program_.step([&] {
       Place place(client_list_place);
-      chosen = choose_client(p_, r_, clients, directory_);
+      chosen = choose_client(p_, r_, clients, directory_, &batch);
     });
+    if (chosen == batch_print_chosen) return print_batch(batch);
     if (chosen < 0) return;
     const ClientEntry& client = clients[static_cast<std::size_t>(chosen)];
     if (!r_.client_code.empty() && std::filesystem::path(path(r_)).lexically_normal() ==
