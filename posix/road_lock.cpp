@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +39,29 @@ int handed_down(const std::string& carrier, const std::string& path, const std::
       same_file(fd, guarded, true))
     return fd;
   return -1;
+}
+
+// The lock of this kind that an earlier program of the road handed down, now that this
+// road takes another: its descriptor is closed, so that the lock is let go. Only a
+// regular file in a lock folder is taken for it (the number comes from the
+// environment).
+void let_go_of_handed_down(const std::string& carrier, int taken) {
+  const char* text = std::getenv(carrier.c_str());
+  if (!text || !*text) return;
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (*end != '\0' || number <= 2 || number > 1 << 20 || number == taken) return;
+  const int fd = static_cast<int>(number);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[4096];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0) return;
+  const std::string where(target, static_cast<std::size_t>(n));
+  if (where.find(std::string("/") + lock_folder_name + "/") == std::string::npos) return;
+  ::close(fd);
 }
 
 // The holder's text as the lock file holds it, every byte that is not printable ASCII
@@ -238,6 +262,7 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
     refuse(path, std::string("cannot be locked (") + std::strerror(lock_err) + ")");
   }
   release();
+  let_go_of_handed_down(carrier_, fd);
   fd_ = fd;
   path_ = path;
   made_ = made;

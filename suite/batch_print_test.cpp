@@ -90,10 +90,10 @@ TEST_F(BatchPrintTest, EachClientToAPdfFileOfItsOwn) {
   EXPECT_EQ(spool.pdfs[1].bytes, "FORM D\r\n\f");
   const FakeConsole& c = fake.console;
   EXPECT_EQ(c.line(4), "     The batch print has ended:");
-  EXPECT_EQ(c.line(6), "     KVA.JSN        Form NJ-1040: 1 page to out/KVA.pdf");
+  EXPECT_EQ(c.line(6), "     KVA.JSN        NJ-1040: 1 page to out/KVA.pdf");
   EXPECT_EQ(c.line(7), "     KVB.JSN        not printed: the return is not computed yet");
   EXPECT_EQ(c.line(8), "     KVC.JSN        not printed: it is open in process 7 on /dev/pts/7");
-  EXPECT_EQ(c.line(9), "     KVD.JSN        Form NJ-1040: 1 page to out/KVD.pdf");
+  EXPECT_EQ(c.line(9), "     KVD.JSN        NJ-1040: 1 page to out/KVD.pdf");
   EXPECT_EQ(c.line(10).substr(0, 38), "     KVX.JSN        not printed: the f");
   // Only the printed status is new in the printed clients' files.
   for (const char* code : {"A", "D"}) {
@@ -122,7 +122,7 @@ TEST_F(BatchPrintTest, ToThePrinterAndStoppedWithF1BetweenClients) {
   const Record back = road(with_batch(b));
   EXPECT_EQ(printed, (std::vector<std::string>{"D"}));
   EXPECT_TRUE(spool.pdfs.empty());
-  EXPECT_EQ(fake.console.line(6), "     KVD.JSN        Form NJ-1040: 2 pages to KVSPRINT.PRN");
+  EXPECT_EQ(fake.console.line(6), "     KVD.JSN        NJ-1040: 2 pages to KVSPRINT.PRN");
   EXPECT_EQ(fake.console.line(7), "     KVA.JSN        not printed: the batch was stopped (F1)");
   EXPECT_EQ(carried_text(record_from_json(fake.files.bytes_of("KVD.JSN"), "D"), "suite_printed"),
             "2027-01-03 10:42 printer KVSPRINT.PRN");

@@ -485,10 +485,13 @@ class PrintControl {
       where = "printer " + spool_.printer();
       what = plural(pages, "page", "pages") + " to " + spool_.printer();
     }
-    std::string forms;
+    std::string forms;  // short names, so that the PDF file's name fits the row
+    static constexpr const char* short_names[] = {"", "NJ-ABC", "vouchers"};
     for (int form = 0; form < form_count; ++form)
       if (count_of(r_, first_form_slot + form) > 0)
-        forms += (forms.empty() ? "" : ", ") + form_name(r_, form);
+        forms += (forms.empty() ? "" : ", ") +
+                 std::string(form == 0 ? (r_.nj_form_code == 2 ? "NJ-1040NR" : "NJ-1040")
+                                       : short_names[form]);
     what = forms + ": " + what;
     try {
       Record saved = record_from_json(p_.files.read_client(client_path(file)), file);
