@@ -553,10 +553,13 @@ class PrintControl {
       }
       batch_.now = file;
       if (batch_.to_pdf) {
+        // Named after the client's file (KVA.JSN: KVA.pdf), so that two files that hold
+        // one code never write one PDF file.
+        const std::string stem = file.ends_with(".JSN") ? file.substr(0, file.size() - 4) : file;
         const std::string pdf =
             (batch_.pdf_folder.empty() || batch_.pdf_folder == "." ? std::string()
                                                                    : batch_.pdf_folder + "/") +
-            "KV" + client.client_code + ".pdf";
+            stem + ".pdf";
         held_ = {spool_.new_holding_file(), pdf};
         if (held_.file.empty()) {
           held_ = {};
