@@ -65,13 +65,14 @@ Record held_client() {
 void list_and_type(const std::string& keys) {
   DiskFiles disk;
   const Record held = held_client();
-  const std::vector<ClientEntry> clients = folder_clients(disk, folder(), held);
+  std::vector<ClientEntry> clients = folder_clients(disk, folder(), held);
   FakePlatform fake;
   fake.keyboard.type(keys);
   fake.keyboard.stop_at_end = true;
   Platform p = fake.platform();
+  std::vector<std::string> batch;
   try {
-    choose_client(p, held, clients);
+    choose_client(p, held, clients, folder(), &batch);  // as the main menu shows it
   } catch (const KeysRanOut&) {
   }
   benchmark::DoNotOptimize(fake.console.line(5));
@@ -108,7 +109,8 @@ BENCHMARK(BM_FirstDrawWithoutTheIndex)->Unit(benchmark::kMillisecond)->Iteration
 void BM_SearchKey(benchmark::State& state) {
   DiskFiles disk;
   const Record held = held_client();
-  const std::vector<ClientEntry> clients = folder_clients(disk, folder(), held);
+  std::vector<ClientEntry> clients = folder_clients(disk, folder(), held);
+  std::vector<std::string> batch;
   const std::string typed = "SMITH12";  // each key narrows the 10,000 further
   for (auto _ : state) {
     state.PauseTiming();
@@ -118,7 +120,7 @@ void BM_SearchKey(benchmark::State& state) {
     Platform p = fake.platform();
     state.ResumeTiming();
     try {
-      choose_client(p, held, clients);
+      choose_client(p, held, clients, folder(), &batch);
     } catch (const KeysRanOut&) {
     }
   }
@@ -131,7 +133,8 @@ BENCHMARK(BM_SearchKey)->Unit(benchmark::kMillisecond);
 void BM_Draw(benchmark::State& state) {
   DiskFiles disk;
   const Record held = held_client();
-  const std::vector<ClientEntry> clients = folder_clients(disk, folder(), held);
+  std::vector<ClientEntry> clients = folder_clients(disk, folder(), held);
+  std::vector<std::string> batch;
   for (auto _ : state) {
     state.PauseTiming();
     FakePlatform fake;
@@ -139,7 +142,7 @@ void BM_Draw(benchmark::State& state) {
     Platform p = fake.platform();
     state.ResumeTiming();
     try {
-      choose_client(p, held, clients);
+      choose_client(p, held, clients, folder(), &batch);
     } catch (const KeysRanOut&) {
     }
   }

@@ -67,9 +67,11 @@ std::string index_line(const ClientEntry& e, const std::string& name) {
   return line;
 }
 
-// The entries of an index's text by file name; none when the text is no index.
-std::unordered_map<std::string, ClientEntry> parse_index(std::string_view text) {
-  std::unordered_map<std::string, ClientEntry> entries;
+// The entries of an index's text, with their files' names, in its order; none when the
+// text is no index.
+using Indexed = std::vector<std::pair<std::string, ClientEntry>>;
+Indexed parse_index(std::string_view text) {
+  Indexed entries;
   if (!text.starts_with(index_heading) || text.size() <= index_heading.size() ||
       text[index_heading.size()] != '\n')
     return entries;
@@ -108,7 +110,7 @@ std::unordered_map<std::string, ClientEntry> parse_index(std::string_view text) 
     }
     e.readable = f[10] == "1";
     e.search = field_text(f[11]);
-    entries.emplace(field_text(f[0]), std::move(e));
+    entries.emplace_back(field_text(f[0]), std::move(e));
   }
   return entries;
 }
@@ -206,13 +208,27 @@ std::vector<ClientEntry> indexed_clients(Files& files, const std::string& direct
   IndexUse counted;
   IndexUse& u = use ? *use : counted;
   const std::string index_path = in_folder(directory, index_file_name);
-  std::unordered_map<std::string, ClientEntry> index;
+  Indexed index;
   try {
     index = parse_index(files.read_client(index_path));
   } catch (const Failure&) {
     // No index yet, or one that cannot be used: every file is read.
   }
   const std::size_t indexed = index.size();
+  // The index is written in the order the folder lists its files, which a folder keeps
+  // while nothing changes: the entry at the same place is looked at first, and only
+  // when it is another file's are the entries looked up by name.
+  std::unordered_map<std::string_view, std::size_t> by_name;
+  std::size_t place = 0;
+  const auto entry_for = [&](const std::string& name) -> ClientEntry* {
+    if (place < index.size() && index[place].first == name) return &index[place++].second;
+    if (by_name.empty())
+      for (std::size_t i = 0; i < index.size(); ++i) by_name.emplace(index[i].first, i);
+    const auto it = by_name.find(name);
+    if (it == by_name.end()) return nullptr;
+    place = it->second + 1;
+    return &index[it->second].second;
+  };
   std::size_t kept = 0;
   bool changed = false;
   std::vector<ClientEntry> clients;
@@ -237,9 +253,10 @@ std::vector<ClientEntry> indexed_clients(Files& files, const std::string& direct
       clients.push_back(std::move(entry));
       continue;
     }
-    if (const auto it = index.find(name);
-        it != index.end() && !found.stamp.empty() && it->second.stamp == found.stamp) {
-      entry = std::move(it->second);
+    if (ClientEntry* known = entry_for(name);
+        known && !found.stamp.empty() && known->stamp == found.stamp) {
+      entry = std::move(*known);
+      known->stamp.clear();  // taken: a second file of that name (none) would be read
       ++kept;
     } else {
       changed = true;

@@ -537,11 +537,18 @@ std::vector<ClientEntry> folder_clients(Files& files, const std::string& directo
     } catch (const Failure&) {
     }
   }
-  std::sort(clients.begin(), clients.end(),
-            [](const ClientEntry& a, const ClientEntry& b) {
-              return a.code != b.code ? a.code < b.code : a.file < b.file;
-            });
-  return clients;
+  // In the order of the codes: the order found, then each entry moved once.
+  std::vector<std::size_t> order(clients.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::sort(order.begin(), order.end(), [&clients](std::size_t x, std::size_t y) {
+    const ClientEntry& a = clients[x];
+    const ClientEntry& b = clients[y];
+    return a.code != b.code ? a.code < b.code : a.file < b.file;
+  });
+  std::vector<ClientEntry> sorted;
+  sorted.reserve(clients.size());
+  for (const std::size_t i : order) sorted.push_back(std::move(clients[i]));
+  return sorted;
 }
 
 std::vector<ClientEntry> folder_clients(const std::string& directory, const Record& held) {
