@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -240,6 +242,30 @@ TEST_F(RoadLockTest, TheLockFolderIsMadeWithTheLockAndGoesWithAnAbandonedOne) {
   refused.abandon();
   EXPECT_TRUE(fs::exists(folder + "/KVB.LCK"));
   EXPECT_FALSE(fs::exists(folder + "/KVA.LCK"));
+}
+
+// A later program of the road that takes another client's lock lets go of the one an
+// earlier program handed down (its descriptor came through exec), so no window is kept
+// from the client the road has left.
+TEST_F(RoadLockTest, TakingAnotherClientLetsGoOfTheHandedDownLock) {
+  const pid_t road = ::fork();
+  ASSERT_GE(road, 0);
+  if (road == 0) {
+    // What an earlier program of the road leaves: the lock held on a descriptor that
+    // went through exec, its number in the carrier.
+    fs::create_directory(dir + "/.kvslocks");
+    const int fd = ::open(lock_file_for(dir + "/KVA.JSN").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(3);
+    ::setenv("KVS_TEST_LOCK", std::to_string(fd).c_str(), 1);
+    RoadLock later("KVS_TEST_LOCK");
+    if (!later.take(lock_file_for(dir + "/KVB.JSN")).empty()) ::_exit(4);
+    RoadLock other("KVS_TEST_LOCK_OTHER");
+    ::_exit(other.take(lock_file_for(dir + "/KVA.JSN")).empty() ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(road, &status, 0), road);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(LockFileFor, IsInTheLockFolderBesideTheFile) {

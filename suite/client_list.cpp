@@ -349,7 +349,9 @@ class ClientChooser {
                 " found";
     status += ", by " + std::string(order_names[static_cast<int>(order_)]);
     if (!marked_.empty()) status += ", " + std::to_string(marked_.size()) + " marked (+)";
-    if (any_unsaved_) status += "    * the record file holds work on it not saved yet";
+    if (any_unsaved_)
+      status += status.size() <= 24 ? "    * the record file holds work on it not saved yet"
+                                    : "    * work not saved yet";
     write_row(c, page_row, status);
     // What the lit row's short columns leave out: where it was printed.
     write_row(c, details_row, view_.empty() ? std::string() : details(at(selected_)));
