@@ -129,6 +129,19 @@ TEST_F(BatchPrintTest, ToThePrinterAndStoppedWithF1BetweenClients) {
   EXPECT_EQ(back.client_code, "A");
 }
 
+// A printer that is a PDF file would keep only the last client: nothing is printed.
+TEST_F(BatchPrintTest, APrinterThatIsAPdfFileTakesNoBatch) {
+  spool.printer_name = "forms.pdf";
+  BatchPrint b;
+  b.home = "KVA.JSN";
+  b.todo = {"KVA.JSN"};
+  fake.keyboard.type("x");
+  road(with_batch(b));
+  EXPECT_TRUE(printed.empty());
+  EXPECT_EQ(fake.console.line(6),
+            "     KVA.JSN        not printed: the printer is a PDF file (use D, a PDF each)");
+}
+
 // In the list, Space marks clients and F8 asks where to print them: the print control
 // starts with the batch, the client on hand saved first.
 TEST_F(BatchPrintTest, MarkedInTheListThenPrinted) {

@@ -521,6 +521,12 @@ class PrintControl {
       }
       const std::string file = batch_.todo.front();
       batch_.todo.erase(batch_.todo.begin());
+      // One PDF file named as the printer would take every client's pages in turn, each
+      // over the last: such a batch goes to a PDF file each.
+      if (!batch_.to_pdf && ends_with(spool_.printer(), ".pdf")) {
+        done(file, "not printed: the printer is a PDF file (use D, a PDF each)");
+        continue;
+      }
       const std::string path = client_path(file);
       // The client is this road's while it prints: not one another window has open.
       const Files::RoadLockTaken lock =
