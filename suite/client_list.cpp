@@ -462,12 +462,10 @@ class ClientChooser {
         return key;
       }
       if (folder_keys_ && key == key_f7) { switch_page(); continue; }
-      if (key >= key_f2 && key <= key_f5) {
-        const int lit = view_.empty() ? -1 : view_[static_cast<std::size_t>(selected_)];
+      if (key >= key_f2 && key <= key_f5) {  // the lit client stays lit in the new order
         order_ = static_cast<Order>(key - key_f2);
         sort_all();
         narrow();
-        (void)lit;
         draw_page();
         continue;
       }

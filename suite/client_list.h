@@ -1,7 +1,8 @@
 // KVSMAIN's list of the folder's clients: every client file (KV*.JSN) with its code,
-// name, form and when it was last saved, marked where the record file holds work on
-// that client that never reached its file. A client is chosen by typing its code or by
-// moving to it.
+// name, form, where its return stands (computed since its last change, printed, the
+// refund or the balance due) and when it was last saved, marked where the record file
+// holds work on that client that never reached its file. Typing narrows the list to
+// the clients it finds; a client is chosen by its code or by moving to it.
 #pragma once
 
 #include <string>
@@ -52,11 +53,13 @@ std::vector<ClientEntry> folder_clients(const std::string& directory, const Reco
 inline constexpr int clients_per_page = 14;
 
 // Shows the list (with `current`, the client on hand, in the frame) until one is
-// chosen: its index, or -1 for Escape. The client on hand is lit first. Typing a code
-// and Enter chooses that client (which file, when more than one holds it); Enter alone
-// the one the arrows have moved to; PgDn and PgUp turn the pages. A code
-// that is not in the list, or a file that cannot be read, is refused and the question
-// asked again.
+// chosen: its index, or -1 for Escape. The client on hand is lit first. Letters and
+// digits narrow the list to the clients whose code, names or id number hold them
+// (Backspace and Escape widen it again); Enter chooses the client whose whole code was
+// typed (which file, when more than one holds it), else the one lit; the arrows move,
+// PgDn and PgUp turn the pages, F2 to F5 order the list by code, name, status and date.
+// A code that is not in the list, or a file that cannot be read, is refused and the
+// question asked again.
 int choose_client(Platform& platform, const Record& current,
                   const std::vector<ClientEntry>& clients);
 // The same for the clients of `directory`, with its folder keys: F6 moves the lit client
