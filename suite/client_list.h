@@ -42,8 +42,10 @@ struct ClientEntry {
 // holds none of it).
 bool holds_unsaved_work(const Record& held, const Record& saved, const std::string& file);
 
-// The client files of `directory`, in the order of their codes, as `files` lists and
-// reads them. `held` is what the record file holds.
+// The client files of `directory`, in the order of their codes, as `files` lists them
+// and the folder's index gives them (client_index.h: only the files changed since the
+// index was written are read). `held` is what the record file holds: only the file it
+// names is read for the mark of work not saved yet.
 std::vector<ClientEntry> folder_clients(Files& files, const std::string& directory,
                                         const Record& held);
 // The same on the disk's files.
