@@ -164,7 +164,7 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
     const int err = errno;
     struct stat info {};
     if (::lstat(where.folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
-      const std::string what = kind_of(info.st_mode);
+      const std::string what = S_ISREG(info.st_mode) ? "is a file" : kind_of(info.st_mode);
       refuse(path, "cannot be reached (its folder " + quoted_utf8(where.folder) + " " +
                        what.substr(0, what.find(',')) + ")");
     }

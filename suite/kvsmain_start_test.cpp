@@ -252,6 +252,12 @@ TEST_F(KvsmainStart, ALockThatCannotBeTakenRefusesTheRoad) {
          ASSERT_EQ(symlink("elsewhere", at(".kvslocks").c_str()), 0);
        },
        "cannot be reached (its folder \".kvslocks\" is a symbolic link)"},
+      {".kvslocks/KVSRETRN.JSON.LCK",
+       [this](const std::string&) {
+         fs::remove_all(at(".kvslocks"));
+         put(".kvslocks", "x");
+       },
+       "cannot be reached (its folder \".kvslocks\" is a file)"},
   };
   for (const auto& c : cases) {
     fs::create_directory(at(".kvslocks"));
