@@ -153,6 +153,9 @@ struct FolderEntry {
   FileKind kind = FileKind::regular;
   std::uint64_t size = 0;  // of a regular file
   std::string modified;    // when it was last written, "YYYY-MM-DD HH:MM" local time
+  // Changes whenever the file does (its inode and status-change time, to the
+  // nanosecond): a copy kept of what the file held is still good while this is the same.
+  std::string stamp;
 };
 
 // Files in the current directory. Only regular files count; a name that holds a NUL
@@ -210,6 +213,18 @@ class Files {
   // Lets the lock of that kind go; with `remove_made`, its lock file too when this
   // road made it (a refused start leaves no file).
   virtual void drop_road_lock(RoadLockKind kind, bool remove_made) = 0;
+
+  // Moves the regular file `name` of `folder` ("" or "." the current one) into the
+  // subfolder `subfolder` of it (made when it is not there), or with `back` from that
+  // subfolder into `folder`: never through a link, never over a name that is there, so
+  // that nothing is ever lost. The client's lock is taken for the move, so a client
+  // that another road holds stays where it is. "" when it was moved, otherwise why not
+  // (one line).
+  virtual std::string move_client(std::string_view folder, std::string_view name,
+                                  std::string_view subfolder, bool back) {
+    (void)folder, (void)name, (void)subfolder, (void)back;
+    return "files cannot be moved here";
+  }
 
   // The whole client file `name` as read_all gives it, but never through a symbolic
   // link (failure 53 for a link, as for anything that is not a regular file).
@@ -278,6 +293,8 @@ class Programs {
   virtual void keep(const Record& record) = 0;
   // The time of day on the local clock, as "HH:MM".
   virtual std::string time_of_day() const = 0;
+  // The date and time on the local clock, as "YYYY-MM-DD HH:MM".
+  virtual std::string date_and_time() const { return time_of_day(); }
   // The record file's path as a message shows it.
   virtual std::string record_file() const = 0;
   // Writes the record to a new rescue file, for when the record file cannot take it,

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <limits>
 
@@ -70,6 +72,8 @@ std::vector<FolderEntry> DiskFiles::list(std::string_view folder, std::string_vi
     entry.kind = kind_of(info.st_mode);
     entry.size = entry.kind == FileKind::regular ? static_cast<std::uint64_t>(info.st_size) : 0;
     entry.modified = local_minute(info.st_mtime);
+    entry.stamp = std::to_string(info.st_ino) + "." + std::to_string(info.st_ctim.tv_sec) + "." +
+                  std::to_string(info.st_ctim.tv_nsec) + "." + std::to_string(info.st_size);
     entries.push_back(std::move(entry));
   }
   ::closedir(dir);
@@ -123,6 +127,67 @@ void DiskFiles::drop_road_lock(RoadLockKind kind, bool remove_made) {
     road_lock(kind).abandon();
   else
     road_lock(kind).release();
+}
+
+std::string DiskFiles::move_client(std::string_view folder_name, std::string_view name,
+                                   std::string_view subfolder, bool back) {
+  if (holds_nul(folder_name) || holds_nul(name) || holds_nul(subfolder) || name.empty() ||
+      name.find('/') != std::string_view::npos || subfolder.find('/') != std::string_view::npos)
+    return "the name is not a file of this folder";
+  const std::string folder_path = folder_name.empty() ? "." : std::string(folder_name);
+  const std::string file(name);
+  const std::string sub(subfolder);
+  // The client's lock, for the move only: a client another road holds is not moved.
+  suite::RoadLock lock("KVS_MOVE_CLIENT_LOCK");
+  try {
+    const std::string holder = lock.take(suite::lock_file_for(folder_path + "/" + file));
+    if (!holder.empty()) return "it is open in " + holder;
+  } catch (const suite::LockProblem& problem) {
+    return problem.what();
+  }
+  struct Fds {
+    int folder = -1, sub = -1;
+    ~Fds() {
+      if (folder >= 0) ::close(folder);
+      if (sub >= 0) ::close(sub);
+    }
+  } fd;
+  const auto failed = [&](const std::string& what) {
+    lock.abandon();
+    return what;
+  };
+  fd.folder = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd.folder < 0) return failed(std::string("the folder cannot be opened: ") + std::strerror(errno));
+  fd.sub = open_beneath(fd.folder, sub, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd.sub < 0 && errno == ENOENT && !back) {
+    if (::mkdirat(fd.folder, sub.c_str(), 0700) != 0 && errno != EEXIST)
+      return failed(sub + "/ cannot be made: " + std::strerror(errno));
+    fd.sub = open_beneath(fd.folder, sub, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (fd.sub < 0) {
+    const int err = errno;
+    struct stat info {};
+    if (::fstatat(fd.folder, sub.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+      return failed(sub + " " + std::string(kind_text(kind_of(info.st_mode))) + ", not a folder");
+    return failed(sub + "/ cannot be opened: " + std::strerror(err));
+  }
+  const int from = back ? fd.sub : fd.folder;
+  const int to = back ? fd.folder : fd.sub;
+  struct stat info {};
+  if (::fstatat(from, file.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+    return failed(file + " is not there");
+  if (!S_ISREG(info.st_mode))
+    return failed(file + " " + std::string(kind_text(kind_of(info.st_mode))) + ": not moved");
+  if (::renameat2(from, file.c_str(), to, file.c_str(), RENAME_NOREPLACE) != 0) {
+    const int err = errno;
+    if (err == EEXIST)
+      return failed((back ? std::string() : sub + "/") + file + " is there already: nothing is moved");
+    return failed(file + " cannot be moved: " + std::strerror(err));
+  }
+  ::fsync(fd.sub);
+  ::fsync(fd.folder);
+  lock.abandon();
+  return "";
 }
 
 std::string DiskFiles::read_all(std::string_view name) {

@@ -29,6 +29,10 @@ class DiskFiles : public Files {
                                std::string_view guarded) override;
   void drop_road_lock(RoadLockKind kind, bool remove_made) override;
   void write_atomically(std::string_view name, std::string_view bytes) override;
+  // renameat2 with RENAME_NOREPLACE between the folder's and the subfolder's own
+  // descriptors (the subfolder opened with O_NOFOLLOW), under the client's lock.
+  std::string move_client(std::string_view folder, std::string_view name,
+                          std::string_view subfolder, bool back) override;
   std::string read_all(std::string_view name) override;
   // Opened by its plain name on the folder's descriptor, no link followed at any step
   // (open_beneath in folder_open.h).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -145,6 +146,57 @@ TEST_F(Disk, AClientFileIsNeverReadThroughALinkAndTheListingShowsWhatIsThere) {
                                                     {"KVL.JSN", FileKind::link}}));
   EXPECT_EQ(files.kind(path("KVL.JSN")), FileKind::link);
   EXPECT_TRUE(files.list(path("MISSING"), "", "").empty());
+}
+
+// A listed file's stamp changes with the file, even within the same second.
+TEST_F(Disk, TheStampChangesWithTheFile) {
+  put("KVA.JSN", "{}");
+  const auto stamp = [&] { return files.list(dir_, "KV", ".JSN").at(0).stamp; };
+  const std::string before = stamp();
+  EXPECT_EQ(stamp(), before);
+  files.write_atomically(path("KVA.JSN"), "{} ");
+  EXPECT_NE(stamp(), before);
+}
+
+// A client moves into ARCHIVE/ (made when missing) and back, never over a file that is
+// there, never through a link, and not while another road holds it; nothing is lost.
+TEST_F(Disk, AClientMovesIntoTheArchiveAndBack) {
+  put("KVA.JSN", "a");
+  EXPECT_EQ(files.move_client(dir_, "KVA.JSN", "ARCHIVE", false), "");
+  EXPECT_FALSE(std::filesystem::exists(path("KVA.JSN")));
+  EXPECT_EQ(files.read_client(path("ARCHIVE/KVA.JSN")), "a");
+  put("KVA.JSN", "new");  // a client of that name made meanwhile
+  EXPECT_NE(files.move_client(dir_, "KVA.JSN", "ARCHIVE", true).find("is there already"),
+            std::string::npos);
+  EXPECT_EQ(files.read_client(path("KVA.JSN")), "new");
+  EXPECT_EQ(files.read_client(path("ARCHIVE/KVA.JSN")), "a");
+  std::filesystem::remove(path("KVA.JSN"));
+  EXPECT_EQ(files.move_client(dir_, "KVA.JSN", "ARCHIVE", true), "");
+  EXPECT_EQ(files.read_client(path("KVA.JSN")), "a");
+  EXPECT_FALSE(std::filesystem::exists(path(".kvslocks/KVA.LCK")));  // the move's lock is gone
+
+  // A link, as the file or as the archive, is never followed.
+  ASSERT_EQ(symlink("KVA.JSN", path("KVL.JSN").c_str()), 0);
+  EXPECT_NE(files.move_client(dir_, "KVL.JSN", "ARCHIVE", false).find("symbolic link"),
+            std::string::npos);
+  std::filesystem::remove_all(path("ARCHIVE"));
+  std::filesystem::create_directory(path("elsewhere"));
+  ASSERT_EQ(symlink("elsewhere", path("ARCHIVE").c_str()), 0);
+  EXPECT_NE(files.move_client(dir_, "KVA.JSN", "ARCHIVE", false), "");
+  EXPECT_TRUE(std::filesystem::is_empty(path("elsewhere")));
+  EXPECT_EQ(files.read_client(path("KVA.JSN")), "a");
+
+  // Held by another road: it stays.
+  std::filesystem::remove(path("ARCHIVE"));
+  std::filesystem::create_directory(path(".kvslocks"));
+  const int held = open(path(".kvslocks/KVA.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  write_bytes(held, "process 9 on /dev/pts/9\n");
+  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
+  EXPECT_EQ(files.move_client(dir_, "KVA.JSN", "ARCHIVE", false),
+            "it is open in process 9 on /dev/pts/9");
+  close(held);
+  EXPECT_EQ(files.read_client(path("KVA.JSN")), "a");
 }
 
 // A part of a file: what lies in the range, whatever the file's size; failures as for a

@@ -130,6 +130,14 @@ std::string ExecPrograms::time_of_day() const {
   return text;
 }
 
+std::string ExecPrograms::date_and_time() const {
+  const std::time_t now = std::time(nullptr);
+  struct tm local {};
+  char text[24] = "";
+  if (::localtime_r(&now, &local)) std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
+  return text;
+}
+
 void ExecPrograms::end(const Record& record, std::string_view message, int status) {
   std::string text(message);
   try {

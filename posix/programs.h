@@ -22,6 +22,7 @@ class ExecPrograms : public Programs {
   void end(const Record& record, std::string_view message, int status) override;
   void keep(const Record& record) override;
   std::string time_of_day() const override;
+  std::string date_and_time() const override;
   std::string record_file() const override { return record_path_; }
   // In $HOME, or the temporary folder when there is none or it cannot be written.
   std::string rescue(const Record& record) override;

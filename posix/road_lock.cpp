@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -38,6 +39,29 @@ int handed_down(const std::string& carrier, const std::string& path, const std::
       same_file(fd, guarded, true))
     return fd;
   return -1;
+}
+
+// The lock of this kind that an earlier program of the road handed down, now that this
+// road takes another: its descriptor is closed, so that the lock is let go. Only a
+// regular file in a lock folder is taken for it (the number comes from the
+// environment).
+void let_go_of_handed_down(const std::string& carrier, int taken) {
+  const char* text = std::getenv(carrier.c_str());
+  if (!text || !*text) return;
+  char* end = nullptr;
+  const long number = std::strtol(text, &end, 10);
+  if (*end != '\0' || number <= 2 || number > 1 << 20 || number == taken) return;
+  const int fd = static_cast<int>(number);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return;
+  char link[64];
+  std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+  char target[4096];
+  const ssize_t n = ::readlink(link, target, sizeof target - 1);
+  if (n <= 0) return;
+  const std::string where(target, static_cast<std::size_t>(n));
+  if (where.find(std::string("/") + lock_folder_name + "/") == std::string::npos) return;
+  ::close(fd);
 }
 
 // The holder's text as the lock file holds it, every byte that is not printable ASCII
@@ -82,6 +106,37 @@ bool folder_read_only(const std::string& path) {
          (errno == EROFS || errno == EACCES || errno == EPERM);
 }
 
+// The folder of a lock file. The road's locks live in one hidden folder beside the
+// files they guard (".kvslocks"), made here when it is not there yet, never through a
+// link; `made` says it was made now. -1 with errno set when it cannot be opened or
+// made; ENOENT, with `parent_read_only`, when it is missing from a folder that cannot
+// be written (nothing can be made there).
+int open_lock_folder(const std::string& folder, bool& made, bool& parent_read_only) {
+  made = false;
+  parent_read_only = false;
+  const FolderAndName where = split_path(folder);
+  if (where.name != lock_folder_name)
+    return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int parent = ::open(where.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return -1;
+  int fd = open_beneath(parent, where.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) {
+    if (::mkdirat(parent, where.name.c_str(), 0700) == 0) {
+      made = true;
+    } else if (errno == EROFS || errno == EACCES || errno == EPERM) {
+      parent_read_only = true;
+      ::close(parent);
+      errno = ENOENT;
+      return -1;
+    }
+    fd = open_beneath(parent, where.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  const int err = errno;
+  ::close(parent);
+  errno = err;
+  return fd;
+}
+
 }  // namespace
 
 RoadLock::RoadLock(std::string carrier) : carrier_(std::move(carrier)) {}
@@ -102,7 +157,29 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
     }
   }
   const FolderAndName where = split_path(path);
-  const int folder = ::open(where.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  bool made_folder = false;
+  bool no_folder = false;  // the lock folder is missing from a folder that takes no file
+  int folder = open_lock_folder(where.folder, made_folder, no_folder);
+  if (folder < 0 && !no_folder) {
+    const int err = errno;
+    struct stat info {};
+    if (::lstat(where.folder.c_str(), &info) == 0 && !S_ISDIR(info.st_mode)) {
+      const std::string what = S_ISREG(info.st_mode) ? "is a file" : kind_of(info.st_mode);
+      refuse(path, "cannot be reached (its folder " + quoted_utf8(where.folder) + " " +
+                       what.substr(0, what.find(',')) + ")");
+    }
+    refuse(path, std::string("cannot be reached (") + std::strerror(err) + ")");
+  }
+  // A lock folder made for a lock that is not taken after all goes again (only while
+  // it is empty: another road's lock file keeps it).
+  struct UndoFolder {
+    const std::string& folder;
+    bool on;
+    ~UndoFolder() {
+      if (on) ::rmdir(folder.c_str());
+    }
+  } undo{where.folder, made_folder};
+  if (no_folder) folder = ::open(split_path(where.folder).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) refuse(path, std::string("cannot be reached (") + std::strerror(errno) + ")");
   // What is there is looked at first, so that a device in the lock file's place is never
   // opened (opening some devices does something).
@@ -116,7 +193,11 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
   bool made = false;
   bool read_only = false;
   bool on_guarded = false;  // the guarded file or folder is locked, not a lock file
-  int fd = open_beneath(folder, where.name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int fd = -1;
+  if (no_folder)
+    errno = EROFS;
+  else
+    fd = open_beneath(folder, where.name, O_RDWR | O_NOCTTY | O_NONBLOCK);
   if (fd < 0 && errno == ENOENT) {
     fd = open_beneath(folder, where.name, O_RDWR | O_CREAT | O_EXCL | O_NOCTTY | O_NONBLOCK, 0600);
     made = fd >= 0;
@@ -124,10 +205,16 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
       fd = open_beneath(folder, where.name, O_RDWR | O_NOCTTY | O_NONBLOCK);
   }
   int err = fd < 0 ? errno : 0;
-  if (fd < 0 && (err == EROFS || err == EACCES || err == EPERM) && folder_read_only(path)) {
+  if (fd < 0 && (err == EROFS || err == EACCES || err == EPERM) &&
+      (no_folder || folder_read_only(path))) {
     // Nothing can be saved in this folder; a second road there is refused all the same.
     read_only = true;
-    fd = open_beneath(folder, where.name, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    if (no_folder) {
+      fd = -1;
+      errno = ENOENT;
+    } else {
+      fd = open_beneath(folder, where.name, O_RDONLY | O_NOCTTY | O_NONBLOCK);
+    }
     err = fd < 0 ? errno : 0;
     if (fd < 0 && err == ENOENT) {
       fd = guarded.empty() ? -1
@@ -175,9 +262,12 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
     refuse(path, std::string("cannot be locked (") + std::strerror(lock_err) + ")");
   }
   release();
+  let_go_of_handed_down(carrier_, fd);
   fd_ = fd;
   path_ = path;
   made_ = made;
+  made_folder_ = made_folder;
+  undo.on = false;
   read_only_ = read_only;
   if (!read_only) {
     const std::string me = this_road() + "\n";
@@ -194,6 +284,7 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
 void RoadLock::release() {
   read_only_ = false;
   made_ = false;
+  made_folder_ = false;
   if (fd_ < 0) return;
   ::flock(fd_, LOCK_UN);
   ::close(fd_);
@@ -203,8 +294,10 @@ void RoadLock::release() {
 
 void RoadLock::abandon() {
   // Removed while still held, so that no other start can have taken it meanwhile.
+  const bool made_folder = made_folder_;
   if (fd_ >= 0 && made_ && same_file(fd_, path_, false)) ::unlink(path_.c_str());
   release();
+  if (made_folder) ::rmdir(split_path(path_).folder.c_str());  // only while it is empty
 }
 
 bool folder_cannot_be_written(const std::string& folder) {
@@ -224,9 +317,13 @@ void set_road_client_folder(const std::string& folder) {
 }
 
 std::string lock_file_for(const std::string& file) {
-  if (file.size() > 4 && file.compare(file.size() - 4, 4, ".JSN") == 0)
-    return file.substr(0, file.size() - 4) + ".LCK";
-  return file + ".LCK";
+  const FolderAndName where = split_path(file);
+  std::string name = where.name;
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".JSN") == 0)
+    name.resize(name.size() - 4);
+  name += ".LCK";
+  const std::string folder = file.find('/') == std::string::npos ? std::string() : where.folder + "/";
+  return folder + lock_folder_name + "/" + name;
 }
 
 std::string this_road() {

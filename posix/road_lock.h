@@ -1,11 +1,12 @@
 // The locks a client's road holds from KVSMAIN's start to the end of its last program:
 // one on the folder's record file, so that two windows never hand one record file to
 // each other's programs, and one on the client, so that no two roads work on one
-// client. Each is the kernel's advisory lock (flock) on a small lock file beside the
-// file it guards. The descriptor is kept open without close-on-exec, so the lock goes
-// with the road through every exec and is gone when the road's last program ends,
-// however it ends: a killed road leaves no lock behind. The lock file itself stays; it
-// holds the process id and terminal of the road that holds it, for the one refused.
+// client. Each is the kernel's advisory lock (flock) on a small lock file in the hidden
+// lock folder (".kvslocks") beside the file it guards. The descriptor is kept open
+// without close-on-exec, so the lock goes with the road through every exec and is gone
+// when the road's last program ends, however it ends: a killed road leaves no lock
+// behind. The lock file itself stays; it holds the process id and terminal of the road
+// that holds it, for the one refused.
 //
 // A lock fails closed: a lock file that is a link, a folder, a FIFO or a device, or a
 // lock the system will not give, refuses the road (LockProblem). Only a folder that
@@ -58,6 +59,7 @@ class RoadLock {
   std::string path_;
   int fd_ = -1;
   bool made_ = false;
+  bool made_folder_ = false;  // the lock folder was made for this lock
   bool read_only_ = false;
 };
 
@@ -71,8 +73,11 @@ bool folder_cannot_be_written(const std::string& folder);
 std::string road_client_folder();
 void set_road_client_folder(const std::string& folder);
 
-// The lock file beside a file: its name with ".JSN" (or, for any other name, nothing)
-// replaced by ".LCK".
+// The hidden folder beside the clients that holds the road's lock files.
+inline constexpr const char* lock_folder_name = ".kvslocks";
+
+// The lock file of a file: in the lock folder beside it, its name with ".JSN" (or, for
+// any other name, nothing) replaced by ".LCK" ("sub/KVA.JSN": "sub/.kvslocks/KVA.LCK").
 std::string lock_file_for(const std::string& file);
 
 // This process as a holder's lock file describes it: "process <pid> on <terminal>".

@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -195,7 +197,9 @@ TEST_F(RoadLockTest, AFolderThatCannotBeWrittenIsStillLocked) {
   std::ofstream(dir + "/KVA.JSN") << "{}";
   ::chmod((dir + "/KVA.JSN").c_str(), 0644);
   ::chmod(dir.c_str(), 0555);
-  const std::string client_lock = dir + "/KVA.LCK";
+  // No lock folder there, and none can be made.
+  const std::string client_lock = lock_file_for(dir + "/KVA.JSN");
+  lock = lock_file_for(dir + "/KVSRETRN.JSON");
   const int result = as_ordinary_user(dir, [&] {
     RoadLock mine("KVS_TEST_LOCK");
     if (!mine.take(client_lock, dir + "/KVA.JSN").empty() || !mine.held() || !mine.read_only())
@@ -219,10 +223,55 @@ TEST_F(RoadLockTest, AFolderThatCannotBeWrittenIsStillLocked) {
   EXPECT_EQ(result, 0);
 }
 
-TEST(LockFileFor, ReplacesTheClientFilesExtension) {
-  EXPECT_EQ(lock_file_for("KVDEMO01.JSN"), "KVDEMO01.LCK");
-  EXPECT_EQ(lock_file_for("sub/KVB.JSN"), "sub/KVB.LCK");
-  EXPECT_EQ(lock_file_for("KVSRETRN.JSON"), "KVSRETRN.JSON.LCK");
+// The lock folder is made with the first lock and, when a refused start abandons the
+// lock it made, goes again; a lock file of another road keeps it.
+TEST_F(RoadLockTest, TheLockFolderIsMadeWithTheLockAndGoesWithAnAbandonedOne) {
+  const std::string folder = dir + "/.kvslocks";
+  {
+    RoadLock mine("KVS_TEST_LOCK");
+    ASSERT_EQ(mine.take(lock_file_for(dir + "/KVA.JSN")), "");
+    EXPECT_TRUE(fs::is_directory(fs::symlink_status(folder)));
+    EXPECT_TRUE(fs::exists(folder + "/KVA.LCK"));
+    mine.abandon();
+  }
+  EXPECT_FALSE(fs::exists(folder));
+  RoadLock kept("KVS_TEST_LOCK");
+  ASSERT_EQ(kept.take(lock_file_for(dir + "/KVB.JSN")), "");
+  RoadLock refused("KVS_TEST_LOCK_OTHER");
+  ASSERT_EQ(refused.take(lock_file_for(dir + "/KVA.JSN")), "");
+  refused.abandon();
+  EXPECT_TRUE(fs::exists(folder + "/KVB.LCK"));
+  EXPECT_FALSE(fs::exists(folder + "/KVA.LCK"));
+}
+
+// A later program of the road that takes another client's lock lets go of the one an
+// earlier program handed down (its descriptor came through exec), so no window is kept
+// from the client the road has left.
+TEST_F(RoadLockTest, TakingAnotherClientLetsGoOfTheHandedDownLock) {
+  const pid_t road = ::fork();
+  ASSERT_GE(road, 0);
+  if (road == 0) {
+    // What an earlier program of the road leaves: the lock held on a descriptor that
+    // went through exec, its number in the carrier.
+    fs::create_directory(dir + "/.kvslocks");
+    const int fd = ::open(lock_file_for(dir + "/KVA.JSN").c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) ::_exit(3);
+    ::setenv("KVS_TEST_LOCK", std::to_string(fd).c_str(), 1);
+    RoadLock later("KVS_TEST_LOCK");
+    if (!later.take(lock_file_for(dir + "/KVB.JSN")).empty()) ::_exit(4);
+    RoadLock other("KVS_TEST_LOCK_OTHER");
+    ::_exit(other.take(lock_file_for(dir + "/KVA.JSN")).empty() ? 0 : 5);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(road, &status, 0), road);
+  EXPECT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(LockFileFor, IsInTheLockFolderBesideTheFile) {
+  EXPECT_EQ(lock_file_for("KVDEMO01.JSN"), ".kvslocks/KVDEMO01.LCK");
+  EXPECT_EQ(lock_file_for("sub/KVB.JSN"), "sub/.kvslocks/KVB.LCK");
+  EXPECT_EQ(lock_file_for("/a/KVSRETRN.JSON"), "/a/.kvslocks/KVSRETRN.JSON.LCK");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "batch_print.h"
 #include "client_files.h"
 #include "client_info.h"
 #include "client_list.h"
@@ -32,6 +33,7 @@ constexpr std::string_view client_lines[] = {
     "6  Open a client of this folder",
     "7  Client information",
     "8  Federal figures",
+    "9  Save the client and stay",
 };
 constexpr int client_column = 44;
 // Choice 3 while there is no client: the menu is left with nothing to save.
@@ -119,6 +121,8 @@ class MainMenu {
                  }) {}
 
   void run() {
+    // A batch print that did not come to its end (a killed road) is not resumed.
+    if (batch_of(r_)) set_batch(r_, std::nullopt);
     if (r_.client_code.empty()) program_.step([&] { new_client(false); });
     for (;;) {
       program_.step([&] { draw(); });
@@ -149,6 +153,14 @@ class MainMenu {
           // With no client there is nothing to save, and the menu can still be left.
           if (r_.client_code.empty()) throw ProgramExit{0, "no client was opened: nothing to save"};
           if (save()) return;
+          break;
+        case '9':
+          // Saved to its file as 3 saves it, and the menu goes on with the same client.
+          if (r_.client_code.empty()) {
+            message_ = no_code_message;
+            break;
+          }
+          if (save()) message_ = "Client data saved to " + fit(client_file_of(r_), 50);
           break;
         case '4':
         case '5':
@@ -201,7 +213,7 @@ class MainMenu {
     console.write("Client file: " + file);
     for (int i = 0; i < 5; ++i)
       write_row(console, 6 + i, i == 2 && r_.client_code.empty() ? quit_line : menu_lines[i]);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 4; ++i) {
       console.locate(6 + i, client_column);
       console.write(client_lines[i]);
     }
@@ -223,7 +235,7 @@ class MainMenu {
     }
     message_.clear();
     use_highlight_colours(console, r_);
-    write_row(console, 20, "Selection (1-8): ");
+    write_row(console, 20, "Selection (1-9): ");
     use_normal_colours(console, r_);
   }
 
@@ -456,20 +468,72 @@ class MainMenu {
     write_record_file(15);
   }
 
+  // The clients marked in the list, printed one after the other by the print control,
+  // each with its own settings, to the printer or to a PDF file each in a folder asked
+  // for once. The client on hand is saved or dropped first, and comes back after.
+  void print_batch(const std::vector<std::string>& files) {
+    program_.step([&] { draw(); });
+    if (!keep_changes()) return;
+    Console& console = p_.console;
+    int key = 0;
+    program_.step([&] {
+      Place place(client_list_place);
+      write_row(console, 14, "");
+      write_row(console, 21,
+                "Print " + std::to_string(files.size()) +
+                    " clients to (P)rinter or (D) a PDF file each, Esc goes back [D]: ");
+      key = ask_key(p_.keyboard, console, 'D', [](int k) { return k == 'P' || k == 'D'; });
+    });
+    write_row(console, 21, "");
+    if (key == 0) return;
+    BatchPrint batch;
+    batch.folder = directory_.empty() ? "." : directory_;
+    batch.home = r_.client_code.empty() ? "" : client_file_of(r_);
+    if (key == 'D') {
+      std::string folder;
+      program_.step([&] {
+        Place place(client_list_place);
+        write_row(console, 21, "Folder for the PDF files (Enter: this folder): ");
+        folder = read_line(p_.keyboard, console, 60);
+      });
+      write_row(console, 21, "");
+      if (folder.empty()) folder = batch.folder;
+      if (p_.files.kind(folder) != FileKind::folder) {
+        message_ = fit(folder, 40) + " is not a folder: nothing printed";
+        return;
+      }
+      batch.to_pdf = true;
+      batch.pdf_folder = folder;
+    }
+    for (const std::string& file : files) {
+      const std::string name = base_name(file);
+      if (name.find('\n') != std::string::npos) continue;  // a name the batch cannot carry
+      batch.todo.push_back(name);
+    }
+    set_batch(r_, batch);
+    r_.print_status = 0;
+    r_.copy_pass = 0;
+    program_.hand_over("KVSOUT", true);
+    set_batch(r_, std::nullopt);  // the print control is not there: nothing was printed
+  }
+
   // Another client of the folder, chosen from the list, takes this one's place once
   // this one's changes are saved or dropped.
   void open_from_list() {
     std::vector<ClientEntry> clients;
     program_.step([&] { clients = folder_clients(p_.files, directory_, r_); });
-    if (clients.empty()) {
+    // An empty folder still shows its archived clients, so that they can be brought back.
+    if (clients.empty() && p_.files.kind(path_of(archive_folder_name)) != FileKind::folder) {
       message_ = "There are no client files (KV....JSN) in this folder";
       return;
     }
     int chosen = -1;
+    std::vector<std::string> batch;
     program_.step([&] {
       Place place(client_list_place);
-      chosen = choose_client(p_, r_, clients);
+      chosen = choose_client(p_, r_, clients, directory_, &batch);
     });
+    if (chosen == batch_print_chosen) return print_batch(batch);
     if (chosen < 0) return;
     const ClientEntry& client = clients[static_cast<std::size_t>(chosen)];
     if (!r_.client_code.empty() && std::filesystem::path(path(r_)).lexically_normal() ==

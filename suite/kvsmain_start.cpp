@@ -89,7 +89,7 @@ StartOutcome start_road(Files& files, const StartSettings& s, std::optional<std:
 
   for (;;) {
     const Files::RoadLockTaken folder_lock =
-        files.take_road_lock(Kind::folder, path + ".LCK", folder_of(path));
+        files.take_road_lock(Kind::folder, lock_file_for(path), folder_of(path));
     if (!folder_lock.problem.empty()) return refused(folder_lock.problem);
     // Every client of the folder goes through the same record file: nothing else can be
     // opened here until that road ends.

@@ -177,7 +177,8 @@ TEST_F(KvsmainStart, ADumbTerminalIsRefusedFirst) {
   fs::remove(at("KVSRETRN.JSON"));
 
   // Another window holds the folder: still only the one line about the terminal.
-  const int held = open(at("KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+  fs::create_directory(at(".kvslocks"));
+  const int held = open(at(".kvslocks/KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(held, 0);
   ASSERT_EQ(write(held, "process 1 on /dev/pts/1\n", 24), 24);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
@@ -193,7 +194,8 @@ TEST_F(KvsmainStart, ADumbTerminalIsRefusedFirst) {
 // ends: it offers no other client, since every client of the folder goes through that
 // record file.
 TEST_F(KvsmainStart, ASecondWindowOnAHeldFolderIsToldAndEnds) {
-  const int held = open(at("KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+  fs::create_directory(at(".kvslocks"));
+  const int held = open(at(".kvslocks/KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(held, 0);
   ASSERT_EQ(write(held, "process 77 on /dev/pts/9\n", 25), 25);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
@@ -208,7 +210,8 @@ TEST_F(KvsmainStart, ASecondWindowOnAHeldFolderIsToldAndEnds) {
 // The holder's text comes from a file anyone in the folder may write: on standard error
 // every byte of it that is not printable ASCII shows as \xNN.
 TEST_F(KvsmainStart, TheHoldersTextIsShownEscaped) {
-  const int held = open(at("KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+  fs::create_directory(at(".kvslocks"));
+  const int held = open(at(".kvslocks/KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(held, 0);
   ASSERT_EQ(write(held, "\xc2\x9b" "2J\x1b[0m", 8), 8);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
@@ -228,21 +231,36 @@ TEST_F(KvsmainStart, ALockThatCannotBeTakenRefusesTheRoad) {
     std::function<void(const std::string&)> make;
     const char* says;
   } cases[] = {
-      {"KVSRETRN.JSON.LCK", [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
-      {"KVSRETRN.JSON.LCK",
+      {".kvslocks/KVSRETRN.JSON.LCK", [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
+      {".kvslocks/KVSRETRN.JSON.LCK",
        [this](const std::string& p) {
          put("target", "x");
          ASSERT_EQ(symlink("target", p.c_str()), 0);
        },
        "is a symbolic link"},
-      {"KVSRETRN.JSON.LCK", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+      {".kvslocks/KVSRETRN.JSON.LCK", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
        "is a FIFO"},
-      {"KVA.LCK", [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
-      {"KVA.LCK",
+      {".kvslocks/KVA.LCK", [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
+      {".kvslocks/KVA.LCK",
        [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); },
        "is a symbolic link"},
+      // The lock folder itself must be a folder of its own, not a link to one elsewhere.
+      {".kvslocks/KVSRETRN.JSON.LCK",
+       [this](const std::string&) {
+         fs::remove_all(at(".kvslocks"));
+         fs::create_directory(at("elsewhere"));
+         ASSERT_EQ(symlink("elsewhere", at(".kvslocks").c_str()), 0);
+       },
+       "cannot be reached (its folder \".kvslocks\" is a symbolic link)"},
+      {".kvslocks/KVSRETRN.JSON.LCK",
+       [this](const std::string&) {
+         fs::remove_all(at(".kvslocks"));
+         put(".kvslocks", "x");
+       },
+       "cannot be reached (its folder \".kvslocks\" is a file)"},
   };
   for (const auto& c : cases) {
+    fs::create_directory(at(".kvslocks"));
     c.make(at(c.lock));
     const std::set<std::string> before = entries();
     const Started run = kvsmain({"KVA.JSN"});
@@ -253,7 +271,8 @@ TEST_F(KvsmainStart, ALockThatCannotBeTakenRefusesTheRoad) {
     EXPECT_NE(run.out.find("remove it"), std::string::npos) << run.out;
     EXPECT_EQ(entries(), before) << c.lock;
     EXPECT_EQ(read_file(at("target")).size() <= 1, true);
-    fs::remove_all(at(c.lock));
+    fs::remove_all(at(".kvslocks"));
+    fs::remove_all(at("elsewhere"));
     fs::remove(at("target"));
   }
 }
@@ -296,12 +315,12 @@ TEST_F(KvsmainStart, TheClientNamedOnTheCommandLineIsLocked) {
     close(fd);
     return held;
   };
-  EXPECT_TRUE(locked("KVA.LCK"));
-  EXPECT_TRUE(locked("KVSRETRN.JSON.LCK"));
+  EXPECT_TRUE(locked(".kvslocks/KVA.LCK"));
+  EXPECT_TRUE(locked(".kvslocks/KVSRETRN.JSON.LCK"));
   kill(road, SIGKILL);
   waitpid(road, nullptr, 0);
   close(reader);
-  EXPECT_FALSE(locked("KVA.LCK"));
+  EXPECT_FALSE(locked(".kvslocks/KVA.LCK"));
 }
 
 // A read-only client folder: the road says so at once, before anything is typed, and a
@@ -395,13 +414,13 @@ class RoadStart : public ::testing::Test {
 TEST_F(RoadStart, TheClientIsLockedHoweverItIsNamed) {
   StartOutcome out = start("KVA.JSN");
   EXPECT_EQ(out.status, -1) << out.message;
-  EXPECT_EQ(files.held_lock(Files::RoadLockKind::folder), "KVSRETRN.JSON.LCK");
-  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "KVA.LCK");
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::folder), ".kvslocks/KVSRETRN.JSON.LCK");
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), ".kvslocks/KVA.LCK");
   EXPECT_EQ(saved_client_file(), "KVA.JSN");
 
   out = start("sub/KVB.JSN");
   EXPECT_EQ(out.folder, "sub");
-  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "sub/KVB.LCK");
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "sub/.kvslocks/KVB.LCK");
   EXPECT_EQ(saved_client_file(), "KVB.JSN");
 
   Record held = empty_client();
@@ -412,7 +431,7 @@ TEST_F(RoadStart, TheClientIsLockedHoweverItIsNamed) {
   out = start(std::nullopt);
   EXPECT_EQ(out.status, -1) << out.message;
   EXPECT_TRUE(out.clear_strays);
-  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "KVA.LCK");
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), ".kvslocks/KVA.LCK");
   ASSERT_TRUE(out.held);
   EXPECT_EQ(out.held->client_code, "A");
 }
@@ -437,13 +456,13 @@ TEST_F(RoadStart, ARefusedStartLeavesNoFile) {
   } cases[] = {
       {"KVX.JSN", [] {}, "\"KVX.JSN\" is not there"},
       {"KVL.JSN", [] {}, "\"KVL.JSN\" is a symbolic link"},
-      {"KVA.JSN", [this] { files.hold_lock("KVSRETRN.JSON.LCK", "process 9 on /dev/pts/9"); },
+      {"KVA.JSN", [this] { files.hold_lock(".kvslocks/KVSRETRN.JSON.LCK", "process 9 on /dev/pts/9"); },
        "in use by process 9 on /dev/pts/9"},
       {"KVA.JSN",
        [this] {
          files = FakeFiles();
          SetUp();
-         files.lock_problem("KVA.LCK", "the lock file \"KVA.LCK\" is a folder: remove it");
+         files.lock_problem(".kvslocks/KVA.LCK", "the lock file \".kvslocks/KVA.LCK\" is a folder: remove it");
        },
        "is a folder: remove it"},
   };
@@ -464,19 +483,19 @@ TEST_F(RoadStart, ARefusedStartLeavesNoFile) {
 // A client held by another road (through another record file) may be traded for another
 // file on a terminal; without one, or with Enter alone, the start ends.
 TEST_F(RoadStart, AHeldClientMayBeTradedForAnother) {
-  files.hold_lock("KVA.LCK", "process 5 on /dev/pts/5");
+  files.hold_lock(".kvslocks/KVA.LCK", "process 5 on /dev/pts/5");
   answer = "KVB.JSN";
   StartOutcome out = start("KVA.JSN");
   EXPECT_EQ(out.status, -1) << out.message;
   ASSERT_EQ(asked.size(), 1u);
   EXPECT_EQ(asked[0], "The client KVA.JSN is open in process 5 on /dev/pts/5.");
-  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), "KVB.LCK");
+  EXPECT_EQ(files.held_lock(Files::RoadLockKind::client), ".kvslocks/KVB.LCK");
   EXPECT_EQ(saved_client_file(), "KVB.JSN");
 
   FakeFiles fresh;
   files = std::move(fresh);
   SetUp();
-  files.hold_lock("KVA.LCK", "process 5 on /dev/pts/5");
+  files.hold_lock(".kvslocks/KVA.LCK", "process 5 on /dev/pts/5");
   answer = "";
   out = start("KVA.JSN");
   EXPECT_EQ(out.status, 2);

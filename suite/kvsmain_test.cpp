@@ -80,9 +80,10 @@ TEST_F(MainMenuTest, ShowsTheClientAndTheChoices) {
   EXPECT_EQ(row(6), "     1  New Jersey data entry" + std::string(14, ' ') +
                         "6  Open a client of this folder");
   EXPECT_EQ(row(8), "     3  Save the client and quit" + std::string(11, ' ') + "8  Federal figures");
+  EXPECT_EQ(row(9), "     4  New client: a copy of this client  9  Save the client and stay");
   EXPECT_EQ(row(10), "     5  New client: an empty return");
   EXPECT_EQ(row(12), "State program left: KVSALTIN (the entry program stopped: the disk is full)");
-  EXPECT_EQ(row(20), "Selection (1-8):");
+  EXPECT_EQ(row(20), "Selection (1-9):");
   EXPECT_EQ(fake.console.cell(1, 28).foreground, 15);  // the title in the highlight pair
   EXPECT_EQ(fake.console.cell(6, 6).foreground, 7);
 }
@@ -141,6 +142,37 @@ TEST_F(MainMenuTest, SaveAndQuitWritesTheClientFileAndMarksTheRecordFileSaved) {
   EXPECT_EQ(notice, "");
 }
 
+// 9 saves the client as 3 does and stays on the menu with it: a change made after it is
+// saved by the next 9, and the record file says the client is saved each time. With no
+// client there is nothing to save.
+TEST_F(MainMenuTest, SaveAndStayKeepsTheMenu) {
+  Record r = demo_client();
+  Road road;
+  road.record_file = dir + "/KVSRETRN.JSON";
+  fake.keyboard.type("92");  // 2, read from the same menu, starts the print control
+  Platform p = fake.platform();
+  EXPECT_THROW(main_menu(p, r, ".", "", road), ProgramStarted);
+  EXPECT_EQ(fake.programs.started, "KVSOUT");
+  EXPECT_EQ(row(14), "Client data saved to KVDEMO01.JSN");
+  EXPECT_EQ(row(20), "Selection (1-9):");
+  EXPECT_EQ(record_to_json(saved("KVDEMO01.JSN")), record_to_json(*fake.programs.handed_over));
+  EXPECT_EQ(record_to_json(load_record(road.record_file)), record_to_json(saved("KVDEMO01.JSN")));
+
+  r.client_title = "CHANGED";  // as a screen of the road would change it
+  fake.keyboard.type("92");
+  EXPECT_THROW(main_menu(p, r, ".", "", road), ProgramStarted);
+  EXPECT_EQ(saved("KVDEMO01.JSN").client_title, "CHANGED");
+  // 3 still saves and ends.
+  fake.keyboard.type("3");
+  main_menu(p, r, ".", "", road);
+  EXPECT_EQ(row(22), "Client data saved to KVDEMO01.JSN");
+
+  Record none = empty_client();
+  fake.keyboard.type("\r93");  // Enter alone at the new client's code: no client
+  EXPECT_THROW(main_menu(p, none, ".", "", road), ProgramExit);
+  EXPECT_EQ(row(14), "This client has no code yet: make a new client (4 or 5) first");
+}
+
 // On a real disk: the saved client is its owner's only. (That the platform's atomic write
 // flushes the file before it replaces the old one, and its folder after, is the posix
 // layer's own test.)
@@ -178,7 +210,7 @@ TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {
   EXPECT_FALSE(run(r));
   // The menu came back: the key that did not come is the end of input, reported at the
   // menu's key; then KVSSTOR saves.
-  EXPECT_NE(cells().find("Selection (1-8): An unrecoverable error < 62 > on line < 120 > has "
+  EXPECT_NE(cells().find("Selection (1-9): An unrecoverable error < 62 > on line < 120 > has "
                          "occured in [KVSMAIN]"),
             std::string::npos)
       << fake.console.dump();

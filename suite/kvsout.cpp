@@ -6,9 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "batch_print.h"
+#include "client_index.h"
 #include "colours.h"
+#include "kvsmain.h"
+#include "messages.h"
 #include "numbers.h"
 #include "print_pages.h"
+#include "record_file.h"
+#include "road_lock.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
@@ -260,6 +266,11 @@ class PrintControl {
   void run() {
     // The printer as it was before any run of this program held it.
     held_ = spool_.take_held();
+    if (std::optional<BatchPrint> batch = batch_of(r_)) {
+      batch_ = std::move(*batch);
+      run_batch();
+      return;
+    }
     const bool preview =
         r_.print_status == preview_running || (!held_.file.empty() && held_.pdf.empty());
     if (r_.print_status == print_interrupted) {
@@ -371,6 +382,7 @@ class PrintControl {
                 "federal only, and no other form was asked for."});
         return;
       }
+      mark_printed(r_, p_.programs.date_and_time(), "printer " + spool_.printer());
       rows.insert(rows.begin(), {"The print run has ended.",
                                  with_name("Printer output: ", spool_.printer()), ""});
       rows.push_back(plural(pages, "page", "pages") + " in all");
@@ -401,6 +413,7 @@ class PrintControl {
       finish({with_name("The PDF file could not be written: ", run.pdf), "Why: " + pdf_cause(why)});
       return;
     }
+    mark_printed(r_, p_.programs.date_and_time(), "PDF " + run.pdf);
     int counted = 0;
     std::vector<std::string> rows = printed_forms(r_, false, counted);
     rows.insert(rows.begin(), {"The print run has ended.", with_name("PDF file: ", run.pdf), ""});
@@ -413,6 +426,229 @@ class PrintControl {
       Place place(print_preview_place);
       Preview(p_, r_, pages).run();
     });
+  }
+
+  // ---- A batch print: the marked clients one after the other ----
+
+  std::string client_path(const std::string& name) const {
+    return batch_.folder.empty() || batch_.folder == "." ? name : batch_.folder + "/" + name;
+  }
+
+  void run_batch() {
+    if (!batch_.now.empty()) {
+      // The client's run came back from the print program: its next pass, or its end.
+      if (r_.print_status == print_running && r_.copy_pass >= 1 &&
+          r_.copy_pass < copy_passes(r_)) {
+        r_.copy_pass += 1;
+        if (!held_.file.empty()) spool_.hold(held_);
+        start_batch_pass();
+        return;
+      }
+      client_printed();
+    }
+    next_client();
+  }
+
+  void done(const std::string& file, const std::string& what) {
+    batch_.done.push_back(file + "\t" + what);
+  }
+
+  // The end of a client's run: what it printed, and its printed status in its file (the
+  // only thing of the file that changes).
+  void client_printed() {
+    const std::string file = batch_.now;
+    batch_.now.clear();
+    if (r_.print_status == print_interrupted) {
+      drop_held();
+      done(file, "interrupted (F1): the batch is stopped");
+      for (const std::string& left : batch_.todo) done(left, "not printed: the batch was stopped");
+      batch_.todo.clear();
+      return;
+    }
+    std::string what;
+    std::string where;
+    if (batch_.to_pdf) {
+      const HeldRun run = held_;
+      const std::optional<std::string> bytes = spool_.read(run.file);
+      drop_held();
+      if (!bytes) return done(file, "not printed: the pages could not be read back");
+      const std::vector<pdf::Page> pages = pdf::decode_pages(*bytes, pdf::form_images(p_.files));
+      if (pages.empty()) return done(file, "not printed: the print run sent no page");
+      if (std::string why; !spool_.write_pdf(run.pdf, *bytes, why))
+        return done(file, "not printed: the PDF file could not be written (" + pdf_cause(why) + ")");
+      where = "PDF " + run.pdf;
+      what = plural(static_cast<int>(pages.size()), "page", "pages") + " to " + run.pdf;
+    } else {
+      int pages = 0;
+      printed_forms(r_, true, pages);
+      if (pages == 0) return done(file, "nothing printed: no form has a page to print");
+      where = "printer " + spool_.printer();
+      what = plural(pages, "page", "pages") + " to " + spool_.printer();
+    }
+    std::string forms;  // short names, so that the PDF file's name fits the row
+    static constexpr const char* short_names[] = {"", "NJ-ABC", "vouchers"};
+    for (int form = 0; form < form_count; ++form)
+      if (count_of(r_, first_form_slot + form) > 0)
+        forms += (forms.empty() ? "" : ", ") +
+                 std::string(form == 0 ? (r_.nj_form_code == 2 ? "NJ-1040NR" : "NJ-1040")
+                                       : short_names[form]);
+    what = forms + ": " + what;
+    try {
+      Record saved = record_from_json(p_.files.read_client(client_path(file)), file);
+      if (saved.client_code != r_.client_code) {
+        what += " (its file holds another client now: not marked printed)";
+      } else {
+        mark_printed(saved, p_.programs.date_and_time(), where);
+        p_.files.write_atomically(client_path(file), record_to_json(saved));
+      }
+    } catch (const RecordFileError&) {
+      what += " (its file cannot be read now: not marked printed)";
+    } catch (const Failure& failure) {
+      what += " (not marked printed: " + error_text(failure.code) + ")";
+    }
+    done(file, what);
+  }
+
+  // The next client of the batch, or the summary when none is left; F1 typed meanwhile
+  // stops the batch between two clients.
+  void next_client() {
+    for (;;) {
+      if (batch_.todo.empty()) return end_batch();
+      if (p_.keyboard.f1_pressed()) {
+        for (const std::string& left : batch_.todo) done(left, "not printed: the batch was stopped (F1)");
+        batch_.todo.clear();
+        return end_batch();
+      }
+      const std::string file = batch_.todo.front();
+      batch_.todo.erase(batch_.todo.begin());
+      // One PDF file named as the printer would take every client's pages in turn, each
+      // over the last: such a batch goes to a PDF file each.
+      if (!batch_.to_pdf && ends_with(spool_.printer(), ".pdf")) {
+        done(file, "not printed: the printer is a PDF file (use D, a PDF each)");
+        continue;
+      }
+      const std::string path = client_path(file);
+      // The client is this road's while it prints: not one another window has open.
+      const Files::RoadLockTaken lock =
+          p_.files.take_road_lock(Files::RoadLockKind::client, lock_file_for(path), path);
+      if (!lock.problem.empty()) {
+        done(file, "not printed: " + lock.problem);
+        continue;
+      }
+      if (!lock.holder.empty()) {
+        done(file, "not printed: it is open in " + lock.holder);
+        continue;
+      }
+      Record client;
+      try {
+        client = record_from_json(p_.files.read_client(path), file);
+      } catch (const RecordFileError&) {
+        done(file, "not printed: the file is no client file that can be read");
+        continue;
+      } catch (const Failure& failure) {
+        done(file, "not printed: the file cannot be read (" + error_text(failure.code) + ")");
+        continue;
+      }
+      if (client.nj_form_code != 1 && client.nj_form_code != 2) {
+        done(file, "not printed: the return is not computed yet");
+        continue;
+      }
+      if (copy_passes(client) == 0) {
+        done(file, "not printed: no form is flagged to print");
+        continue;
+      }
+      batch_.now = file;
+      if (batch_.to_pdf) {
+        // Named after the client's file (KVA.JSN: KVA.pdf), so that two files that hold
+        // one code never write one PDF file.
+        const std::string stem = file.ends_with(".JSN") ? file.substr(0, file.size() - 4) : file;
+        const std::string pdf =
+            (batch_.pdf_folder.empty() || batch_.pdf_folder == "." ? std::string()
+                                                                   : batch_.pdf_folder + "/") +
+            stem + ".pdf";
+        held_ = {spool_.new_holding_file(), pdf};
+        if (held_.file.empty()) {
+          held_ = {};
+          batch_.now.clear();
+          done(file, "not printed: no holding file could be made for the pages");
+          continue;
+        }
+        spool_.hold(held_);
+      }
+      r_ = client;
+      r_.print_status = print_running;
+      r_.copy_pass = 1;
+      start_batch_pass();
+      return;
+    }
+  }
+
+  // A pass of the batch's client; given up at the missing-program prompt, the batch ends.
+  void start_batch_pass() {
+    set_batch(r_, batch_);
+    program_.step([&] {
+      Place place(print_pass_place);
+      suite_frame(p_.console, r_, title);
+      write_row(p_.console, 12,
+                "          BATCH PRINT: " + batch_.now + ", COPY PASS " +
+                    std::to_string(clamped_integer(r_.copy_pass, 0, most_copies)) + " OF " +
+                    std::to_string(copy_passes(r_)));
+      write_row(p_.console, 13, with_name("          Printer output: ", destination()));
+      write_row(p_.console, 14, "          F1 stops the batch after this client");
+      p_.console.locate(15, 1);
+    });
+    program_.hand_over("KVSPRINT", true);
+    drop_held();
+    done(batch_.now, "not printed: KVSPRINT is not there");
+    batch_.now.clear();
+    for (const std::string& left : batch_.todo) done(left, "not printed: KVSPRINT is not there");
+    batch_.todo.clear();
+    end_batch();
+  }
+
+  // What each client of the batch printed, until a key; then the client on hand before
+  // the batch comes back, as its file holds it, and the main menu.
+  void end_batch() {
+    program_.step([&] {
+      Place place(print_end_place);
+      suite_frame(p_.console, r_, title);
+      write_row(p_.console, 4, "     The batch print has ended:");
+      int row = 6;
+      for (std::size_t i = 0; i < batch_.done.size(); ++i) {
+        if (row == 19 && i + 1 < batch_.done.size()) {
+          write_row(p_.console, row, "     and " + std::to_string(batch_.done.size() - i) + " more");
+          break;
+        }
+        const std::string& line = batch_.done[i];
+        const std::size_t tab = line.find('\t');
+        std::string name = line.substr(0, tab);
+        name.resize(std::max<std::size_t>(name.size(), 14), ' ');
+        write_row(p_.console, row++,
+                  ("     " + name + " " + (tab == std::string::npos ? "" : line.substr(tab + 1)))
+                      .substr(0, widest));
+      }
+      write_row(p_.console, 20, "     Press any key for the main menu");
+      on_own_row_if_failing(p_.console, [&] { return p_.keyboard.read_key(); });
+    });
+    Record home = empty_client();
+    if (!batch_.home.empty()) {
+      const std::string path = client_path(batch_.home);
+      const Files::RoadLockTaken lock =
+          p_.files.take_road_lock(Files::RoadLockKind::client, lock_file_for(path), path);
+      try {
+        if (lock.taken()) {
+          home = record_from_json(p_.files.read_client(path), batch_.home);
+          set_client_file(home, batch_.home);
+        }
+      } catch (const RecordFileError&) {
+      } catch (const Failure&) {
+      }
+    }
+    r_ = home;
+    set_batch(r_, std::nullopt);
+    r_.print_status = 0;
+    r_.copy_pass = 0;
+    program_.hand_over("KVSMAIN");
   }
 
   // The run's holding file is no longer needed: the printer is as before, the file gone.
@@ -549,6 +785,7 @@ class PrintControl {
   PrintSpool& spool_;
   SuiteProgram program_;
   HeldRun held_;
+  BatchPrint batch_;
 };
 
 }  // namespace

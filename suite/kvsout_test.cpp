@@ -8,6 +8,7 @@
 
 #include "fake_platform.h"
 #include "kvsout_fake_spool.h"
+#include "record_file.h"
 #include "test_dirs.h"
 
 namespace kvs::suite {
@@ -217,6 +218,9 @@ TEST_F(PrintControlTest, FurtherCopyPassesThenBackToTheMainMenu) {
   EXPECT_EQ(done.console.line(12), "     The print run has ended.");
   EXPECT_EQ(done.console.line(13), "     Printer output: KVSPRINT.PRN");
   EXPECT_EQ(done.console.line(20), "     Press any key for the main menu");
+  // The client's printed status, for the client list: when, and where.
+  EXPECT_EQ(carried_text(*done.programs.handed_over, "suite_printed"),
+            "2027-01-03 10:42 printer KVSPRINT.PRN");
 }
 
 TEST_F(PrintControlTest, EndsOfARunThatPrintsNothing) {

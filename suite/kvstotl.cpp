@@ -1,5 +1,6 @@
 // KVSTOTL stand-in, the suite's summary program: the New Jersey results, then the main
 // menu.
+#include "client_index.h"
 #include "colours.h"
 #include "summary.h"
 #include "masks.h"
@@ -34,6 +35,8 @@ void results_program(Platform& p, Record& r) {
     Place place(results_place);
     show_results(p, r);
   });
+  // The list of the folder's clients tells a return computed since its last change.
+  mark_computed(r);
   program.hand_over("KVSMAIN");
 }
 

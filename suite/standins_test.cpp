@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "client_index.h"
 #include "disk_files.h"
 #include "fake_platform.h"
 #include "kvsmain.h"
@@ -52,6 +53,8 @@ TEST_F(StandIns, SummaryProgramGoesBackToTheMainMenu) {
   EXPECT_THROW(results_program(p, r), ProgramStarted);
   EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSMAIN", "KVSMAIN"}));
   EXPECT_EQ(fake.programs.handed_over->state_summary[4], 1530);
+  // The results leave the mark that the client list reads as "computed".
+  EXPECT_EQ(carried_text(*fake.programs.handed_over, "suite_computed"), return_inputs_mark(r));
 
   // Escape at the prompt: there is no menu to go back to, so the client is saved.
   FakePlatform stuck;

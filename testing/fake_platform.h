@@ -42,6 +42,7 @@ class FakePrograms : public Programs {
   // Each record written goes on `record_writes`, read back from its text.
   void keep(const Record& record) override;
   std::string time_of_day() const override { return clock; }
+  std::string date_and_time() const override { return "2027-01-03 " + clock; }
   void end(const Record& record, std::string_view message, int status) override;
   std::string record_file() const override { return record_file_path; }
   // Keeps the record in `rescued` and gives rescue_path; fails with rescue_error when

@@ -140,6 +140,10 @@ std::vector<FolderEntry> FakeFiles::list(std::string_view folder, std::string_vi
     entry.kind = kind(path);
     entry.size = entry.kind == FileKind::regular ? bytes_of(path).size() : 0;
     if (const auto it = modified_.find(path); it != modified_.end()) entry.modified = it->second;
+    // The bytes stand for the file's change: the same bytes, the same stamp.
+    if (entry.kind == FileKind::regular)
+      entry.stamp = std::to_string(std::hash<std::string>{}(bytes_of(path))) + "." +
+                    entry.modified;
     found[name] = std::move(entry);
   };
   for (const auto& [path, bytes] : files_) consider(path);
@@ -179,7 +183,10 @@ Files::RoadLockTaken FakeFiles::take_road_lock(RoadLockKind kind, std::string_vi
   }
   const std::string file(lock_file);
   const auto slash = file.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
+  // A lock file in the lock folder beside the clients: that folder's writability counts.
+  if (folder == ".kvslocks") folder = ".";
+  else if (folder.ends_with("/.kvslocks")) folder.resize(folder.size() - 10);
   drop_road_lock(kind, false);
   held = file;
   if (cannot_be_written(folder)) {
@@ -189,6 +196,33 @@ Files::RoadLockTaken FakeFiles::take_road_lock(RoadLockKind kind, std::string_vi
     made = true;
   }
   return taken;
+}
+
+std::string FakeFiles::move_client(std::string_view folder, std::string_view name,
+                                   std::string_view subfolder, bool back) {
+  const std::string under =
+      folder.empty() || folder == "." ? std::string() : std::string(folder) + "/";
+  std::string stem(name);
+  if (stem.ends_with(".JSN")) stem.resize(stem.size() - 4);
+  if (const auto it = others_.find(under + ".kvslocks/" + stem + ".LCK"); it != others_.end())
+    return "it is open in " + it->second;
+  const std::string live = under + std::string(name);
+  const std::string away = under + std::string(subfolder) + "/" + std::string(name);
+  const std::string& from = back ? away : live;
+  const std::string& to = back ? live : away;
+  if (kind(under + std::string(subfolder)) != FileKind::absent &&
+      kind(under + std::string(subfolder)) != FileKind::folder)
+    return std::string(subfolder) + " " + std::string(kind_text(kind(under + std::string(subfolder)))) +
+           ", not a folder";
+  const auto it = files_.find(from);
+  if (it == files_.end()) return std::string(name) + " is not there";
+  if (kind(to) != FileKind::absent)
+    return (back ? std::string() : std::string(subfolder) + "/") + std::string(name) +
+           " is there already: nothing is moved";
+  files_[to] = it->second;
+  files_.erase(from);
+  moves.push_back(from + " -> " + to);
+  return "";
 }
 
 void FakeFiles::drop_road_lock(RoadLockKind kind, bool remove_made) {

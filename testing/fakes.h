@@ -130,6 +130,9 @@ class FakeFiles : public Files {
   RoadLockTaken take_road_lock(RoadLockKind kind, std::string_view lock_file,
                                std::string_view guarded) override;
   void drop_road_lock(RoadLockKind kind, bool remove_made) override;
+  // Moves the file's bytes under the other name; a lock given to hold_lock keeps it.
+  std::string move_client(std::string_view folder, std::string_view name,
+                          std::string_view subfolder, bool back) override;
   void hold_lock(const std::string& lock_file, std::string holder) {
     others_[lock_file] = std::move(holder);
   }
@@ -150,6 +153,7 @@ class FakeFiles : public Files {
   std::string bytes_of(std::string_view name) const;
   std::vector<std::string> reads;   // every name asked to be read, in order
   std::vector<std::string> writes;  // every name written (or tried), in order
+  std::vector<std::string> moves;   // every move_client done, "from -> to"
   std::size_t bytes_read = 0;       // bytes handed out by both reads so far
 
  private:

@@ -344,11 +344,26 @@ TEST_F(ClientListTest, EveryCodeLengthIsListedAndWorkIsMarkedOnItsOwnFile) {
   fake.keyboard.stop_at_end = true;
   Platform p = fake.platform();
   EXPECT_THROW(choose_client(p, held, list), KeysRanOut);
-  EXPECT_EQ(fake.console.line(5).substr(0, 36), "  KVA.JSN        A        ONE LETTER");
-  EXPECT_EQ(fake.console.line(6).substr(0, 39), "  KVABCDEFGH.JSN ABCDEFGH EIGHT LETTERS");
-  EXPECT_EQ(fake.console.line(6).substr(52, 9), "NJ-1040NR");
-  EXPECT_EQ(fake.console.line(8).substr(0, 25), "* KVJONES02.JSN  JONES02 ");
+  EXPECT_EQ(fake.console.line(5).substr(0, 21), "  A        ONE LETTER");
+  EXPECT_EQ(fake.console.line(6).substr(0, 24), "  ABCDEFGH EIGHT LETTERS");
+  EXPECT_EQ(fake.console.line(6).substr(32, 9), "NJ-1040NR");
+  // A file that is not its code's own is named before the client's name.
+  EXPECT_EQ(fake.console.line(7).substr(0, 31), "  JONES02  KVJCOPY.JSN: JONES, ");
+  EXPECT_EQ(fake.console.line(8).substr(0, 21), "* JONES02  JONES, AL ");
   EXPECT_EQ(fake.console.cell(8, 3).foreground, 15);  // the client on hand is lit
+}
+
+ClientEntry listed(std::string file, std::string code, std::string name, std::string form,
+                   std::string saved, bool unsaved, bool readable) {
+  ClientEntry e;
+  e.file = std::move(file);
+  e.code = std::move(code);
+  e.name = std::move(name);
+  e.form = std::move(form);
+  e.saved = std::move(saved);
+  e.unsaved = unsaved;
+  e.readable = readable;
+  return e;
 }
 
 std::vector<ClientEntry> many(int n) {
@@ -356,8 +371,8 @@ std::vector<ClientEntry> many(int n) {
   for (int i = 0; i < n; ++i) {
     char code[8];
     std::snprintf(code, sizeof code, "C%02d", i);
-    list.push_back({"/x/KV" + std::string(code) + ".JSN", code, "CLIENT " + std::to_string(i),
-                    "NJ-1040", "2024-03-01 10:15", i == 3, i != 5});
+    list.push_back(listed("/x/KV" + std::string(code) + ".JSN", code, "CLIENT " + std::to_string(i),
+                          "NJ-1040", "2024-03-01 10:15", i == 3, i != 5));
   }
   return list;
 }
@@ -373,7 +388,7 @@ TEST(ClientChooser, AClientIsChosenByItsCodeOrByMovingToIt) {
       {{key_down, key_up, key_up, key_enter}, 0, 0},  // the top holds
       {{'c', '1', '2', key_enter}, 12, 0},
       {{'z', 'z', key_enter, 'c', '0', '1', key_enter}, 1, 1},  // refused, asked again
-      {{'c', '0', '5', key_enter, key_enter}, 0, 1},  // a file that cannot be read
+      {{'c', '0', '5', key_enter, key_down, key_enter}, 6, 1},  // a file that cannot be read
       {{key_page_down, key_enter}, 14, 0},
       // 14, 19 (the last), then 5: a file that cannot be read, and no key after it
       {{key_page_down, key_page_down, key_page_up, key_enter}, -2, 1},
@@ -405,23 +420,23 @@ TEST(ClientChooser, TheListScreenAndItsPages) {
   EXPECT_THROW(choose_client(p, sample_client(), list), KeysRanOut);
   const FakeConsole& c = fake.console;
   EXPECT_EQ(c.line(1), std::string(25, ' ') + "KVS TAX SUITE - OPEN A CLIENT");
-  EXPECT_EQ(c.line(4), "  File           Code     Name" + std::string(22, ' ') +
-                          "Form      Last saved");
-  EXPECT_EQ(c.line(5), "  KVC14.JSN      C14      CLIENT 14" + std::string(17, ' ') +
-                          "NJ-1040   2024-03-01 10:15");
+  EXPECT_EQ(c.line(4), "  Code     Name                 Form      Calc Printed   Refund/Due Saved");
+  EXPECT_EQ(c.line(5), "  C14      CLIENT 14            NJ-1040" + std::string(29, ' ') +
+                          "03-01 10:15");
   EXPECT_EQ(c.cell(5, 3).foreground, 15);  // the one the Enter would open is lit
   EXPECT_EQ(c.cell(6, 3).foreground, 7);
-  EXPECT_EQ(c.line(10), "  KVC19.JSN      C19      CLIENT 19" + std::string(17, ' ') +
-                           "NJ-1040   2024-03-01 10:15");
+  EXPECT_EQ(c.line(10), "  C19      CLIENT 19            NJ-1040" + std::string(29, ' ') +
+                           "03-01 10:15");
   EXPECT_EQ(c.line(11), "");
-  EXPECT_EQ(c.line(19), "Page 2 of 2    * the record file holds work on it not saved yet");
-  EXPECT_EQ(c.line(20), "Client code (Enter alone opens the one lit):");
+  EXPECT_EQ(c.line(19), "Page 2 of 2, by code    * the record file holds work on it not saved yet");
+  EXPECT_EQ(c.line(20), "Find a client (code, name or id), Enter opens:");
+  EXPECT_EQ(c.line(24), "KVC14.JSN: not printed");
 
   FakePlatform first;
   first.keyboard.stop_at_end = true;
   Platform q = first.platform();
   EXPECT_THROW(choose_client(q, sample_client(), list), KeysRanOut);
-  EXPECT_EQ(first.console.line(8).substr(0, 12), "* KVC03.JSN ");  // unsaved work marked
+  EXPECT_EQ(first.console.line(8).substr(0, 6), "* C03 ");  // unsaved work marked
 
   // The client on screen is the one lit, on its page.
   FakePlatform on_hand;
@@ -431,7 +446,7 @@ TEST(ClientChooser, TheListScreenAndItsPages) {
   current.client_code = "C16";
   set_client_file(current, "KVC16.JSN");
   EXPECT_THROW(choose_client(h, current, list), KeysRanOut);
-  EXPECT_EQ(on_hand.console.line(7).substr(0, 11), "  KVC16.JSN");
+  EXPECT_EQ(on_hand.console.line(7).substr(0, 6), "  C16 ");
   EXPECT_EQ(on_hand.console.cell(7, 3).foreground, 15);
   EXPECT_EQ(on_hand.console.cell(5, 3).foreground, 7);
   EXPECT_EQ(on_hand.console.line(19).substr(0, 11), "Page 2 of 2");
@@ -441,9 +456,9 @@ TEST(ClientChooser, TheListScreenAndItsPages) {
 // file whose work the record file holds, and typing the code asks which file.
 TEST(ClientChooser, ACodeThatTwoFilesHoldAsksWhichFile) {
   const std::vector<ClientEntry> list = {
-      {"./KVJCOPY.JSN", "JONES02", "JONES, AL", "NJ-1040", "2024-03-01 10:15", false, true},
-      {"./KVJONES02.JSN", "JONES02", "JONES, AL", "NJ-1040", "2024-03-01 10:15", true, true},
-      {"./KVK1.JSN", "K1", "KAY", "", "2024-03-01 10:15", false, true},
+      listed("./KVJCOPY.JSN", "JONES02", "JONES, AL", "NJ-1040", "2024-03-01 10:15", false, true),
+      listed("./KVJONES02.JSN", "JONES02", "JONES, AL", "NJ-1040", "2024-03-01 10:15", true, true),
+      listed("./KVK1.JSN", "K1", "KAY", "", "2024-03-01 10:15", false, true),
   };
   struct Case {
     std::vector<int> keys;
@@ -468,8 +483,8 @@ TEST(ClientChooser, ACodeThatTwoFilesHoldAsksWhichFile) {
     if (chosen == -2) {
       EXPECT_EQ(fake.console.line(23),
                 "Client JONES02 is in (1) KVJCOPY.JSN, (2) KVJONES02.JSN, Esc goes back:");
-      EXPECT_EQ(fake.console.line(5).substr(0, 30), "  KVJCOPY.JSN    JONES02  JONE");
-      EXPECT_EQ(fake.console.line(6).substr(0, 16), "* KVJONES02.JSN ");
+      EXPECT_EQ(fake.console.line(5).substr(0, 30), "  JONES02  KVJCOPY.JSN: JONES,");
+      EXPECT_EQ(fake.console.line(6).substr(0, 20), "* JONES02  JONES, AL");
     }
   }
 }

@@ -3,7 +3,8 @@
 # after the other (the first saved and quit, then the other opened); a second window on
 # the folder refused at once while the first holds it, told which process and terminal
 # hold it; and the first window's program killed (SIGKILL), which leaves no lock: the
-# second window can then open the client.
+# second window can then open the client; the front desk: save and stay, a search, an
+# archived client brought back, the locks in .kvslocks/.
 #
 #   e2e_clients.sh BIN-DIR DEMO-DIR
 set -uo pipefail
@@ -36,7 +37,7 @@ check "a second client's file" "1" "$(grep -c '"client_code": "OTHER1"' "$work/K
 
 # 1. One client saved and quit, then the other opened in the same folder.
 run first KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 keys 3
 wait_file "$work/first.status" || give_up
 check "first client saved" "0" "$(cat "$work/first.status")"
@@ -44,7 +45,7 @@ check "the record file is the saved client" "yes" \
   "$(cmp -s "$work/KVSRETRN.JSON" "$work/KVDEMO01.JSN" && echo yes)"
 tmux_ kill-server
 run second KVOTHER1.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "the other client opened" "Client file: KVOTHER1.JSN" "$(row 4)"
 keys 3
 wait_file "$work/second.status" || give_up
@@ -55,7 +56,7 @@ tmux_ kill-server
 # with the holder's process id and terminal, and ended without a question (every client
 # of the folder goes through the record file the first one holds).
 run holder KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 wait_file "$work/holder.pid" || give_up
 holder_pid=$(cat "$work/holder.pid")
 holder_tty=$(tmux_ display -p -t "$session:holder" '#{pane_tty}')
@@ -70,10 +71,50 @@ check "the holder goes on" "" "$(cat "$work/holder.status" 2>/dev/null)"
 kill -9 "$holder_pid"
 wait_file "$work/holder.status" || give_up
 run again KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "opened after the kill" "Client file: KVDEMO01.JSN" "$(row 4)"
 keys 3
 wait_file "$work/again.status" || give_up
 check "saved after the kill" "0" "$(cat "$work/again.status")"
+tmux_ kill-server
+
+# 4. The front desk: 9 saves and stays; the list finds a client as letters are typed,
+# archives it into ARCHIVE/ and brings it back; the locks are in .kvslocks/ alone.
+run desk KVDEMO01.JSN
+wait_for "Selection (1-9):" || give_up
+keys 9
+wait_for "Client data saved to KVDEMO01.JSN" 14 || give_up
+check "still on the menu after 9" "Client file: KVDEMO01.JSN" "$(row 4)"
+check "no lock file among the clients" "0" "$(find "$work" -maxdepth 1 -name '*.LCK' | wc -l)"
+held() { [ -f "$1" ] && ! flock -n "$1" true && echo held || echo free; }  # held LOCK-FILE
+check "the road's locks in .kvslocks" "held held" \
+  "$(held "$work/.kvslocks/KVSRETRN.JSON.LCK") $(held "$work/.kvslocks/KVDEMO01.LCK")"
+keys 6
+wait_for "KVS TAX SUITE - OPEN A CLIENT" 1 || give_up
+keys o t h
+wait_for "1 of 2 found" 19 || give_up
+check "the search narrows the list" "OTHER1" "$(row 5 | cut -c3-8)"
+check "only the client found" "" "$(row 6)"
+keys F6
+wait_for "Move KVOTHER1.JSN into ARCHIVE/? (Y/N) [N]:" 23 || give_up
+keys y
+wait_for "KVOTHER1.JSN is in ARCHIVE/" 23 || give_up
+check "archived" "yes no" \
+  "$([ -f "$work/ARCHIVE/KVOTHER1.JSN" ] && echo yes) $([ -e "$work/KVOTHER1.JSN" ] && echo yes || echo no)"
+keys F7
+wait_for "KVS TAX SUITE - ARCHIVED CLIENTS" 1 || give_up
+check "the archived client listed" "OTHER1" "$(row 5 | cut -c3-8)"
+keys F6
+wait_for "Bring KVOTHER1.JSN back from ARCHIVE/? (Y/N) [N]:" 23 || give_up
+keys y
+wait_for "KVOTHER1.JSN is back among the clients" 23 || give_up
+check "brought back" "yes" "$([ -f "$work/KVOTHER1.JSN" ] && [ ! -e "$work/ARCHIVE/KVOTHER1.JSN" ] && echo yes)"
+keys Escape
+wait_for "KVS TAX SUITE - OPEN A CLIENT" 1 || give_up
+keys Escape
+wait_for "Selection (1-9):" || give_up
+keys 3
+wait_file "$work/desk.status" || give_up
+check "saved and quit" "0" "$(cat "$work/desk.status")"
 
 finish

@@ -39,7 +39,7 @@ free() { flock -n "$1" true && echo free || echo held; }  # free LOCK-FILE
 
 # 1. The demo client: a later visit, so the carry question; Y keeps its figures.
 start KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "demo client" "Client file: KVDEMO01.JSN" "$(row 4)"
 keys 1
 wait_for "Do you want to carry Federal data" || give_up
@@ -116,7 +116,7 @@ wait_for "Press any key for the main menu" || give_up
 check "results' forms" "     NJ forms required: $forms" "$(row 5)"
 check "results' balance due" "     BALANCE DUE                                           4" "$(row 18)"
 keys x
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 
 # 5. Print with every default: the forms the calculation flagged, on the client's laser
 # printer.
@@ -139,7 +139,7 @@ done
 check "five pages printed" "5" "$(tr -cd '\f' <"$work/printed.prn" | wc -c)"
 check "the gross income printed" "yes" "$(grep -aq ' 74,100' "$work/printed.prn" && echo yes)"
 keys x
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 
 # 6. The same forms to a PDF file, the name proposed.
 keys 2
@@ -159,7 +159,7 @@ pdftotext -layout -fixed 7.2 "$work/KVDEMO01.pdf" "$work/pdf.txt"
 check "PDF holds each flagged form" "NJEST-1 NJEST-2 NJ-ABC NJ1040-2 NJ1040-1" \
   "$(grep -o '[A-Z0-9-]* \[DEMO01\]' "$work/pdf.txt" | awk '{print $1}' | paste -sd' ')"
 keys x
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 
 # 7. A second window on the folder while the first holds it: told who holds it, and
 # ended at once with status 2.
@@ -179,12 +179,13 @@ check "exit status" "0" "$(cat "$work/status")"
 check "Schedule B saved" "1" "$(grep -c '"XYZ STOCK' "$work/KVDEMO01.JSN")"
 wait_for "KVSMAIN: client data saved to KVDEMO01.JSN" || give_up
 check "locks free after the road" "free free" \
-  "$(free "$work/KVSRETRN.JSON.LCK") $(free "$work/KVDEMO01.LCK")"
+  "$(free "$work/.kvslocks/KVSRETRN.JSON.LCK") $(free "$work/.kvslocks/KVDEMO01.LCK")"
+check "no lock file among the clients" "0" "$(find "$work" -maxdepth 1 -name '*.LCK' | wc -l)"
 
 # 9. A new client from nothing: the information screen (the filing status names whole),
 # the Federal figures, and the first visit carrying them without a question.
 start KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 keys 5
 wait_for "New client code" || give_up
 keys NEWONE Enter
@@ -208,7 +209,7 @@ wait_for "42,000" 5 || give_up
 keys 16 Enter 1800 Enter
 wait_for "1,800" 11 || give_up
 keys Enter
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 keys 1
 wait_for "BASIC INFORMATION - MENU 1" || give_up
 check "no carry question on the first visit" "0" "$(screen | grep -c 'carry Federal data')"
@@ -220,12 +221,12 @@ wait_for "Press any key for the main menu" || give_up
 check "new client's gross income" "     New Jersey Gross income                          42,000" "$(row 7)"
 check "new client's refund" "     REFUND                                              850" "$(row 21)"
 keys x
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 
 # 10. The demo client again from the list: the new one saved first.
 keys 6
 wait_for "KVS TAX SUITE - OPEN A CLIENT" 1 || give_up
-check "demo client listed" "1" "$(row 5 | grep -c '^  KVDEMO01.JSN *DEMO01 *DEMO CLIENT - JOHN & MARY *NJ-1040')"
+check "demo client listed" "1" "$(row 5 | grep -c '^  DEMO01   DEMO CLIENT - JOHN & NJ-1040')"
 keys DEMO01 Enter
 wait_for "Changes to KVNEWONE.JSN not saved" || give_up
 keys s
@@ -240,9 +241,9 @@ wait_for "BASIC INFORMATION - MENU 1" || give_up
 kill -KILL "$(road_pid)"
 for _ in $(seq "$e2e_tenths"); do [ -e "$work/done" ] && break; sleep 0.1; done
 check "locks free after SIGKILL" "free free" \
-  "$(free "$work/KVSRETRN.JSON.LCK") $(free "$work/KVDEMO01.LCK")"
+  "$(free "$work/.kvslocks/KVSRETRN.JSON.LCK") $(free "$work/.kvslocks/KVDEMO01.LCK")"
 start KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "opened again after the kill" "Client file: KVDEMO01.JSN" "$(row 4)"
 keys 3
 wait_file "$work/done" || give_up

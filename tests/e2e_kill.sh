@@ -43,7 +43,7 @@ kept_what='^2 items changed, the last at [0-2][0-9]:[0-5][0-9] \(item 11\)\. 3 s
 
 # 1. Item 12, CA and back, item 11: then the entry program is killed.
 start KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 keys 1
 wait_for "Do you want to carry Federal data" || give_up
 keys n
@@ -67,7 +67,7 @@ check "killed, not ended" "137" "$(cat "$work/status" 2>/dev/null)"
 
 # 2. Opened again with its file: the notice, and both figures on menu 2.
 start KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "kept work notice" "$kept_head" "$(row 14)"
 check "what was kept" "1" "$(row 15 | grep -cE "$kept_what")"
 keys 1
@@ -82,7 +82,7 @@ kill_road KVSENTRY
 
 # 3. KVSMAIN alone, on the record file: the same notice; save and quit.
 start
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "kept work notice, KVSMAIN alone" "$kept_head" "$(row 14)"
 check "what was kept, KVSMAIN alone" "1" "$(row 15 | grep -cE "$kept_what")"
 keys 3
@@ -95,7 +95,7 @@ check "no account of changes in the saved file" "0" "$(grep -c unsaved_changes "
 
 # 4. Opened once more: saved work is no work kept.
 start KVDEMO01.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "no notice once saved" "" "$(row 14)"
 keys 3
 wait_file "$work/done" || give_up

@@ -60,7 +60,7 @@ wait_for "Field to change (1-19), Enter alone leaves:" 20 || give_up
 check "filing status by name" "11 Filing status        Married filing jointly" "$(row 12)"
 check "ages" "12 Taxpayer's age       66              13 Spouse's age         64" "$(row 13)"
 keys Enter
-wait_for "Selection (1-8):" 20 || give_up
+wait_for "Selection (1-9):" 20 || give_up
 check "the client's name" "ROE, RICHARD" "$(row 3 | cut -c1-12)"
 check "not saved yet" "New client NJNEW: not saved yet" "$(row 14)"
 
@@ -74,7 +74,7 @@ wait_for "NJ estimated payments          1,200" || give_up
 check "wages shown" " 1 Wages, salaries, tips         52,000" "$(row 5 | cut -c1-39)"
 check "dividends shown" " 4 Dividends                        450" "$(row 8 | cut -c1-39)"
 keys Enter
-wait_for "Selection (1-8):" 20 || give_up
+wait_for "Selection (1-9):" 20 || give_up
 
 # 4. The entry program's first visit carries the figures without a question.
 keys 1

@@ -50,7 +50,7 @@ keys 1
 for _ in 1 2 3 4 5 6 7 8; do keys Enter; done
 wait_for "Field to change" 20 || give_up
 keys Enter
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "new client's file" "Client file: KVNJROAD.JSN" "$(row 4)"
 check "new client's name" "DOE, JANE" "$(row 3)"
 check "not saved yet" "New client NJROAD: not saved yet" "$(row 14)"
@@ -92,7 +92,7 @@ check "results tax" "     REGULAR NEW JERSEY TAX                            1,53
 check "results overpayment" "     OVERPAYMENT                                         470" "$(row 18)"
 check "results refund" "     REFUND                                              470" "$(row 21)"
 keys x
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 
 # 5. Printing to a file on a line printer, one copy of the return, forward.
 keys 2
@@ -116,7 +116,7 @@ check "printed the name" "1" "$(grep -c 'DOE, JANE' "$work/printed.prn")"
 check "printed the wages" "yes" "$(grep -q ' 50,000' "$work/printed.prn" && echo yes)"
 check "nothing else printed" "0" "$(grep -c 'NJ-ABC \[\|NJEST-1 \[' "$work/printed.prn")"
 keys x
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 
 # 6. Save and quit.
 keys 3
@@ -129,7 +129,7 @@ check "client file holds the tax" "1" "$(tr -d ' \n' <"$work/KVNJROAD.JSN" | gre
 
 # 7. The same client again: a later visit asks the carry question; N keeps every item.
 start KVNJROAD.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "reopened client" "Client file: KVNJROAD.JSN" "$(row 4)"
 keys 1
 wait_for "Do you want to carry Federal data to (*) designated items in NJ program? (Y/N)" || give_up
@@ -142,7 +142,7 @@ keys en
 wait_for "Press any key for the main menu" || give_up
 check "results again" "     REGULAR NEW JERSEY TAX                            1,530" "$(row 13)"
 keys x
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 keys 3
 wait_file "$work/done" || give_up
 check "second exit status" "0" "$(cat "$work/status")"
@@ -151,7 +151,7 @@ check "terminal modes restored again" "$(cat "$work/before")" "$(cat "$work/afte
 # 8. The terminal closed in the middle of an entry: the hang-up takes the record through
 # the report and KVSSTOR to the client's file.
 start KVNJROAD.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 keys 1
 wait_for "Do you want to carry Federal data" || give_up
 keys n
@@ -184,7 +184,7 @@ tr -d '\n' <"$work/KVNJROAD.JSN" |
 check "record file differs" "1" \
   "$(flat "$work/KVSRETRN.JSON" | grep -c '"item_amounts":\[0,50000,654,')"
 start KVNJROAD.JSN
-wait_for "Selection (1-8):" || give_up
+wait_for "Selection (1-9):" || give_up
 check "unsaved work notice" \
   "Kept from the last time this client was open, not saved yet:" "$(row 14)"
 check "unsaved work notice, what changed" "what changed is not known. 3 saves them" "$(row 15)"

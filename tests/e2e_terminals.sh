@@ -28,7 +28,7 @@ new_client() {  # at KVSMAIN's first question: a new client NAME, through its in
   for _ in 1 2 3 4 5 6 7 8; do enter; done
   wait_for "Field to change" || return 1
   enter
-  wait_for "Selection (1-8):"
+  wait_for "Selection (1-9):"
 }
 
 cat >"$work/run" <<TEXT
@@ -63,7 +63,7 @@ if wait_for "This screen needs 80 x 25; the window is 70 x 20."; then
       check "the shell's screen after the road" "typed-before-the-road" "$(row 2)"
       check "the road's last word on the shell's screen" \
         "KVSMAIN: client data saved to KVNJROAD.JSN" "$(row 3)"
-      screen | grep -q "Selection (1-8):" && fail "the program's screen stayed after the road"
+      screen | grep -q "Selection (1-9):" && fail "the program's screen stayed after the road"
       [ -e "$work/KVNJROAD.JSN" ] && pass || fail "the client was not saved"
     fi
   fi
