@@ -226,24 +226,41 @@ bool owner_gone(long pid) {
 // characters (or, from older saves, ".<name>." and six), a regular file whose process is
 // gone or that has not changed for more than a minute (no live save takes that long
 // between creating and renaming).
+//
+// The folder is read in blocks of entries straight from the system, and the clock is
+// asked only once a temporary file is seen: the look runs at every start of the main
+// program, and a folder without strays should cost it little more than its reading.
 void remove_stale(const Names& n) {
-  DIR* dir = ::opendir(n.directory.c_str());
-  if (!dir) return;
-  const std::time_t now = std::time(nullptr);
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (name.size() <= n.temp_stem.size() || name.substr(0, n.temp_stem.size()) != n.temp_stem)
-      continue;
-    const std::string_view rest = name.substr(n.temp_stem.size());
-    const long owner = temp_owner(rest);
-    if (owner < 0) continue;
-    const bool gone = owner_gone(owner);
-    struct stat info {};
-    if (::fstatat(::dirfd(dir), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (!S_ISREG(info.st_mode) || (!gone && now - info.st_mtime <= 60)) continue;
-    ::unlinkat(::dirfd(dir), entry->d_name, 0);
+  const int dir = ::open(n.directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
+  if (dir < 0) return;
+  alignas(dirent64) char block[8192];
+  std::time_t now = 0;
+  for (;;) {
+    const ssize_t got = ::getdents64(dir, block, sizeof block);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    for (ssize_t at = 0; at < got;) {
+      const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+      at += entry->d_reclen;
+      const std::string_view name = entry->d_name;
+      if (name.size() <= n.temp_stem.size() ||
+          name.substr(0, n.temp_stem.size()) != n.temp_stem)
+        continue;
+      const std::string_view rest = name.substr(n.temp_stem.size());
+      const long owner = temp_owner(rest);
+      if (owner < 0) continue;
+      const bool gone = owner_gone(owner);
+      struct stat info {};
+      if (::fstatat(dir, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+      if (!S_ISREG(info.st_mode)) continue;
+      if (!gone) {
+        if (now == 0) now = std::time(nullptr);
+        if (now - info.st_mtime <= 60) continue;
+      }
+      ::unlinkat(dir, entry->d_name, 0);
+    }
   }
-  ::closedir(dir);
+  ::close(dir);
 }
 
 // Whether this process has yet to look for strays of the file. A stray is left only by a

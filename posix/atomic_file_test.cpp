@@ -262,6 +262,24 @@ TEST_F(AtomicFile, StaleTemporaryFilesOfTheSameFileAreRemoved) {
   EXPECT_EQ(entries(), (std::set<std::string>{"R.JSON", fresh, other, longer}));
 }
 
+// A folder larger than one block of entries is looked through to its end.
+TEST_F(AtomicFile, StraysAreFoundThroughAWholeLargeFolder) {
+  const timeval two_minutes_ago[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
+  std::set<std::string> kept = {"R.JSON"};
+  for (int i = 0; i < 1500; ++i) {
+    const std::string filler = "CLIENT-FILE-WITH-A-LONG-NAME-" + std::to_string(i) + ".JSN";
+    put(filler, "x");
+    kept.insert(filler);
+    if (i % 100 != 0) continue;
+    const std::string stray = ".R.JSON." + std::to_string(100000 + i).substr(0, 6);
+    put(stray, "x");
+    ASSERT_EQ(utimes(at(stray).c_str(), two_minutes_ago), 0);
+  }
+  put("R.JSON", "old");
+  remove_stray_temporary_files(at("R.JSON"));
+  EXPECT_EQ(entries(), kept);
+}
+
 // A temporary file whose process is gone is removed at once; one of a live process stays
 // until it is a minute old.
 TEST_F(AtomicFile, ATemporaryFileOfAProcessThatIsGoneIsRemovedAtOnce) {

@@ -62,10 +62,11 @@ bool path_exists(const std::string& path) {
 }
 
 int program_main(std::string_view name, const std::function<void(Platform&, Record&)>& run) {
-  return program_main(name, std::nullopt, run);
+  std::optional<Record> none;
+  return program_main(name, std::move(none), run);
 }
 
-int program_main(std::string_view name, std::optional<Record> loaded,
+int program_main(std::string_view name, std::optional<Record>&& loaded,
                  const std::function<void(Platform&, Record&)>& run) {
   const std::string program(name);
   // A terminal that cannot move its cursor cannot show a screen: refused before
@@ -76,9 +77,14 @@ int program_main(std::string_view name, std::optional<Record> loaded,
   int status = 1;
   try {
     const std::string path = record_path();
-    Record record;
+    // Read straight into `loaded` (no temporary record beside it): each copy of a record
+    // is two fresh pages of the stack that a program's start would fault in.
+    struct Reading {
+      const std::string& path;
+      operator Record() const { return load_record(path); }
+    };
     try {
-      record = loaded ? std::move(*loaded) : load_record(path);
+      if (!loaded) loaded.emplace(Reading{path});
     } catch (const RecordFileError& error) {
       std::fprintf(stderr, "%s: %s\n", program.c_str(), error.what());
       remove_own_holding_files();
@@ -87,7 +93,7 @@ int program_main(std::string_view name, std::optional<Record> loaded,
     {
       PosixPlatform posix(path);
       try {
-        run(posix.platform(), record);
+        run(posix.platform(), *loaded);
         status = 0;
       } catch (const ProgramExit& exit) {
         status = exit.status;

@@ -35,8 +35,9 @@ bool path_exists(const std::string& path);
 // when it cannot be read.
 bool read_standard_input(std::string& bytes, std::string& error);
 // The same with the record file already read by the caller (when `loaded` holds it), so
-// that a start that had to look into the record file does not read it twice.
-int program_main(std::string_view name, std::optional<Record> loaded,
+// that a start that had to look into the record file does not read it twice. The record
+// is worked on where it lies, not copied.
+int program_main(std::string_view name, std::optional<Record>&& loaded,
                  const std::function<void(Platform&, Record&)>& run);
 
 }  // namespace kvs

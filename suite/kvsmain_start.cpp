@@ -47,7 +47,14 @@ std::string held_client(Files& files, const StartSettings& s, std::optional<Reco
   held.reset();
   if (!s.record_file_there) return "";
   try {
-    held = record_from_json(files.read_all(s.record_file), s.record_file);
+    // Parsed straight into `held`, with no temporary record beside it (fewer fresh
+    // pages of the stack at the start).
+    struct Reading {
+      Files& files;
+      const std::string& path;
+      operator Record() const { return record_from_json(files.read_all(path), path); }
+    };
+    held.emplace(Reading{files, s.record_file});
     return held->client_code.empty() ? "" : client_file_of(*held);
   } catch (const RecordFileError&) {
   } catch (const Failure&) {
