@@ -517,8 +517,7 @@ class ClientChooser {
 bool holds_unsaved_work(const Record& held, const Record& saved, const std::string& file) {
   return !held.client_code.empty() && held.client_code == saved.client_code &&
          held.file_prefix == saved.file_prefix &&
-         base_name(client_file_of(held)) == base_name(file) &&
-         record_to_json(held) != record_to_json(saved);
+         base_name(client_file_of(held)) == base_name(file) && !same_client(held, saved);
 }
 
 std::vector<ClientEntry> folder_clients(Files& files, const std::string& directory,

@@ -12,6 +12,7 @@
 #include "federal_figures.h"
 #include "kvsmain.h"
 #include "record_file.h"
+#include "record_keeper.h"
 #include "slots.h"
 
 namespace kvs::suite {
@@ -316,8 +317,14 @@ TEST_F(ClientListTest, TheFolderListsItsClientFilesInCodeOrder) {
   EXPECT_EQ(list[3].form, "");
   EXPECT_TRUE(std::regex_match(list[0].saved, std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d)")))
       << list[0].saved;
-  // The saved client itself is no unsaved work.
+  // The saved client itself is no unsaved work: not when the record file names the file
+  // that a file made elsewhere does not name, nor when a change was made and undone (the
+  // record file then still holds its account of changes).
   EXPECT_FALSE(folder_clients(dir, load_record(dir + "/KVB2.JSN"))[1].unsaved);
+  Record opened = load_record(dir + "/KVB2.JSN");
+  set_client_file(opened, "KVB2.JSN");
+  set_carried_text(opened, unsaved_changes_key, "10:42;item 11");
+  EXPECT_FALSE(folder_clients(dir, opened)[1].unsaved);
 }
 
 // Codes of one and of eight characters are listed and shown whole; a copy of a client
