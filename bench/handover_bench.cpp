@@ -298,7 +298,7 @@ void measure(benchmark::State& state, const Case& c) {
   std::string program;
   Scratch scratch(c.program, c.next);
   if (!ready(state, c, program, scratch)) return;
-  const std::string bytes = case_bytes(c, true);
+  std::string bytes = case_bytes(c, true);
   write_file(scratch.dir / "KVSFIRM.DTA",
              std::string(static_cast<std::size_t>(c.firm_records) * 209, ' '));
   fs::copy(KVS_DEMO_DIR "/LASER", scratch.dir / "LASER");
@@ -312,13 +312,20 @@ void measure(benchmark::State& state, const Case& c) {
     state.SkipWithError((std::string(c.program) + " failed: " + read_file(errors)).c_str());
     return;
   }
+  const std::string handed = read_file(scratch.record());
+  const kvs::Record got = kvs::record_from_json(handed, "output");
   kvs::Record expected = kvs::record_from_json(bytes, "input");
   if (c.after) c.after(expected);
-  if (kvs::record_to_json(kvs::load_record(scratch.record().string())) !=
-      kvs::record_to_json(expected)) {
+  // The front desk's marks (a return computed, a print run) are the stand-ins' own.
+  for (const char* mark : {"suite_computed", "suite_printed"})
+    kvs::set_carried_text(expected, mark, kvs::carried_text(got, mark));
+  if (kvs::record_to_json(got) != kvs::record_to_json(expected)) {
     state.SkipWithError((std::string(c.program) + " changed the record").c_str());
     return;
   }
+  // A program that hands on the record it read with a mark of its own added (KVSTOTL's
+  // of a return computed) hands it on as it read it the next time: the case's record.
+  if (!c.after && !c.relaid && c.extra_key.empty()) bytes = handed;
 
   const bool timed = time_side_by_side(
       state,
@@ -540,8 +547,8 @@ void BM_Road(benchmark::State& state) {
       return;
     }
   }
-  const char* expected[] = {"Selection (1-8):", "MENU 1", "Press any key for the main menu",
-                            "Selection (1-8):"};
+  const char* expected[] = {"Selection (1-9):", "MENU 1", "Press any key for the main menu",
+                            "Selection (1-9):"};
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     if (screens[i].find(expected[i]) == std::string::npos) {
       state.SkipWithError(("step " + std::to_string(i + 1) + " did not show " + expected[i]).c_str());
