@@ -60,17 +60,6 @@ std::string fit(const std::string& name, std::size_t room) {
   return name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
 }
 
-// The client's own file name, KV<code>.JSN after file_prefix, kept in the folder: a
-// prefix that leads elsewhere is passed over.
-std::string own_file(const Record& r) {
-  const std::string own = client_file_name(r, ".JSN");
-  if (own.empty() || plain_file_name(own)) return own;
-  Record bare;
-  bare.client_code = r.client_code;
-  const std::string plain = client_file_name(bare, ".JSN");
-  return plain_file_name(plain) ? plain : "";
-}
-
 std::string base_name(const std::string& file) {
   const std::size_t slash = file.rfind('/');
   return slash == std::string::npos ? file : file.substr(slash + 1);
@@ -207,7 +196,7 @@ class MainMenu {
     if (!r_.client_code.empty()) {
       file = fit(client_file_of(r_), 40);
       // A file that holds another code than its name says is shown so, before a save.
-      if (base_name(client_file_of(r_)) != own_file(r_))
+      if (base_name(client_file_of(r_)) != own_client_file(r_))
         file += " (holds client " + r_.client_code + ")";
     }
     console.write("Client file: " + file);
@@ -332,7 +321,7 @@ class MainMenu {
       message_ = names_no_file(r_.client_code) + ": 4 copies it";
       return false;
     }
-    const std::string own = own_file(r_);
+    const std::string own = own_client_file(r_);
     if (!own.empty() && base_name(name) != own) {
       name = choose_file(name, own);
       if (name.empty()) return false;
@@ -586,29 +575,6 @@ Record empty_client() {
   r.screen_colours = {15, 1, 7, 0};
   r.firm_record_number = 1;  // the preparing firm's first record
   return r;
-}
-
-std::string client_file_of(const Record& r) {
-  if (const std::optional<std::string> file = carried_text(r, "client_file");
-      file && plain_file_name(*file))
-    return *file;
-  return own_file(r);
-}
-
-std::string outside_folder_notice(const Record& r) {
-  const std::string saved_as = client_file_of(r);
-  if (r.client_code.empty() || saved_as.empty()) return "";
-  if (const std::optional<std::string> file = carried_text(r, "client_file");
-      file && !file->empty() && !plain_file_name(*file))
-    return "client_file names a file outside this folder; the client is saved as " + saved_as;
-  if (const std::string own = client_file_name(r, ".JSN"); !own.empty() && own != saved_as &&
-                                                             !carried_text(r, "client_file"))
-    return "file_prefix names a file outside this folder; the client is saved as " + saved_as;
-  return "";
-}
-
-void set_client_file(Record& r, const std::string& file) {
-  set_carried_text(r, "client_file", file);
 }
 
 bool same_client(const Record& a, const Record& b) {

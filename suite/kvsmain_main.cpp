@@ -64,6 +64,6 @@ int main(int argc, char** argv) {
     // The menu ends only once the client is saved: the road's last word, on the shell's
     // screen once the program's screen is gone.
     throw kvs::ProgramExit{0, "client data saved to " +
-                                  kvs::printable_utf8(kvs::suite::client_file_of(record))};
+                                  kvs::printable_utf8(kvs::client_file_of(record))};
   });
 }
