@@ -8,7 +8,7 @@
 #include "colours.h"
 #include "disk_files.h"
 #include "failure.h"
-#include "kvsmain.h"
+#include "client_files.h"
 #include "record_file.h"
 #include "suite_program.h"
 

@@ -127,4 +127,11 @@ int ask_key(Keyboard& keyboard, Console& console, int current,
   }
 }
 
+Record empty_client() {
+  Record r;
+  r.screen_colours = {15, 1, 7, 0};
+  r.firm_record_number = 1;  // the preparing firm's first record
+  return r;
+}
+
 }  // namespace kvs::suite

@@ -74,4 +74,8 @@ void record_not_kept(Console& console, const Record& record, const Failure& fail
 int ask_key(Keyboard& keyboard, Console& console, int current,
             const std::function<bool(int key)>& accept);
 
+// A client with nothing in it yet but the suite's screen colours and the firm's first
+// record: the entry program takes it as a first visit (nj_started 0).
+Record empty_client();
+
 }  // namespace kvs::suite

@@ -570,13 +570,6 @@ class MainMenu {
 
 }  // namespace
 
-Record empty_client() {
-  Record r;
-  r.screen_colours = {15, 1, 7, 0};
-  r.firm_record_number = 1;  // the preparing firm's first record
-  return r;
-}
-
 bool same_client(const Record& a, const Record& b) {
   const auto without_file = [](Record r) {
     set_carried_text(r, "client_file", std::nullopt);

@@ -17,7 +17,7 @@
 #include "client_index.h"
 #include "disk_files.h"
 #include "fake_platform.h"
-#include "kvsmain.h"
+#include "client_files.h"
 #include "record_file.h"
 #include "slots.h"
 #include "suite_program.h"

@@ -9,7 +9,7 @@
 #include "batch_print.h"
 #include "client_index.h"
 #include "colours.h"
-#include "kvsmain.h"
+#include "client_files.h"
 #include "messages.h"
 #include "numbers.h"
 #include "print_pages.h"

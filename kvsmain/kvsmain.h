@@ -11,6 +11,7 @@
 #include "client_files.h"
 #include "platform.h"
 #include "record.h"
+#include "suite_program.h"
 
 namespace kvs::suite {
 
@@ -22,10 +23,6 @@ inline constexpr int save_client_place = 140;
 inline constexpr int main_next_program_place = 190;
 inline constexpr int main_prompt_place = 191;
 inline constexpr int main_save_place = 199;
-
-// A client with nothing in it yet but the suite's screen colours and the firm's first
-// record: the entry program takes it as a first visit (nj_started 0).
-Record empty_client();
 
 // True when the two records hold the same client data, whichever file they name.
 bool same_client(const Record& a, const Record& b);
