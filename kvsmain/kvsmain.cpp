@@ -13,7 +13,6 @@
 #include "colours.h"
 #include "federal_figures.h"
 #include "messages.h"
-#include "program_main.h"
 #include "record_file.h"
 #include "record_keeper.h"
 #include "suite_program.h"
@@ -659,12 +658,11 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
                           "\" names no client file (a code is 1 to 8 letters or digits)");
   set_client_file(client, client_file);
   clear_unsaved_changes(client);  // what a save left in the file counts nothing now
-  if (!path_exists(record_file)) return client;
   Record held;
   try {
     held = load_record(record_file);
   } catch (const RecordFileError&) {
-    return client;  // nothing in it can be used
+    return client;  // none there, or nothing in it can be used
   }
   if (held.client_code.empty() || same_client(held, client)) return client;
   // The record file names its client's file within the client folder, the folder of

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   road.record_file = settings.record_file;
   road.claim_client = [&](const std::string& file) {
     const kvs::Files::RoadLockTaken taken = files.take_road_lock(
-        kvs::Files::RoadLockKind::client, kvs::suite::lock_file_for(file), file);
+        kvs::Files::RoadLockKind::client, kvs::lock_file_for(file), file);
     if (taken.problem.empty()) return taken.holder;
     std::string why = taken.problem;
     why[0] = 'T';  // "The lock file ...", a sentence of its own on the menu

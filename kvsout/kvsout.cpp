@@ -14,7 +14,6 @@
 #include "numbers.h"
 #include "print_pages.h"
 #include "record_file.h"
-#include "road_lock.h"
 #include "suite_program.h"
 
 namespace kvs::suite {

@@ -62,3 +62,19 @@ void set_client_file(Record& r, const std::string& file) {
 }
 
 }  // namespace kvs
+
+namespace kvs {
+
+std::string lock_file_for(const std::string& file) {
+  const std::size_t slash = file.rfind('/');
+  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".JSN") == 0)
+    name.resize(name.size() - 4);
+  name += ".LCK";
+  const std::string folder =
+      slash == std::string::npos ? std::string()
+                                 : (slash == 0 ? std::string("/") : file.substr(0, slash)) + "/";
+  return folder + lock_folder_name + "/" + name;
+}
+
+}  // namespace kvs

@@ -41,3 +41,14 @@ void set_client_file(Record& record, const std::string& file);
 std::string own_client_file(const Record& record);
 
 }  // namespace kvs
+
+namespace kvs {
+
+// The hidden folder beside the clients that holds the road's lock files.
+inline constexpr const char* lock_folder_name = ".kvslocks";
+
+// The lock file of a file: in the lock folder beside it, its name with ".JSN" (or, for
+// any other name, nothing) replaced by ".LCK" ("sub/KVA.JSN": "sub/.kvslocks/KVA.LCK").
+std::string lock_file_for(const std::string& file);
+
+}  // namespace kvs

@@ -6,7 +6,6 @@
 
 #include "client_index.h"
 #include "colours.h"
-#include "disk_files.h"
 #include "failure.h"
 #include "client_files.h"
 #include "record_file.h"
@@ -549,11 +548,6 @@ std::vector<ClientEntry> folder_clients(Files& files, const std::string& directo
   sorted.reserve(clients.size());
   for (const std::size_t i : order) sorted.push_back(std::move(clients[i]));
   return sorted;
-}
-
-std::vector<ClientEntry> folder_clients(const std::string& directory, const Record& held) {
-  DiskFiles disk;
-  return folder_clients(disk, directory, held);
 }
 
 int choose_client(Platform& platform, const Record& current,
