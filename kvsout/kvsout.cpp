@@ -9,6 +9,7 @@
 #include "batch_print.h"
 #include "client_index.h"
 #include "colours.h"
+#include "form_pages.h"
 #include "client_files.h"
 #include "messages.h"
 #include "numbers.h"
@@ -113,26 +114,13 @@ std::vector<std::string> printed_forms(const Record& r, bool on_paper, int& page
 
 // The form and page a printed page is, from its title or its form image.
 std::string page_name(const pdf::Page& page) {
-  struct Kind {
-    const char* title;
-    const char* stem;
-    const char* name;
-  };
-  static const Kind kinds[] = {
-      {"NJ1040-1 [", "LNJ10401", "NJ-1040 p.1"},
-      {"NJ1040-2 [", "LNJ10402", "NJ-1040 p.2"},
-      {"NJNR-1 [", "LNJNR-1", "NJ-1040NR p.1"},
-      {"NJNR-2 [", "LNJNR-2", "NJ-1040NR p.2"},
-      {"NJ-ABC [", "LNJABC", "NJ-ABC"},
-      {"NJEST-1 [", "LNJEST-1", "NJ-1040-ES p.1"},
-      {"NJEST-2 [", "LNJEST-2", "NJ-1040-ES p.2"},
-  };
   if (page.lines.empty()) return "";
   const std::string& first = page.lines[0];
-  for (const Kind& k : kinds) {
-    if (first.rfind(k.title, 0) == 0) return k.name;
+  for (const FormPage& k : form_pages) {
+    if (first.rfind(k.title, 0) == 0) return std::string(k.name);
     for (const char* folder : {"LASER/", ""})
-      if (first == pdf::image_line(std::string(folder) + k.stem + ".HP")) return k.name;
+      if (first == pdf::image_line(std::string(folder) + std::string(k.stem) + ".HP"))
+        return std::string(k.name);
   }
   return "";
 }
