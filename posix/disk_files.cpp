@@ -140,7 +140,7 @@ std::string DiskFiles::move_client(std::string_view folder_name, std::string_vie
   // The client's lock, for the move only: a client another road holds is not moved.
   suite::RoadLock lock("KVS_MOVE_CLIENT_LOCK");
   try {
-    const std::string holder = lock.take(suite::lock_file_for(folder_path + "/" + file));
+    const std::string holder = lock.take(lock_file_for(folder_path + "/" + file));
     if (!holder.empty()) return "it is open in " + holder;
   } catch (const suite::LockProblem& problem) {
     return problem.what();

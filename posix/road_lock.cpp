@@ -316,16 +316,6 @@ void set_road_client_folder(const std::string& folder) {
     ::setenv("KVS_CLIENT_FOLDER", folder.c_str(), 1);
 }
 
-std::string lock_file_for(const std::string& file) {
-  const FolderAndName where = split_path(file);
-  std::string name = where.name;
-  if (name.size() > 4 && name.compare(name.size() - 4, 4, ".JSN") == 0)
-    name.resize(name.size() - 4);
-  name += ".LCK";
-  const std::string folder = file.find('/') == std::string::npos ? std::string() : where.folder + "/";
-  return folder + lock_folder_name + "/" + name;
-}
-
 std::string this_road() {
   const char* terminal = ::ttyname(STDIN_FILENO);
   if (!terminal) terminal = ::ttyname(STDOUT_FILENO);

@@ -18,6 +18,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "client_files.h"
+
 namespace kvs::suite {
 
 // A lock that cannot be taken: what() is one line that names the lock file and says
@@ -72,13 +74,6 @@ bool folder_cannot_be_written(const std::string& folder);
 // none was named.
 std::string road_client_folder();
 void set_road_client_folder(const std::string& folder);
-
-// The hidden folder beside the clients that holds the road's lock files.
-inline constexpr const char* lock_folder_name = ".kvslocks";
-
-// The lock file of a file: in the lock folder beside it, its name with ".JSN" (or, for
-// any other name, nothing) replaced by ".LCK" ("sub/KVA.JSN": "sub/.kvslocks/KVA.LCK").
-std::string lock_file_for(const std::string& file);
 
 // This process as a holder's lock file describes it: "process <pid> on <terminal>".
 std::string this_road();

@@ -268,11 +268,5 @@ TEST_F(RoadLockTest, TakingAnotherClientLetsGoOfTheHandedDownLock) {
   EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
-TEST(LockFileFor, IsInTheLockFolderBesideTheFile) {
-  EXPECT_EQ(lock_file_for("KVDEMO01.JSN"), ".kvslocks/KVDEMO01.LCK");
-  EXPECT_EQ(lock_file_for("sub/KVB.JSN"), "sub/.kvslocks/KVB.LCK");
-  EXPECT_EQ(lock_file_for("/a/KVSRETRN.JSON"), "/a/.kvslocks/KVSRETRN.JSON.LCK");
-}
-
 }  // namespace
 }  // namespace kvs::suite

@@ -118,7 +118,7 @@ std::string client_name_line(const Record& r) {
 void nj1040_page1(Sheet& s) {
   const Record& r = s.record();
   const auto& a = r.item_amounts;
-  s.page_start("LNJ10401", "NJ1040-1 [");
+  s.page_start(kvs::nj1040_page1);
   s.skip_lines(6);                                                  // 3-8
   if (r.answers[answer::extension_attached] == "Y") s.at_end(29, "X"); else s.line_end();  // 9
   s.skip_lines(1);                                                  // 10
@@ -196,7 +196,7 @@ void nj1040_page2(Sheet& s) {
   const Record& r = s.record();
   const auto& a = r.item_amounts;
   const FirmFields& firm = s.firm();
-  s.page_start("LNJ10402", "NJ1040-2 [");
+  s.page_start(kvs::nj1040_page2);
   s.skip_lines(1);                                                  // 3
   s.amount(K::always, 67, a[amount::balance_of_tax]);               // 4
   if (a[amount::nj_withheld] != 0) s.at(52, amount_text(a[amount::nj_withheld]));  // 5
@@ -268,7 +268,7 @@ void nj1040nr_page1(Sheet& s) {
   const auto& f = r.figures;
   const FirmFields& firm = s.firm();
   const double percentage = single(f[figure::nonresident_percentage]) * 100;
-  s.page_start("LNJNR-1", "NJNR-1 [");
+  s.page_start(kvs::nj1040nr_page1);
   s.skip_lines(3);                                                  // 3-5
   if (r.answers[answer::extension_attached] == "Y") s.at_end(29, "X"); else s.line_end();  // 6
   s.skip_lines(1);                                                  // 7
@@ -355,7 +355,7 @@ void nj1040nr_page2(Sheet& s) {
   const auto& f = r.figures;
   // An amount and its NJ-source figure, which share their slot numbers.
   auto pair_of = [&](bool always, int n) { s.pair(always, 55, a[n], single(f[n])); };
-  s.page_start("LNJNR-2", "NJNR-2 [");
+  s.page_start(kvs::nj1040nr_page2);
   s.skip_lines(4);                                                  // 3-6
   for (int n : {amount::wages, amount::taxable_interest, amount::dividends,  // 7-13
                 amount::business_profits, amount::property_gains, amount::rents_and_royalties,
@@ -424,7 +424,7 @@ void print_schedules(Sheet& s) {
   const Record& r = s.record();
   const auto& a = r.item_amounts;
   const auto& f = r.figures;
-  s.page_start("LNJABC", "NJ-ABC [");
+  s.page_start(kvs::njabc_page);
   s.skip_lines(1);                                                  // 3
   s.at(5, client_name_line(r));                                     // 4
   s.at_end(63, r.taxpayer_id);
@@ -467,11 +467,11 @@ void print_estimates(Sheet& s) {
   const Record& r = s.record();
   if (r.federal_estimate_only == "Y") return;
   const auto& e = r.estimate_figures;
-  s.page_start("LNJEST-1", "NJEST-1 [");
+  s.page_start(kvs::estimate_page1);
   s.skip_lines(50);                                                 // 3-52
   voucher_block(s, e[estimate::voucher_due(4)]);                    // 53-61
   s.page_end();
-  s.page_start("LNJEST-2", "NJEST-2 [");
+  s.page_start(kvs::estimate_page2);
   s.skip_lines(7);                                                  // 3-9
   voucher_block(s, e[estimate::voucher_due(3)]);                    // 10-18
   s.skip_lines(12);                                                 // 19-30

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "firm.h"
+#include "form_pages.h"
 #include "platform.h"
 #include "record.h"
 
@@ -90,6 +91,8 @@ class Sheet {
 
   // --- page framework ---
   void page_start(std::string_view stem, std::string_view title);
+  // The same for one page of the forms, by its entry in form_pages.h.
+  void page_start(const FormPage& page) { page_start(page.stem, page.title); }
   void page_end();
 
   // --- the program's own steps ---

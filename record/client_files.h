@@ -22,3 +22,33 @@ namespace kvs {
 bool plain_file_name(std::string_view name);
 
 }  // namespace kvs
+
+namespace kvs {
+
+// The file a client is saved to: the one it was opened from or made as (the record's
+// "client_file"), or, in a record that does not name one, file_prefix + "KV" +
+// client_code + ".JSN". A client file is a plain name of the client folder: a name
+// from the record that is not one (a "/", "..", a NUL byte, too long) is passed over
+// for "KV" + client_code + ".JSN". "" when the code could lead to another file.
+std::string client_file_of(const Record& record);
+// What the program says once when the record's own name for its file was passed over
+// ("client_file names a file outside this folder; the client is saved as KVA.JSN"), or
+// "".
+std::string outside_folder_notice(const Record& record);
+void set_client_file(Record& record, const std::string& file);
+// The client's own file name, KV<code>.JSN after file_prefix, kept in the folder: a
+// prefix that leads elsewhere is passed over.
+std::string own_client_file(const Record& record);
+
+}  // namespace kvs
+
+namespace kvs {
+
+// The hidden folder beside the clients that holds the road's lock files.
+inline constexpr const char* lock_folder_name = ".kvslocks";
+
+// The lock file of a file: in the lock folder beside it, its name with ".JSN" (or, for
+// any other name, nothing) replaced by ".LCK" ("sub/KVA.JSN": "sub/.kvslocks/KVA.LCK").
+std::string lock_file_for(const std::string& file);
+
+}  // namespace kvs

@@ -4,7 +4,8 @@
 
 #include "client_list.h"
 #include "fake_platform.h"
-#include "kvsmain.h"
+#include "client_files.h"
+#include "suite_program.h"
 #include "record_file.h"
 #include "slots.h"
 

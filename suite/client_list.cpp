@@ -6,9 +6,8 @@
 
 #include "client_index.h"
 #include "colours.h"
-#include "disk_files.h"
 #include "failure.h"
-#include "kvsmain.h"
+#include "client_files.h"
 #include "record_file.h"
 #include "suite_program.h"
 
@@ -548,11 +547,6 @@ std::vector<ClientEntry> folder_clients(Files& files, const std::string& directo
   sorted.reserve(clients.size());
   for (const std::size_t i : order) sorted.push_back(std::move(clients[i]));
   return sorted;
-}
-
-std::vector<ClientEntry> folder_clients(const std::string& directory, const Record& held) {
-  DiskFiles disk;
-  return folder_clients(disk, directory, held);
 }
 
 int choose_client(Platform& platform, const Record& current,

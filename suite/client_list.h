@@ -48,8 +48,6 @@ bool holds_unsaved_work(const Record& held, const Record& saved, const std::stri
 // names is read for the mark of work not saved yet.
 std::vector<ClientEntry> folder_clients(Files& files, const std::string& directory,
                                         const Record& held);
-// The same on the disk's files.
-std::vector<ClientEntry> folder_clients(const std::string& directory, const Record& held);
 
 // Rows of the list on one page.
 inline constexpr int clients_per_page = 14;

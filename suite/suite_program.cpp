@@ -6,6 +6,8 @@
 #include "colours.h"
 #include "cp437.h"
 #include "messages.h"
+#include "record_file.h"
+#include "record_keeper.h"
 #include "report.h"
 
 namespace kvs::suite {
@@ -125,6 +127,22 @@ int ask_key(Keyboard& keyboard, Console& console, int current,
     if (accept(key)) return key;
     console.bell();
   }
+}
+
+bool same_client(const Record& a, const Record& b) {
+  const auto without_file = [](Record r) {
+    set_carried_text(r, "client_file", std::nullopt);
+    clear_unsaved_changes(r);
+    return record_to_json(r);
+  };
+  return without_file(a) == without_file(b);
+}
+
+Record empty_client() {
+  Record r;
+  r.screen_colours = {15, 1, 7, 0};
+  r.firm_record_number = 1;  // the preparing firm's first record
+  return r;
 }
 
 }  // namespace kvs::suite

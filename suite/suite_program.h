@@ -74,4 +74,12 @@ void record_not_kept(Console& console, const Record& record, const Failure& fail
 int ask_key(Keyboard& keyboard, Console& console, int current,
             const std::function<bool(int key)>& accept);
 
+// A client with nothing in it yet but the suite's screen colours and the firm's first
+// record: the entry program takes it as a first visit (nj_started 0).
+Record empty_client();
+
+// True when the two records hold the same client data, whichever file they name and
+// whatever account of changes they carry.
+bool same_client(const Record& a, const Record& b);
+
 }  // namespace kvs::suite

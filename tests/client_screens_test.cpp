@@ -7,6 +7,7 @@
 
 #include "client_info.h"
 #include "client_list.h"
+#include "disk_files.h"
 #include "entry.h"
 #include "fake_platform.h"
 #include "federal_figures.h"
@@ -303,7 +304,8 @@ TEST_F(ClientListTest, TheFolderListsItsClientFilesInCodeOrder) {
   std::fclose(other);
   Record held = load_record(dir + "/KVB2.JSN");
   held.item_amounts[amount::wages] = 500;  // work on B2 that never reached its file
-  const std::vector<ClientEntry> list = folder_clients(dir, held);
+  DiskFiles disk;
+  const std::vector<ClientEntry> list = folder_clients(disk, dir, held);
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].code, "A1");
   EXPECT_EQ(list[0].name, "FIRST");
@@ -320,11 +322,11 @@ TEST_F(ClientListTest, TheFolderListsItsClientFilesInCodeOrder) {
   // The saved client itself is no unsaved work: not when the record file names the file
   // that a file made elsewhere does not name, nor when a change was made and undone (the
   // record file then still holds its account of changes).
-  EXPECT_FALSE(folder_clients(dir, load_record(dir + "/KVB2.JSN"))[1].unsaved);
+  EXPECT_FALSE(folder_clients(disk, dir, load_record(dir + "/KVB2.JSN"))[1].unsaved);
   Record opened = load_record(dir + "/KVB2.JSN");
   set_client_file(opened, "KVB2.JSN");
   set_carried_text(opened, unsaved_changes_key, "10:42;item 11");
-  EXPECT_FALSE(folder_clients(dir, opened)[1].unsaved);
+  EXPECT_FALSE(folder_clients(disk, dir, opened)[1].unsaved);
 }
 
 // Codes of one and of eight characters are listed and shown whole; a copy of a client
@@ -338,7 +340,8 @@ TEST_F(ClientListTest, EveryCodeLengthIsListedAndWorkIsMarkedOnItsOwnFile) {
   Record held = load_record(dir + "/KVJONES02.JSN");
   set_client_file(held, "KVJONES02.JSN");
   held.item_amounts[12] = 275;
-  const std::vector<ClientEntry> list = folder_clients(dir, held);
+  DiskFiles disk;
+  const std::vector<ClientEntry> list = folder_clients(disk, dir, held);
   ASSERT_EQ(list.size(), 4u);
   EXPECT_EQ(list[0].code, "A");
   EXPECT_EQ(list[1].code, "ABCDEFGH");

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
   road.record_file = settings.record_file;
   road.claim_client = [&](const std::string& file) {
     const kvs::Files::RoadLockTaken taken = files.take_road_lock(
-        kvs::Files::RoadLockKind::client, kvs::suite::lock_file_for(file), file);
+        kvs::Files::RoadLockKind::client, kvs::lock_file_for(file), file);
     if (taken.problem.empty()) return taken.holder;
     std::string why = taken.problem;
     why[0] = 'T';  // "The lock file ...", a sentence of its own on the menu
@@ -64,6 +64,6 @@ int main(int argc, char** argv) {
     // The menu ends only once the client is saved: the road's last word, on the shell's
     // screen once the program's screen is gone.
     throw kvs::ProgramExit{0, "client data saved to " +
-                                  kvs::printable_utf8(kvs::suite::client_file_of(record))};
+                                  kvs::printable_utf8(kvs::client_file_of(record))};
   });
 }

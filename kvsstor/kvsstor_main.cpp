@@ -1,7 +1,7 @@
 // KVSSTOR stand-in: the suite's data-saving program.
 #include <csignal>
 
-#include "kvsmain.h"
+#include "client_files.h"
 #include "messages.h"
 #include "program_main.h"
 #include "kvsstor.h"
@@ -13,11 +13,11 @@ int main() {
   // the save that keeps the client's data. The platform leaves an ignored signal so.
   std::signal(SIGHUP, SIG_IGN);
   return kvs::program_main("KVSSTOR", [](kvs::Platform& platform, kvs::Record& record) {
-    const std::string notice = kvs::suite::outside_folder_notice(record);
+    const std::string notice = kvs::outside_folder_notice(record);
     kvs::suite::store_client(platform, record, kvs::suite::road_client_folder());
     // Saved: the road's last word, on the shell's screen once the program's is gone.
     throw kvs::ProgramExit{0, (notice.empty() ? "" : kvs::printable(notice) + "; ") +
                                   "client data saved to " +
-                                  kvs::printable_utf8(kvs::suite::client_file_of(record))};
+                                  kvs::printable_utf8(kvs::client_file_of(record))};
   });
 }

@@ -7,7 +7,6 @@
 #include "kvsmain.h"
 #include "messages.h"
 #include "record_file.h"
-#include "road_lock.h"
 
 namespace kvs::suite {
 namespace {

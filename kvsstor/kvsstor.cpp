@@ -4,7 +4,6 @@
 #include "client_files.h"
 #include "colours.h"
 #include "failure.h"
-#include "kvsmain.h"
 #include "messages.h"
 #include "record_file.h"
 #include "record_keeper.h"

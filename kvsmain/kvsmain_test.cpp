@@ -765,7 +765,8 @@ TEST_F(MainMenuTest, TheClientListShowsWhatIsNoClientFile) {
   save_record(dir + "/other/KVL.JSN", far);
   ASSERT_EQ(symlink("other/KVL.JSN", (dir + "/KVL.JSN").c_str()), 0);
   fs::create_directory(dir + "/KVD.JSN");
-  const std::vector<ClientEntry> clients = folder_clients(dir, Record{});
+  DiskFiles disk;
+  const std::vector<ClientEntry> clients = folder_clients(disk, dir, Record{});
   ASSERT_EQ(clients.size(), 2u);
   EXPECT_EQ(clients[0].code, "D");
   EXPECT_EQ(clients[0].name, "(a folder: not opened)");

@@ -8,8 +8,10 @@
 #include <stdexcept>
 #include <string>
 
+#include "client_files.h"
 #include "platform.h"
 #include "record.h"
+#include "suite_program.h"
 
 namespace kvs::suite {
 
@@ -21,25 +23,6 @@ inline constexpr int save_client_place = 140;
 inline constexpr int main_next_program_place = 190;
 inline constexpr int main_prompt_place = 191;
 inline constexpr int main_save_place = 199;
-
-// A client with nothing in it yet but the suite's screen colours and the firm's first
-// record: the entry program takes it as a first visit (nj_started 0).
-Record empty_client();
-
-// The file a client is saved to: the one it was opened from or made as (the record's
-// "client_file"), or, in a record that does not name one, file_prefix + "KV" +
-// client_code + ".JSN". A client file is a plain name of the client folder: a name
-// from the record that is not one (a "/", "..", a NUL byte, too long) is passed over
-// for "KV" + client_code + ".JSN". "" when the code could lead to another file.
-std::string client_file_of(const Record& record);
-// What the program says once when the record's own name for its file was passed over
-// ("client_file names a file outside this folder; the client is saved as KVA.JSN"), or
-// "".
-std::string outside_folder_notice(const Record& record);
-void set_client_file(Record& record, const std::string& file);
-
-// True when the two records hold the same client data, whichever file they name.
-bool same_client(const Record& a, const Record& b);
 
 // What the main menu does beyond its screen, for the road it runs on.
 struct Road {

@@ -9,12 +9,12 @@
 #include "batch_print.h"
 #include "client_index.h"
 #include "colours.h"
-#include "kvsmain.h"
+#include "client_files.h"
+#include "kvsout_preview.h"
 #include "messages.h"
 #include "numbers.h"
 #include "print_pages.h"
 #include "record_file.h"
-#include "road_lock.h"
 #include "suite_program.h"
 
 namespace kvs::suite {
@@ -25,7 +25,6 @@ constexpr int form_count = 3;
 constexpr int most_copies = 9;  // a count is one digit
 constexpr int preview_key = 'V';
 constexpr const char* title = "KVS TAX SUITE - PRINT CONTROL";
-constexpr std::size_t widest = 79;  // a message row
 
 // A form's copy count as shown and used: a whole number of copies from 0 to 9, whatever
 // number the record brings (a fraction is dropped, a negative count is 0, a larger one 9).
@@ -111,148 +110,6 @@ std::vector<std::string> printed_forms(const Record& r, bool on_paper, int& page
   }
   return rows;
 }
-
-// The form and page a printed page is, from its title or its form image.
-std::string page_name(const pdf::Page& page) {
-  struct Kind {
-    const char* title;
-    const char* stem;
-    const char* name;
-  };
-  static const Kind kinds[] = {
-      {"NJ1040-1 [", "LNJ10401", "NJ-1040 p.1"},
-      {"NJ1040-2 [", "LNJ10402", "NJ-1040 p.2"},
-      {"NJNR-1 [", "LNJNR-1", "NJ-1040NR p.1"},
-      {"NJNR-2 [", "LNJNR-2", "NJ-1040NR p.2"},
-      {"NJ-ABC [", "LNJABC", "NJ-ABC"},
-      {"NJEST-1 [", "LNJEST-1", "NJ-1040-ES p.1"},
-      {"NJEST-2 [", "LNJEST-2", "NJ-1040-ES p.2"},
-  };
-  if (page.lines.empty()) return "";
-  const std::string& first = page.lines[0];
-  for (const Kind& k : kinds) {
-    if (first.rfind(k.title, 0) == 0) return k.name;
-    for (const char* folder : {"LASER/", ""})
-      if (first == pdf::image_line(std::string(folder) + k.stem + ".HP")) return k.name;
-  }
-  return "";
-}
-
-// Runs a step that waits at a prompt; when it fails, the report that follows starts
-// on a row of its own, not after the prompt.
-template <typename Step>
-auto on_own_row_if_failing(Console& console, Step step) -> decltype(step()) {
-  try {
-    return step();
-  } catch (const Failure&) {
-    try {
-      if (console.column() != 1) console.line_end();
-    } catch (const Failure&) {
-      // The screen itself failed: the report meets that in its turn.
-    }
-    throw;
-  }
-}
-
-// The pages of a print run on the screen, one printed page at a time.
-class Preview {
- public:
-  static constexpr std::size_t text_rows = Console::rows - 1;  // row 25 is the status row
-
-  Preview(Platform& p, const Record& r, const std::vector<pdf::Page>& pages)
-      : p_(p), r_(r), pages_(pages) {}
-
-  // Until Escape.
-  void run() {
-    for (;;) {
-      draw();
-      const int key = on_own_row_if_failing(p_.console, [&] { return p_.keyboard.read_key(); });
-      if (key == key_escape) return;
-      if (!move(key)) p_.console.bell();
-    }
-  }
-
- private:
-  std::size_t last_top(std::size_t page) const {
-    const std::size_t n = pages_[page].lines.size();
-    return n == 0 ? 0 : (n - 1) / text_rows * text_rows;
-  }
-
-  // False when the key does nothing here.
-  bool move(int key) {
-    const std::size_t last = pages_.empty() ? 0 : pages_.size() - 1;
-    if (pages_.empty()) return false;
-    switch (key) {
-      case ' ':
-      case key_page_down:
-        if (top_ < last_top(page_)) return top_ += text_rows, true;
-        if (page_ == last) return false;
-        return ++page_, top_ = 0, true;
-      case key_page_up:
-        if (top_ > 0) return top_ -= text_rows, true;
-        if (page_ == 0) return false;
-        --page_;
-        return top_ = last_top(page_), true;
-      case 'N':
-      case 'n':
-      case key_right:
-        if (page_ == last) return false;
-        return ++page_, top_ = 0, true;
-      case 'P':
-      case 'p':
-      case key_left:
-        if (page_ > 0) return --page_, top_ = 0, true;
-        if (top_ == 0) return false;
-        return top_ = 0, true;
-      case key_home:
-        return page_ = 0, top_ = 0, true;
-      case key_end:
-        return page_ = last, top_ = 0, true;
-      default:
-        return false;
-    }
-  }
-
-  void draw() {
-    Console& c = p_.console;
-    use_normal_colours(c, r_);
-    c.clear();
-    std::string status;
-    if (pages_.empty()) {
-      c.locate(12, 6);
-      c.write("These settings print no page.");
-      status = "Esc goes back to the print control";
-    } else {
-      const std::vector<std::string>& lines = pages_[page_].lines;
-      for (std::size_t row = 0; row < text_rows && top_ + row < lines.size(); ++row) {
-        std::string line = lines[top_ + row];
-        // The page as it is: a line wider than the screen is cut, with a mark.
-        if (line.size() > Console::columns) line = line.substr(0, Console::columns - 1) + "\xAF";
-        if (line.empty()) continue;
-        c.locate(static_cast<int>(row) + 1, 1);
-        c.write(line);
-      }
-      const std::string name = page_name(pages_[page_]);
-      const std::size_t shown = std::min(lines.size(), top_ + text_rows);
-      status = (name.empty() ? "" : name + " | ") + "Page " + std::to_string(page_ + 1) + " of " +
-               std::to_string(pages_.size()) + " | Lines " +
-               std::to_string(lines.empty() ? 0 : top_ + 1) + "-" + std::to_string(shown) + " of " +
-               std::to_string(lines.size()) + " | PgDn PgUp N P Home End Esc";
-    }
-    status = status.substr(0, widest);
-    use_highlight_colours(c, r_);
-    c.locate(Console::rows, 1);
-    c.write(status + std::string(widest - status.size(), ' '));
-    use_normal_colours(c, r_);
-    c.locate(Console::rows, static_cast<int>(status.size()) + 1);
-  }
-
-  Platform& p_;
-  const Record& r_;
-  const std::vector<pdf::Page>& pages_;
-  std::size_t page_ = 0;
-  std::size_t top_ = 0;  // the page's line shown on row 1
-};
 
 class PrintControl {
  public:
@@ -424,7 +281,7 @@ class PrintControl {
   void show_preview(const std::vector<pdf::Page>& pages) {
     program_.step([&] {
       Place place(print_preview_place);
-      Preview(p_, r_, pages).run();
+      preview_pages(p_, r_, pages);
     });
   }
 

@@ -13,7 +13,6 @@
 #include "colours.h"
 #include "federal_figures.h"
 #include "messages.h"
-#include "program_main.h"
 #include "record_file.h"
 #include "record_keeper.h"
 #include "suite_program.h"
@@ -58,17 +57,6 @@ bool valid_code(const std::string& code) {
 // A file name cut to `room` characters from the front, so that its end stays in view.
 std::string fit(const std::string& name, std::size_t room) {
   return name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
-}
-
-// The client's own file name, KV<code>.JSN after file_prefix, kept in the folder: a
-// prefix that leads elsewhere is passed over.
-std::string own_file(const Record& r) {
-  const std::string own = client_file_name(r, ".JSN");
-  if (own.empty() || plain_file_name(own)) return own;
-  Record bare;
-  bare.client_code = r.client_code;
-  const std::string plain = client_file_name(bare, ".JSN");
-  return plain_file_name(plain) ? plain : "";
 }
 
 std::string base_name(const std::string& file) {
@@ -207,7 +195,7 @@ class MainMenu {
     if (!r_.client_code.empty()) {
       file = fit(client_file_of(r_), 40);
       // A file that holds another code than its name says is shown so, before a save.
-      if (base_name(client_file_of(r_)) != own_file(r_))
+      if (base_name(client_file_of(r_)) != own_client_file(r_))
         file += " (holds client " + r_.client_code + ")";
     }
     console.write("Client file: " + file);
@@ -332,7 +320,7 @@ class MainMenu {
       message_ = names_no_file(r_.client_code) + ": 4 copies it";
       return false;
     }
-    const std::string own = own_file(r_);
+    const std::string own = own_client_file(r_);
     if (!own.empty() && base_name(name) != own) {
       name = choose_file(name, own);
       if (name.empty()) return false;
@@ -581,45 +569,6 @@ class MainMenu {
 
 }  // namespace
 
-Record empty_client() {
-  Record r;
-  r.screen_colours = {15, 1, 7, 0};
-  r.firm_record_number = 1;  // the preparing firm's first record
-  return r;
-}
-
-std::string client_file_of(const Record& r) {
-  if (const std::optional<std::string> file = carried_text(r, "client_file");
-      file && plain_file_name(*file))
-    return *file;
-  return own_file(r);
-}
-
-std::string outside_folder_notice(const Record& r) {
-  const std::string saved_as = client_file_of(r);
-  if (r.client_code.empty() || saved_as.empty()) return "";
-  if (const std::optional<std::string> file = carried_text(r, "client_file");
-      file && !file->empty() && !plain_file_name(*file))
-    return "client_file names a file outside this folder; the client is saved as " + saved_as;
-  if (const std::string own = client_file_name(r, ".JSN"); !own.empty() && own != saved_as &&
-                                                             !carried_text(r, "client_file"))
-    return "file_prefix names a file outside this folder; the client is saved as " + saved_as;
-  return "";
-}
-
-void set_client_file(Record& r, const std::string& file) {
-  set_carried_text(r, "client_file", file);
-}
-
-bool same_client(const Record& a, const Record& b) {
-  const auto without_file = [](Record r) {
-    set_carried_text(r, "client_file", std::nullopt);
-    clear_unsaved_changes(r);
-    return record_to_json(r);
-  };
-  return without_file(a) == without_file(b);
-}
-
 void main_menu(Platform& platform, Record& record, const std::string& directory,
                const std::string& notice, const Road& road) {
   // Every change is in the record file before the next key is read.
@@ -700,12 +649,11 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
                           "\" names no client file (a code is 1 to 8 letters or digits)");
   set_client_file(client, client_file);
   clear_unsaved_changes(client);  // what a save left in the file counts nothing now
-  if (!path_exists(record_file)) return client;
   Record held;
   try {
     held = load_record(record_file);
   } catch (const RecordFileError&) {
-    return client;  // nothing in it can be used
+    return client;  // none there, or nothing in it can be used
   }
   if (held.client_code.empty() || same_client(held, client)) return client;
   // The record file names its client's file within the client folder, the folder of
