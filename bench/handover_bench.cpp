@@ -318,7 +318,8 @@ void measure(benchmark::State& state, const Case& c) {
   if (c.after) c.after(expected);
   // The front desk's marks (a return computed, a print run) are the stand-ins' own.
   for (const char* mark : {"suite_computed", "suite_printed"})
-    kvs::set_carried_text(expected, mark, kvs::carried_text(got, mark));
+    if (kvs::carried_text(got, mark) != kvs::carried_text(expected, mark))
+      kvs::set_carried_text(expected, mark, kvs::carried_text(got, mark));
   if (kvs::record_to_json(got) != kvs::record_to_json(expected)) {
     state.SkipWithError((std::string(c.program) + " changed the record").c_str());
     return;

@@ -18,6 +18,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "bare_save.h"
+
 static int fail(const char* what) {
   perror(what);
   return 1;
@@ -62,35 +64,9 @@ int main(int argc, char** argv) {
     if (read(STDIN_FILENO, &key, 1) != 1) return fail("key");
   }
 
-  /* The directory, and a temporary file in it. */
-  char directory[4096];
-  const char* slash = strrchr(path, '/');
-  if (slash) {
-    size_t length = slash == path ? 1 : (size_t)(slash - path);
-    if (length >= sizeof directory) return fail("directory");
-    memcpy(directory, path, length);
-    directory[length] = 0;
-  } else {
-    strcpy(directory, ".");
-  }
-  char temporary[4200];
-  snprintf(temporary, sizeof temporary, "%s/.road.XXXXXX", directory);
-  fd = mkostemp(temporary, O_CLOEXEC);
-  if (fd < 0) return fail(temporary);
-  if (fchmod(fd, st.st_mode & 07777) != 0) return fail(temporary);
-
   /* Write it, flush it, put it in place, flush the directory. */
-  for (size_t done = 0; done < have;) {
-    ssize_t n = write(fd, bytes + done, have - done);
-    if (n < 0) return fail(temporary);
-    done += (size_t)n;
-  }
-  if (fsync(fd) != 0) return fail(temporary);
-  if (close(fd) != 0) return fail(temporary);
-  if (rename(temporary, path) != 0) return fail(path);
-  int dir = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0 || fsync(dir) != 0) return fail(directory);
-  close(dir);
+  const char* failed = bare_save(path, bytes, have, st.st_mode, "road");
+  if (failed) return fail(failed);
   free(bytes);
 
   /* The next program, this one again with the steps that are left. */
