@@ -540,8 +540,8 @@ void BM_Road(benchmark::State& state) {
       return;
     }
   }
-  const char* expected[] = {"Selection (1-8):", "MENU 1", "Press any key for the main menu",
-                            "Selection (1-8):"};
+  const char* expected[] = {"Selection (1-9):", "MENU 1", "Press any key for the main menu",
+                            "Selection (1-9):"};
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     if (screens[i].find(expected[i]) == std::string::npos) {
       state.SkipWithError(("step " + std::to_string(i + 1) + " did not show " + expected[i]).c_str());
