@@ -274,7 +274,9 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
     // Written over the old text and then cut to its length: cutting a file with data to
     // nothing first makes some file systems write its old data out, which costs more
     // than the rest of the start.
-    if (::pwrite(fd, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size()))
+    // A file no longer than the new text needs no cut.
+    if (::pwrite(fd, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size()) &&
+        info.st_size > static_cast<off_t>(me.size()))
       [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(me.size()));
   }
   ::setenv(carrier_.c_str(), std::to_string(fd).c_str(), 1);
@@ -317,9 +319,17 @@ void set_road_client_folder(const std::string& folder) {
 }
 
 std::string this_road() {
+  // Named once for each process: naming the terminal takes several system calls, and a
+  // start takes two locks.
+  static pid_t named_for = -1;
+  static std::string road;
+  const pid_t me = ::getpid();
+  if (me == named_for) return road;
   const char* terminal = ::ttyname(STDIN_FILENO);
   if (!terminal) terminal = ::ttyname(STDOUT_FILENO);
-  return "process " + std::to_string(::getpid()) + " on " + (terminal ? terminal : "no terminal");
+  road = "process " + std::to_string(me) + " on " + (terminal ? terminal : "no terminal");
+  named_for = me;
+  return road;
 }
 
 }  // namespace kvs::suite

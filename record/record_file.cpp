@@ -147,11 +147,21 @@ void set_carried(Record& record, const Json& object) {
   record.carried = Carried(std::move(carried));
 }
 
+// One key looked up in the carried values' own text: only its value is parsed, and only
+// when it is a string (the reader keeps each value as the file spelled it, and a key is
+// never given twice).
 std::optional<std::string> carried_text(const Record& record, std::string_view key) {
-  const Json carried = carried_json(record);
-  const auto it = carried.find(key);
-  if (it == carried.end() || !it->is_string()) return std::nullopt;
-  return cp437::from_utf8(it->get_ref<const std::string&>());
+  const CarriedFields* f = record.carried.fields();
+  if (!f) return std::nullopt;
+  for (const auto& e : f->entries) {
+    if (e.field >= 0 || e.key != key) continue;
+    const std::string_view value = f->value(e);
+    const std::size_t start = value.find_first_not_of(" \t\r\n");
+    if (start == std::string_view::npos || value[start] != '"') return std::nullopt;
+    const Json parsed = Json::parse(value);
+    return cp437::from_utf8(parsed.get_ref<const std::string&>());
+  }
+  return std::nullopt;
 }
 
 void set_carried_text(Record& record, std::string_view key, std::optional<std::string> value) {

@@ -345,6 +345,30 @@ TEST_F(RecordFile, CarriedTextsAreWrittenAsTheRecordsOwnTexts) {
   EXPECT_EQ(carried_text(other, "n"), std::nullopt);
 }
 
+// A carried text is looked up in the values as the file spelled them: escapes decoded,
+// spaces around the value skipped, anything but a string or a key the record uses not
+// a text.
+TEST_F(RecordFile, CarriedTextIsFoundInTheFilesOwnSpelling) {
+  const Record r = record_from_json(
+      "{\"a\" :  \"x\\\"y\\\\z\\u00e9\" , \"b\": [\"c\"], \"c\": \"\", "
+      "\"d\": {\"a\": \"inner\"}, \"e\": null, \"filing_status\": 1}",
+      "in.json");
+  struct Case {
+    const char* key;
+    std::optional<std::string> text;
+  } const cases[] = {
+      {"a", std::string("x\"y\\z\x82")},  // é is byte 130
+      {"b", std::nullopt},
+      {"c", std::string()},
+      {"d", std::nullopt},
+      {"e", std::nullopt},
+      {"filing_status", std::nullopt},
+      {"inner", std::nullopt},
+      {"A", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(carried_text(r, c.key), c.text) << c.key;
+}
+
 // Long plain texts of other programs are found by a scan of their own rather than read
 // as JSON: they must come out as they went in, and a file that holds them must be
 // judged as any other, its faults placed at their bytes in the file's own text.
