@@ -12,12 +12,12 @@
 #include <stdexcept>
 #include <string>
 
-#include "client_index.h"
-#include "client_list.h"
-#include "disk_files.h"
-#include "fake_platform.h"
-#include "kvsmain.h"
-#include "record_file.h"
+#include "suite/client_index.h"
+#include "suite/client_list.h"
+#include "posix/disk_files.h"
+#include "testing/fake_platform.h"
+#include "kvsmain/kvsmain.h"
+#include "record/record_file.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The computation of a whole return, on a resident and on a nonresident record.
 #include <benchmark/benchmark.h>
 
-#include "compute.h"
-#include "sample_record.h"
+#include "calc/compute.h"
+#include "testing/sample_record.h"
 
 namespace {
 

@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "compute.h"
-#include "record_file.h"
+#include "calc/compute.h"
+#include "record/record_file.h"
 
 extern char** environ;
 

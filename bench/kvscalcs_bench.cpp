@@ -13,10 +13,10 @@
 #include <filesystem>
 #include <string>
 
-#include "fake_platform.h"
-#include "kvscalcs.h"
-#include "record_file.h"
-#include "sample_record.h"
+#include "testing/fake_platform.h"
+#include "calc/kvscalcs.h"
+#include "record/record_file.h"
+#include "testing/sample_record.h"
 
 extern char** environ;
 

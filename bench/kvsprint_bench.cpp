@@ -6,11 +6,11 @@
 
 #include <cstdlib>
 
-#include "fake_platform.h"
-#include "firm.h"
-#include "kvsprint.h"
-#include "printer.h"
-#include "sample_record.h"
+#include "testing/fake_platform.h"
+#include "print/firm.h"
+#include "print/kvsprint.h"
+#include "posix/printer.h"
+#include "testing/sample_record.h"
 
 namespace {
 

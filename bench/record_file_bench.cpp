@@ -9,9 +9,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "record_file.h"
-#include "record_file_json.h"
-#include "record_keeper.h"
+#include "record/record_file.h"
+#include "record/record_file_json.h"
+#include "program/record_keeper.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
-#include "compute.h"
+#include "calc/compute.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 
-#include "failure.h"
-#include "numbers.h"
-#include "slots.h"
+#include "platform/failure.h"
+#include "text/numbers.h"
+#include "record/slots.h"
 
 namespace kvs::calc {
 namespace {

@@ -4,7 +4,7 @@
 // vouchers, the contributions and refund, and the form flags.
 #pragma once
 
-#include "record.h"
+#include "record/record.h"
 
 namespace kvs::calc {
 

@@ -1,4 +1,4 @@
-#include "compute_golden.h"
+#include "calc/compute_golden.h"
 
 #include <cinttypes>
 #include <cstddef>
@@ -8,9 +8,9 @@
 #include <random>
 #include <sstream>
 
-#include "compute.h"
-#include "failure.h"
-#include "slots.h"
+#include "calc/compute.h"
+#include "platform/failure.h"
+#include "record/slots.h"
 
 namespace kvs::calc::golden {
 namespace {

@@ -8,7 +8,7 @@
 #include <iosfwd>
 #include <string>
 
-#include "record.h"
+#include "record/record.h"
 
 namespace kvs::calc::golden {
 

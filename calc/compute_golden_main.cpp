@@ -3,7 +3,7 @@
 // Run it only when the computation's results are meant to change, and say why.
 #include <iostream>
 
-#include "compute_golden.h"
+#include "calc/compute_golden.h"
 
 int main() {
   kvs::calc::golden::write_golden(std::cout, kvs::calc::golden::default_seed,

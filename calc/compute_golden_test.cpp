@@ -1,6 +1,6 @@
 // The computation against its golden file: generated returns must give the same failure
 // and the same bits in every result slot as when the file was written.
-#include "compute_golden.h"
+#include "calc/compute_golden.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "compute.h"
-#include "failure.h"
+#include "calc/compute.h"
+#include "platform/failure.h"
 
 namespace kvs::calc::golden {
 namespace {

@@ -1,4 +1,4 @@
-#include "compute.h"
+#include "calc/compute.h"
 
 #include <gtest/gtest.h>
 
@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string>
 
-#include "failure.h"
-#include "slots.h"
+#include "platform/failure.h"
+#include "record/slots.h"
 
 namespace kvs::calc {
 namespace {

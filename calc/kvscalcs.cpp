@@ -1,12 +1,12 @@
-#include "kvscalcs.h"
+#include "calc/kvscalcs.h"
 
-#include "colours.h"
-#include "compute.h"
-#include "failure.h"
-#include "masks.h"
-#include "numbers.h"
-#include "program.h"
-#include "summary.h"
+#include "program/colours.h"
+#include "calc/compute.h"
+#include "platform/failure.h"
+#include "text/masks.h"
+#include "text/numbers.h"
+#include "program/program.h"
+#include "program/summary.h"
 
 namespace kvs::calc {
 namespace {

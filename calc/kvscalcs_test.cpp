@@ -1,11 +1,11 @@
-#include "kvscalcs.h"
+#include "calc/kvscalcs.h"
 
 #include <gtest/gtest.h>
 
-#include "compute.h"
-#include "fake_platform.h"
-#include "record_file.h"
-#include "slots.h"
+#include "calc/compute.h"
+#include "testing/fake_platform.h"
+#include "record/record_file.h"
+#include "record/slots.h"
 
 namespace kvs::calc {
 namespace {

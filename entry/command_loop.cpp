@@ -1,14 +1,14 @@
-#include "command_loop.h"
+#include "entry/command_loop.h"
 
 #include <cmath>
 #include <string>
 #include <utility>
 
-#include "catalogue.h"
-#include "field_routines.h"
-#include "help_viewer.h"
-#include "menu_engine.h"
-#include "menus.h"
+#include "record/catalogue.h"
+#include "entry/field_routines.h"
+#include "entry/help_viewer.h"
+#include "entry/menu_engine.h"
+#include "entry/menus.h"
 
 namespace kvs::entry {
 namespace {

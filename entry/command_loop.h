@@ -3,7 +3,7 @@
 // and its item. It stands above the menus, which it drives.
 #pragma once
 
-#include "entry.h"
+#include "entry/entry.h"
 
 namespace kvs::entry {
 

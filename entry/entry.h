@@ -7,10 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "failure.h"
-#include "platform.h"
-#include "program.h"
-#include "record.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+#include "program/program.h"
+#include "record/record.h"
 
 namespace kvs::entry {
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <string_view>
 
-#include "entry.h"
-#include "field_routines.h"
-#include "help_viewer.h"
-#include "menu_engine.h"
-#include "menus.h"
-#include "fake_platform.h"
-#include "record.h"
+#include "entry/entry.h"
+#include "entry/field_routines.h"
+#include "entry/help_viewer.h"
+#include "entry/menu_engine.h"
+#include "entry/menus.h"
+#include "testing/fake_platform.h"
+#include "record/record.h"
 
 namespace kvs::entry::testing {
 

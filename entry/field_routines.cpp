@@ -1,15 +1,15 @@
 // The console primitives and the field routines of the prompt area: every value the
 // operator types goes through one of these, so that all fields look and behave alike.
 // Row 20 is the selection line, rows 21 to 23 take one field at a time.
-#include "field_routines.h"
+#include "entry/field_routines.h"
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <utility>
 
-#include "colours.h"
-#include "numbers.h"
+#include "program/colours.h"
+#include "text/numbers.h"
 
 namespace kvs::entry {
 namespace {

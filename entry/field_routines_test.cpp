@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <string>
 
-#include "entry_test_fixture.h"
-#include "menus_test_fixture.h"
-#include "slots.h"
+#include "entry/entry_test_fixture.h"
+#include "entry/menus_test_fixture.h"
+#include "record/slots.h"
 
 namespace kvs::entry::testing {
 namespace {

@@ -2,9 +2,9 @@
 // lines for a page end ("<"), a hidden block (">>" to ">>") and the end (">END").
 #include <string>
 
-#include "field_routines.h"
-#include "help_viewer.h"
-#include "text_file.h"
+#include "entry/field_routines.h"
+#include "entry/help_viewer.h"
+#include "text/text_file.h"
 
 namespace kvs::entry {
 namespace {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "entry_test_fixture.h"
-#include "slots.h"
-#include "text_file.h"
+#include "entry/entry_test_fixture.h"
+#include "record/slots.h"
+#include "text/text_file.h"
 
 namespace kvs::entry::testing {
 namespace {

@@ -5,16 +5,16 @@
 #include <string>
 #include <utility>
 
-#include "catalogue.h"
-#include "client_files.h"
-#include "command_loop.h"
-#include "cp437.h"
-#include "federal_carry.h"
-#include "menus.h"
-#include "messages.h"
-#include "numbers.h"
-#include "record_keeper.h"
-#include "text_file.h"
+#include "record/catalogue.h"
+#include "record/client_files.h"
+#include "entry/command_loop.h"
+#include "text/cp437.h"
+#include "record/federal_carry.h"
+#include "entry/menus.h"
+#include "text/messages.h"
+#include "text/numbers.h"
+#include "program/record_keeper.h"
+#include "text/text_file.h"
 
 namespace kvs::entry {
 namespace {

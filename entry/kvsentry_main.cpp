@@ -1,5 +1,5 @@
 // KVSENTRY: the data-entry program of the New Jersey items.
-#include "entry.h"
-#include "program_main.h"
+#include "entry/entry.h"
+#include "posix/program_main.h"
 
 int main() { return kvs::program_main("KVSENTRY", kvs::entry::run); }

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "entry_test_fixture.h"
-#include "record_file.h"
-#include "slots.h"
+#include "entry/entry_test_fixture.h"
+#include "record/record_file.h"
+#include "record/slots.h"
 
 namespace kvs::entry::testing {
 namespace {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "entry_test_fixture.h"
-#include "record_keeper.h"
-#include "slots.h"
+#include "entry/entry_test_fixture.h"
+#include "program/record_keeper.h"
+#include "record/slots.h"
 
 namespace kvs::entry::testing {
 namespace {

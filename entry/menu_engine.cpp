@@ -1,11 +1,11 @@
 // The menu engine: the item line layouts, the menu frame and detail-screen title, and
 // the hand-over to the next program.
-#include "menu_engine.h"
+#include "entry/menu_engine.h"
 
 #include <string>
 
-#include "field_routines.h"
-#include "masks.h"
+#include "entry/field_routines.h"
+#include "text/masks.h"
 
 namespace kvs::entry {
 namespace {

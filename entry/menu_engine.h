@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "entry.h"
+#include "entry/entry.h"
 
 namespace kvs::entry {
 

@@ -2,14 +2,14 @@
 // from its kind and slot, and selecting it runs the standard routine of its kind or
 // the routine of its own that its row names. Also the small helpers that the menus and
 // their detail screens share.
-#include "menus.h"
+#include "entry/menus.h"
 
 #include <array>
 #include <string>
 
-#include "catalogue.h"
-#include "masks.h"
-#include "numbers.h"
+#include "record/catalogue.h"
+#include "text/masks.h"
+#include "text/numbers.h"
 
 namespace kvs::entry {
 namespace {

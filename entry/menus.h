@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "catalogue.h"
-#include "entry.h"
-#include "field_routines.h"
-#include "help_viewer.h"
-#include "menu_engine.h"
+#include "record/catalogue.h"
+#include "entry/entry.h"
+#include "entry/field_routines.h"
+#include "entry/help_viewer.h"
+#include "entry/menu_engine.h"
 
 namespace kvs::entry {
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "menus.h"
-#include "menus_test_fixture.h"
-#include "record_file.h"
-#include "slots.h"
+#include "entry/menus.h"
+#include "entry/menus_test_fixture.h"
+#include "record/record_file.h"
+#include "record/slots.h"
 
 namespace kvs::entry::testing {
 namespace {

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "catalogue.h"
-#include "entry_test_fixture.h"
+#include "record/catalogue.h"
+#include "entry/entry_test_fixture.h"
 
 namespace kvs::entry::testing {
 

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <string>
 
-#include "masks.h"
-#include "menus.h"
-#include "numbers.h"
-#include "slots.h"
+#include "text/masks.h"
+#include "entry/menus.h"
+#include "text/numbers.h"
+#include "record/slots.h"
 
 namespace kvs::entry {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "menus.h"
-#include "menus_test_fixture.h"
-#include "slots.h"
+#include "entry/menus.h"
+#include "entry/menus_test_fixture.h"
+#include "record/slots.h"
 
 namespace kvs::entry::testing {
 namespace {

@@ -6,10 +6,10 @@
 #include <functional>
 #include <string>
 
-#include "catalogue.h"
-#include "menus_test_fixture.h"
-#include "record_file.h"
-#include "record_keeper.h"
+#include "record/catalogue.h"
+#include "entry/menus_test_fixture.h"
+#include "record/record_file.h"
+#include "program/record_keeper.h"
 
 namespace kvs::entry::testing {
 namespace {

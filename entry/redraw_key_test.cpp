@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "entry_test_fixture.h"
+#include "entry/entry_test_fixture.h"
 
 namespace kvs::entry::testing {
 namespace {

@@ -8,13 +8,13 @@
 
 #include <string>
 
-#include "entry.h"
-#include "field_routines.h"
-#include "help_viewer.h"
-#include "menu_engine.h"
-#include "menus.h"
-#include "entry_test_fixture.h"
-#include "slots.h"
+#include "entry/entry.h"
+#include "entry/field_routines.h"
+#include "entry/help_viewer.h"
+#include "entry/menu_engine.h"
+#include "entry/menus.h"
+#include "entry/entry_test_fixture.h"
+#include "record/slots.h"
 
 namespace kvs::entry::testing {
 namespace {

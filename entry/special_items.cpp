@@ -5,8 +5,8 @@
 #include <array>
 #include <string>
 
-#include "catalogue.h"
-#include "menus.h"
+#include "record/catalogue.h"
+#include "entry/menus.h"
 
 namespace kvs::entry {
 namespace {

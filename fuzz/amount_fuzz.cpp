@@ -11,13 +11,13 @@
 #include <cstdio>
 #include <string_view>
 
-#include "entry.h"
-#include "field_routines.h"
-#include "help_viewer.h"
-#include "menu_engine.h"
-#include "menus.h"
-#include "fake_platform.h"
-#include "failure.h"
+#include "entry/entry.h"
+#include "entry/field_routines.h"
+#include "entry/help_viewer.h"
+#include "entry/menu_engine.h"
+#include "entry/menus.h"
+#include "testing/fake_platform.h"
+#include "platform/failure.h"
 #include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

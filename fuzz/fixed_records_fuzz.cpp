@@ -10,8 +10,8 @@
 #include <limits>
 #include <string>
 
-#include "failure.h"
-#include "fixed_records.h"
+#include "platform/failure.h"
+#include "text/fixed_records.h"
 #include "fuzz_support.h"
 
 namespace {

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "fuzz_support.h"
-#include "key_decoder.h"
-#include "platform.h"
+#include "posix/key_decoder.h"
+#include "platform/platform.h"
 
 namespace {
 

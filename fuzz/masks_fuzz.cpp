@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
+#include "platform/failure.h"
 #include "fuzz_support.h"
-#include "masks.h"
+#include "text/masks.h"
 
 namespace {
 

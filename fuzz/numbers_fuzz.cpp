@@ -12,9 +12,9 @@
 #include <string>
 #include <string_view>
 
-#include "failure.h"
+#include "platform/failure.h"
 #include "fuzz_support.h"
-#include "numbers.h"
+#include "text/numbers.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string_view>
 
 #include "fuzz_support.h"
-#include "record_file.h"
-#include "record_file_json.h"
+#include "record/record_file.h"
+#include "record/record_file_json.h"
 
 namespace {
 

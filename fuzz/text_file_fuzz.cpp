@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string>
 
-#include "failure.h"
+#include "platform/failure.h"
 #include "fuzz_support.h"
-#include "text_file.h"
+#include "text/text_file.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "client_info.h"
+#include "kvsmain/client_info.h"
 
-#include "numbers.h"
+#include "text/numbers.h"
 
 namespace kvs::suite {
 namespace {

@@ -4,9 +4,9 @@
 // flags, dependents, check-offs, the firm record).
 #pragma once
 
-#include "field_screen.h"
-#include "platform.h"
-#include "record.h"
+#include "suite/field_screen.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs::suite {
 

@@ -1,10 +1,10 @@
-#include "federal_figures.h"
+#include "kvsmain/federal_figures.h"
 
 #include <functional>
 #include <vector>
 
-#include "federal_carry.h"
-#include "numbers.h"
+#include "record/federal_carry.h"
+#include "text/numbers.h"
 
 namespace kvs::suite {
 namespace {

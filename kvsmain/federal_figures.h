@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "field_screen.h"
-#include "platform.h"
-#include "record.h"
+#include "suite/field_screen.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs::suite {
 

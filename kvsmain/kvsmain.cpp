@@ -1,4 +1,4 @@
-#include "kvsmain.h"
+#include "kvsmain/kvsmain.h"
 
 #include <filesystem>
 #include <optional>
@@ -6,16 +6,16 @@
 #include <utility>
 #include <vector>
 
-#include "batch_print.h"
-#include "client_files.h"
-#include "client_info.h"
-#include "client_list.h"
-#include "colours.h"
-#include "federal_figures.h"
-#include "messages.h"
-#include "record_file.h"
-#include "record_keeper.h"
-#include "suite_program.h"
+#include "suite/batch_print.h"
+#include "record/client_files.h"
+#include "kvsmain/client_info.h"
+#include "suite/client_list.h"
+#include "program/colours.h"
+#include "kvsmain/federal_figures.h"
+#include "text/messages.h"
+#include "record/record_file.h"
+#include "program/record_keeper.h"
+#include "suite/suite_program.h"
 
 namespace kvs::suite {
 namespace {

@@ -8,10 +8,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "client_files.h"
-#include "platform.h"
-#include "record.h"
-#include "suite_program.h"
+#include "record/client_files.h"
+#include "platform/platform.h"
+#include "record/record.h"
+#include "suite/suite_program.h"
 
 namespace kvs::suite {
 

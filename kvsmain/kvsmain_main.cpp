@@ -9,15 +9,15 @@
 #include <optional>
 #include <utility>
 
-#include "atomic_file.h"
-#include "disk_files.h"
-#include "kvsmain.h"
-#include "kvsmain_start.h"
-#include "messages.h"
-#include "posix_platform.h"
-#include "program_main.h"
-#include "record_file.h"
-#include "road_lock.h"
+#include "posix/atomic_file.h"
+#include "posix/disk_files.h"
+#include "kvsmain/kvsmain.h"
+#include "kvsmain/kvsmain_start.h"
+#include "text/messages.h"
+#include "posix/posix_platform.h"
+#include "posix/program_main.h"
+#include "record/record_file.h"
+#include "posix/road_lock.h"
 
 int main(int argc, char** argv) {
   if (argc > 2) {

@@ -1,12 +1,12 @@
-#include "kvsmain_start.h"
+#include "kvsmain/kvsmain_start.h"
 
 #include <utility>
 
-#include "client_files.h"
-#include "failure.h"
-#include "kvsmain.h"
-#include "messages.h"
-#include "record_file.h"
+#include "record/client_files.h"
+#include "platform/failure.h"
+#include "kvsmain/kvsmain.h"
+#include "text/messages.h"
+#include "record/record_file.h"
 
 namespace kvs::suite {
 namespace {

@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "platform.h"
-#include "record.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs::suite {
 

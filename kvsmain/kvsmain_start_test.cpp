@@ -23,11 +23,11 @@
 #include <thread>
 #include <vector>
 
-#include "fake_platform.h"
-#include "kvsmain.h"
-#include "kvsmain_start.h"
-#include "record_file.h"
-#include "test_dirs.h"
+#include "testing/fake_platform.h"
+#include "kvsmain/kvsmain.h"
+#include "kvsmain/kvsmain_start.h"
+#include "record/record_file.h"
+#include "testing/test_dirs.h"
 
 namespace kvs::suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvsmain.h"
+#include "kvsmain/kvsmain.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <optional>
 
-#include "client_list.h"
-#include "disk_files.h"
-#include "failure.h"
-#include "fake_platform.h"
-#include "record_file.h"
-#include "sample_record.h"
+#include "suite/client_list.h"
+#include "posix/disk_files.h"
+#include "platform/failure.h"
+#include "testing/fake_platform.h"
+#include "record/record_file.h"
+#include "testing/sample_record.h"
 
 namespace kvs::suite {
 namespace {

@@ -5,13 +5,13 @@
 #include <filesystem>
 #include <string>
 
-#include "disk_files.h"
-#include "fake_platform.h"
-#include "kvsmain.h"
-#include "record_file.h"
-#include "record_keeper.h"
-#include "sample_record.h"
-#include "test_dirs.h"
+#include "posix/disk_files.h"
+#include "testing/fake_platform.h"
+#include "kvsmain/kvsmain.h"
+#include "record/record_file.h"
+#include "program/record_keeper.h"
+#include "testing/sample_record.h"
+#include "testing/test_dirs.h"
 
 namespace kvs::suite {
 namespace {

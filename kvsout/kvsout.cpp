@@ -1,4 +1,4 @@
-#include "kvsout.h"
+#include "kvsout/kvsout.h"
 
 #include <algorithm>
 #include <functional>
@@ -6,16 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "batch_print.h"
-#include "client_index.h"
-#include "colours.h"
-#include "client_files.h"
-#include "kvsout_preview.h"
-#include "messages.h"
-#include "numbers.h"
-#include "print_pages.h"
-#include "record_file.h"
-#include "suite_program.h"
+#include "suite/batch_print.h"
+#include "suite/client_index.h"
+#include "program/colours.h"
+#include "record/client_files.h"
+#include "kvsout/kvsout_preview.h"
+#include "text/messages.h"
+#include "text/numbers.h"
+#include "text/print_pages.h"
+#include "record/record_file.h"
+#include "suite/suite_program.h"
 
 namespace kvs::suite {
 namespace {

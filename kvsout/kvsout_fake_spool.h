@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
-#include "kvsout.h"
+#include "testing/fakes.h"
+#include "kvsout/kvsout.h"
 
 namespace kvs::suite {
 

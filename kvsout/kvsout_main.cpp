@@ -1,6 +1,6 @@
 // KVSOUT stand-in: the suite's print control.
-#include "kvsout.h"
-#include "program_main.h"
+#include "kvsout/kvsout.h"
+#include "posix/program_main.h"
 
 int main() {
   return kvs::program_main("KVSOUT", [](kvs::Platform& platform, kvs::Record& record) {

@@ -1,10 +1,10 @@
-#include "kvsout_preview.h"
+#include "kvsout/kvsout_preview.h"
 
 #include <algorithm>
 #include <string>
 
-#include "colours.h"
-#include "form_pages.h"
+#include "program/colours.h"
+#include "text/form_pages.h"
 
 namespace kvs::suite {
 namespace {

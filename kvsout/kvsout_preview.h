@@ -5,10 +5,10 @@
 #include <cstddef>
 #include <vector>
 
-#include "failure.h"
-#include "platform.h"
-#include "print_pages.h"
-#include "record.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+#include "text/print_pages.h"
+#include "record/record.h"
 
 namespace kvs::suite {
 

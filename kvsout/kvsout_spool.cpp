@@ -1,10 +1,10 @@
 // The print control's spool on the real system: the printer that a started program
 // finds in its environment, and holding files of this road in the temporary folder
 // (holding_files.h).
-#include "failure.h"
-#include "holding_files.h"
-#include "kvsout.h"
-#include "printer.h"
+#include "platform/failure.h"
+#include "posix/holding_files.h"
+#include "kvsout/kvsout.h"
+#include "posix/printer.h"
 
 namespace kvs::suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvsout.h"
+#include "kvsout/kvsout.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "fake_platform.h"
-#include "kvsout_fake_spool.h"
-#include "record_file.h"
-#include "test_dirs.h"
+#include "testing/fake_platform.h"
+#include "kvsout/kvsout_fake_spool.h"
+#include "record/record_file.h"
+#include "testing/test_dirs.h"
 
 namespace kvs::suite {
 namespace {

@@ -1,14 +1,14 @@
 // KVSSTOR stand-in, the suite's data-saving program: the record to the client's file.
 #include <utility>
 
-#include "client_files.h"
-#include "colours.h"
-#include "failure.h"
-#include "messages.h"
-#include "record_file.h"
-#include "record_keeper.h"
-#include "kvsstor.h"
-#include "suite_program.h"
+#include "record/client_files.h"
+#include "program/colours.h"
+#include "platform/failure.h"
+#include "text/messages.h"
+#include "record/record_file.h"
+#include "program/record_keeper.h"
+#include "kvsstor/kvsstor.h"
+#include "suite/suite_program.h"
 
 namespace kvs::suite {
 

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform.h"
-#include "record.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs::suite {
 

@@ -1,11 +1,11 @@
 // KVSSTOR stand-in: the suite's data-saving program.
 #include <csignal>
 
-#include "client_files.h"
-#include "messages.h"
-#include "program_main.h"
-#include "kvsstor.h"
-#include "road_lock.h"
+#include "record/client_files.h"
+#include "text/messages.h"
+#include "posix/program_main.h"
+#include "kvsstor/kvsstor.h"
+#include "posix/road_lock.h"
 
 int main() {
   // A closed terminal sends its hang-up twice (the kernel's, and the shell's to its

@@ -1,4 +1,4 @@
-#include "kvsstor.h"
+#include "kvsstor/kvsstor.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "client_index.h"
-#include "disk_files.h"
-#include "fake_platform.h"
-#include "client_files.h"
-#include "record_file.h"
-#include "slots.h"
-#include "suite_program.h"
+#include "suite/client_index.h"
+#include "posix/disk_files.h"
+#include "testing/fake_platform.h"
+#include "record/client_files.h"
+#include "record/record_file.h"
+#include "record/slots.h"
+#include "suite/suite_program.h"
 
 namespace kvs::suite {
 namespace {

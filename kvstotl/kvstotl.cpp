@@ -1,11 +1,11 @@
 // KVSTOTL stand-in, the suite's summary program: the New Jersey results, then the main
 // menu.
-#include "client_index.h"
-#include "colours.h"
-#include "summary.h"
-#include "masks.h"
-#include "kvstotl.h"
-#include "suite_program.h"
+#include "suite/client_index.h"
+#include "program/colours.h"
+#include "program/summary.h"
+#include "text/masks.h"
+#include "kvstotl/kvstotl.h"
+#include "suite/suite_program.h"
 
 namespace kvs::suite {
 

@@ -1,5 +1,5 @@
 // KVSTOTL stand-in: the suite's summary program (the results, then the main menu).
-#include "kvstotl.h"
-#include "program_main.h"
+#include "kvstotl/kvstotl.h"
+#include "posix/program_main.h"
 
 int main() { return kvs::program_main("KVSTOTL", kvs::suite::results_program); }

@@ -1,13 +1,13 @@
-#include "kvstotl.h"
+#include "kvstotl/kvstotl.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "client_index.h"
-#include "fake_platform.h"
-#include "record_file.h"
+#include "suite/client_index.h"
+#include "testing/fake_platform.h"
+#include "record/record_file.h"
 
 namespace kvs::suite {
 namespace {

@@ -1,4 +1,4 @@
-#include "kvspdf.h"
+#include "pdf/kvspdf.h"
 
 #include <cairo-pdf.h>
 #include <cairo.h>
@@ -7,9 +7,9 @@
 #include <ostream>
 #include <stdexcept>
 
-#include "atomic_file.h"
-#include "cp437.h"
-#include "failure.h"
+#include "posix/atomic_file.h"
+#include "text/cp437.h"
+#include "platform/failure.h"
 
 namespace kvs::pdf {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform.h"
-#include "print_pages.h"
+#include "platform/platform.h"
+#include "text/print_pages.h"
 
 namespace kvs::pdf {
 

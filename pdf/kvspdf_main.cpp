@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "disk_files.h"
-#include "kvspdf.h"
-#include "program_main.h"
+#include "posix/disk_files.h"
+#include "pdf/kvspdf.h"
+#include "posix/program_main.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace kvs {
 

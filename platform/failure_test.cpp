@@ -1,4 +1,4 @@
-#include "failure.h"
+#include "platform/failure.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace kvs {
 namespace {

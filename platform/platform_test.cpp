@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "fakes.h"
-#include "platform.h"
-#include "terminal.h"
-#include "test_support.h"
+#include "platform/failure.h"
+#include "testing/fakes.h"
+#include "platform/platform.h"
+#include "posix/terminal.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

@@ -1,4 +1,4 @@
-#include "atomic_file.h"
+#include "posix/atomic_file.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -15,8 +15,8 @@
 #include <random>
 #include <set>
 
-#include "failure.h"
-#include "messages.h"
+#include "platform/failure.h"
+#include "text/messages.h"
 
 namespace kvs {
 

@@ -1,5 +1,5 @@
 // The atomic file write: links, failure codes, the temporary files, signals.
-#include "atomic_file.h"
+#include "posix/atomic_file.h"
 
 #include <gtest/gtest.h>
 
@@ -15,13 +15,13 @@
 #include <sstream>
 #include <string>
 
-#include "disk_files.h"
-#include "failure.h"
-#include "record_file.h"
-#include "rescue_file.h"
-#include "save_calls_log.h"
-#include "test_dirs.h"
-#include "test_support.h"
+#include "posix/disk_files.h"
+#include "platform/failure.h"
+#include "record/record_file.h"
+#include "record/rescue_file.h"
+#include "posix/save_calls_log.h"
+#include "testing/test_dirs.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

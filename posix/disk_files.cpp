@@ -1,4 +1,4 @@
-#include "disk_files.h"
+#include "posix/disk_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -11,11 +11,11 @@
 #include <ctime>
 #include <limits>
 
-#include "atomic_file.h"
-#include "failure.h"
-#include "folder_open.h"
-#include "regular_file.h"
-#include "road_lock.h"
+#include "posix/atomic_file.h"
+#include "platform/failure.h"
+#include "posix/folder_open.h"
+#include "posix/regular_file.h"
+#include "posix/road_lock.h"
 
 namespace kvs {
 namespace {

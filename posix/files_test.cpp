@@ -11,13 +11,13 @@
 #include <map>
 #include <string>
 
-#include "disk_files.h"
-#include "failure.h"
-#include "fakes.h"
-#include "fixed_records.h"
-#include "regular_file.h"
-#include "test_dirs.h"
-#include "test_support.h"
+#include "posix/disk_files.h"
+#include "platform/failure.h"
+#include "testing/fakes.h"
+#include "text/fixed_records.h"
+#include "posix/regular_file.h"
+#include "testing/test_dirs.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

@@ -1,4 +1,4 @@
-#include "folder_open.h"
+#include "posix/folder_open.h"
 
 #include <fcntl.h>
 #include <sys/syscall.h>

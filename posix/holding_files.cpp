@@ -1,4 +1,4 @@
-#include "holding_files.h"
+#include "posix/holding_files.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,4 +1,4 @@
-#include "holding_files.h"
+#include "posix/holding_files.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,8 +9,8 @@
 #include <filesystem>
 #include <string>
 
-#include "test_dirs.h"
-#include "test_support.h"
+#include "testing/test_dirs.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

@@ -1,8 +1,8 @@
 // Decoding the bytes a terminal sends into key codes.
-#include "key_decoder.h"
+#include "posix/key_decoder.h"
 
-#include "cp437.h"
-#include "platform.h"
+#include "text/cp437.h"
+#include "platform/platform.h"
 
 namespace kvs {
 namespace {

@@ -1,14 +1,14 @@
-#include "key_decoder.h"
+#include "posix/key_decoder.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "fakes.h"
-#include "platform.h"
-#include "test_support.h"
+#include "platform/failure.h"
+#include "testing/fakes.h"
+#include "platform/platform.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

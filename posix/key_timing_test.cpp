@@ -11,8 +11,8 @@
 #include <string_view>
 #include <thread>
 
-#include "platform.h"
-#include "terminal.h"
+#include "platform/platform.h"
+#include "posix/terminal.h"
 
 namespace kvs {
 namespace {

@@ -1,10 +1,10 @@
-#include "posix_platform.h"
+#include "posix/posix_platform.h"
 
 #include <signal.h>
 
 #include <utility>
 
-#include "signals.h"
+#include "posix/signals.h"
 
 namespace kvs {
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-#include "disk_files.h"
-#include "platform.h"
-#include "printer.h"
-#include "programs.h"
-#include "terminal.h"
+#include "posix/disk_files.h"
+#include "platform/platform.h"
+#include "posix/printer.h"
+#include "posix/programs.h"
+#include "posix/terminal.h"
 
 namespace kvs {
 

@@ -1,4 +1,4 @@
-#include "printer.h"
+#include "posix/printer.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,9 +12,9 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "failure.h"
-#include "programs.h"
-#include "signals.h"
+#include "platform/failure.h"
+#include "posix/programs.h"
+#include "posix/signals.h"
 
 namespace kvs {
 namespace {

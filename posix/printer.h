@@ -5,7 +5,7 @@
 #include <chrono>
 #include <string>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace kvs {
 

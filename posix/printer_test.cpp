@@ -1,4 +1,4 @@
-#include "printer.h"
+#include "posix/printer.h"
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "fakes.h"
-#include "test_support.h"
+#include "testing/fakes.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

@@ -1,4 +1,4 @@
-#include "program_main.h"
+#include "posix/program_main.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,12 +11,12 @@
 #include <string>
 #include <utility>
 
-#include "failure.h"
-#include "holding_files.h"
-#include "messages.h"
-#include "posix_platform.h"
-#include "record_file.h"
-#include "terminal.h"
+#include "platform/failure.h"
+#include "posix/holding_files.h"
+#include "text/messages.h"
+#include "posix/posix_platform.h"
+#include "record/record_file.h"
+#include "posix/terminal.h"
 
 namespace kvs {
 namespace {

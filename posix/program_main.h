@@ -6,7 +6,7 @@
 #include <optional>
 #include <string_view>
 
-#include "platform.h"
+#include "platform/platform.h"
 
 namespace kvs {
 

@@ -1,6 +1,6 @@
 // The program's main on a pseudo-terminal: however `run` ends, the terminal is put back,
 // standard error gets one line and the exit status says how it ended.
-#include "program_main.h"
+#include "posix/program_main.h"
 
 #include <gtest/gtest.h>
 
@@ -18,8 +18,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "failure.h"
-#include "record_file.h"
+#include "platform/failure.h"
+#include "record/record_file.h"
 
 namespace kvs {
 namespace {

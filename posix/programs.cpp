@@ -1,4 +1,4 @@
-#include "programs.h"
+#include "posix/programs.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,13 +13,13 @@
 #include <ctime>
 #include <vector>
 
-#include "atomic_file.h"
-#include "failure.h"
-#include "messages.h"
-#include "record_file.h"
-#include "rescue_file.h"
-#include "signals.h"
-#include "terminal.h"
+#include "posix/atomic_file.h"
+#include "platform/failure.h"
+#include "text/messages.h"
+#include "record/record_file.h"
+#include "record/rescue_file.h"
+#include "posix/signals.h"
+#include "posix/terminal.h"
 
 extern char** environ;
 

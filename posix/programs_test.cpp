@@ -1,4 +1,4 @@
-#include "programs.h"
+#include "posix/programs.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,12 +13,12 @@
 #include <limits>
 #include <string>
 
-#include "atomic_file.h"
-#include "failure.h"
-#include "record_file.h"
-#include "signals.h"
-#include "terminal.h"
-#include "test_support.h"
+#include "posix/atomic_file.h"
+#include "platform/failure.h"
+#include "record/record_file.h"
+#include "posix/signals.h"
+#include "posix/terminal.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

@@ -3,9 +3,9 @@
 #include <string>
 #include <system_error>
 
-#include "atomic_file.h"
-#include "record_file.h"
-#include "regular_file.h"
+#include "posix/atomic_file.h"
+#include "record/record_file.h"
+#include "posix/regular_file.h"
 
 namespace kvs {
 

@@ -5,10 +5,10 @@
 #include <cctype>
 #include <string>
 
-#include "failure.h"
-#include "programs.h"
-#include "record_file.h"
-#include "test_dirs.h"
+#include "platform/failure.h"
+#include "posix/programs.h"
+#include "record/record_file.h"
+#include "testing/test_dirs.h"
 
 namespace kvs {
 namespace {

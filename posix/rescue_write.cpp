@@ -9,10 +9,10 @@
 #include <ctime>
 #include <string_view>
 
-#include "atomic_file.h"
-#include "failure.h"
-#include "record_file.h"
-#include "rescue_file.h"
+#include "posix/atomic_file.h"
+#include "platform/failure.h"
+#include "record/record_file.h"
+#include "record/rescue_file.h"
 
 namespace kvs {
 namespace {

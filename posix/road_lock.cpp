@@ -1,4 +1,4 @@
-#include "road_lock.h"
+#include "posix/road_lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -10,8 +10,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "folder_open.h"
-#include "messages.h"
+#include "posix/folder_open.h"
+#include "text/messages.h"
 
 namespace kvs::suite {
 namespace {

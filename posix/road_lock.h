@@ -18,7 +18,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "client_files.h"
+#include "record/client_files.h"
 
 namespace kvs::suite {
 

@@ -1,4 +1,4 @@
-#include "road_lock.h"
+#include "posix/road_lock.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -19,8 +19,8 @@
 #include <string>
 #include <thread>
 
-#include "printer.h"
-#include "test_dirs.h"
+#include "posix/printer.h"
+#include "testing/test_dirs.h"
 
 namespace kvs::suite {
 namespace {

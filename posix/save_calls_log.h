@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "atomic_file.h"
+#include "posix/atomic_file.h"
 
 namespace kvs {
 

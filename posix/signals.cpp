@@ -1,4 +1,4 @@
-#include "signals.h"
+#include "posix/signals.h"
 
 #include <cstdint>
 #include <cstring>

@@ -1,6 +1,6 @@
 // The real console and keyboard on a POSIX terminal, pipes or files, and the signal
 // handlers that put the terminal back.
-#include "terminal.h"
+#include "posix/terminal.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -21,10 +21,10 @@
 #include <functional>
 #include <vector>
 
-#include "cp437.h"
-#include "failure.h"
-#include "key_decoder.h"
-#include "signals.h"
+#include "text/cp437.h"
+#include "platform/failure.h"
+#include "posix/key_decoder.h"
+#include "posix/signals.h"
 
 namespace kvs {
 namespace {

@@ -18,10 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "signals.h"
-#include "terminal.h"
-#include "test_support.h"
+#include "platform/failure.h"
+#include "posix/signals.h"
+#include "posix/terminal.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

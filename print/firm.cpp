@@ -1,10 +1,10 @@
-#include "firm.h"
+#include "print/firm.h"
 
 #include <cmath>
 #include <limits>
 
-#include "failure.h"
-#include "platform.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
 
 namespace kvs::print {
 namespace {

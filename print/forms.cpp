@@ -1,10 +1,10 @@
 // The form pages, line by line. Each page sends exactly its number of lines for texts
 // that fit their room: every conditional line prints its content or an empty line.
-#include "forms.h"
+#include "print/forms.h"
 
-#include "failure.h"
-#include "masks.h"
-#include "slots.h"
+#include "platform/failure.h"
+#include "text/masks.h"
+#include "record/slots.h"
 
 namespace kvs::print {
 namespace {

@@ -3,7 +3,7 @@
 // holds.
 #pragma once
 
-#include "sheet.h"
+#include "print/sheet.h"
 
 namespace kvs::print {
 

@@ -1,6 +1,6 @@
 // The pages line by line: every line of every page, built here from the layout (texts at
 // columns) and compared byte for byte with what the page sends.
-#include "forms.h"
+#include "print/forms.h"
 
 #include <gtest/gtest.h>
 
@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "fakes.h"
-#include "firm.h"
-#include "slots.h"
-#include "test_support.h"
+#include "testing/fakes.h"
+#include "print/firm.h"
+#include "record/slots.h"
+#include "testing/test_support.h"
 
 namespace kvs::print {
 namespace {

@@ -1,15 +1,15 @@
-#include "kvsprint.h"
+#include "print/kvsprint.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "colours.h"
-#include "failure.h"
-#include "firm.h"
-#include "forms.h"
-#include "program.h"
-#include "report.h"
-#include "sheet.h"
+#include "program/colours.h"
+#include "platform/failure.h"
+#include "print/firm.h"
+#include "print/forms.h"
+#include "program/program.h"
+#include "program/report.h"
+#include "print/sheet.h"
 
 namespace kvs::print {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "platform.h"
-#include "record.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs::print {
 

@@ -1,6 +1,6 @@
 // The whole print program in-process against the fakes: the form loop with its orders,
 // copies and passes, the next program, the interrupt key, and the error rules.
-#include "kvsprint.h"
+#include "print/kvsprint.h"
 
 #include <gtest/gtest.h>
 
@@ -10,16 +10,16 @@
 #include <cstdlib>
 #include <vector>
 
-#include "failure.h"
-#include "slots.h"
-#include "test_support.h"
-#include "fake_platform.h"
-#include "firm.h"
-#include "forms.h"
-#include "printer.h"
-#include "record_file.h"
-#include "sheet.h"
-#include "test_support.h"
+#include "platform/failure.h"
+#include "record/slots.h"
+#include "testing/test_support.h"
+#include "testing/fake_platform.h"
+#include "print/firm.h"
+#include "print/forms.h"
+#include "posix/printer.h"
+#include "record/record_file.h"
+#include "print/sheet.h"
+#include "testing/test_support.h"
 
 namespace kvs::print {
 namespace {

@@ -16,10 +16,10 @@
 #include <variant>
 #include <vector>
 
-#include "fake_platform.h"
-#include "kvsprint.h"
-#include "record_file.h"
-#include "slots.h"
+#include "testing/fake_platform.h"
+#include "print/kvsprint.h"
+#include "record/record_file.h"
+#include "record/slots.h"
 
 namespace kvs::print {
 namespace {

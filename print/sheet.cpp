@@ -1,10 +1,10 @@
-#include "sheet.h"
+#include "print/sheet.h"
 
 #include <charconv>
 #include <cmath>
 
-#include "failure.h"
-#include "masks.h"
+#include "platform/failure.h"
+#include "text/masks.h"
 
 namespace kvs::print {
 

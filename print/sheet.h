@@ -10,10 +10,10 @@
 #include <string>
 #include <string_view>
 
-#include "firm.h"
-#include "form_pages.h"
-#include "platform.h"
-#include "record.h"
+#include "print/firm.h"
+#include "text/form_pages.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs::print {
 

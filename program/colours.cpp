@@ -1,4 +1,4 @@
-#include "colours.h"
+#include "program/colours.h"
 
 namespace kvs {
 namespace {

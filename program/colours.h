@@ -2,8 +2,8 @@
 // command lines) and normal (everything else).
 #pragma once
 
-#include "platform.h"
-#include "record.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs {
 

@@ -1,6 +1,6 @@
-#include "program.h"
+#include "program/program.h"
 
-#include "report.h"
+#include "program/report.h"
 
 namespace kvs {
 

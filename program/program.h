@@ -8,9 +8,9 @@
 #include <functional>
 #include <string>
 
-#include "failure.h"
-#include "platform.h"
-#include "record.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs {
 

@@ -1,4 +1,4 @@
-#include "program.h"
+#include "program/program.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_platform.h"
+#include "testing/fake_platform.h"
 
 namespace kvs {
 namespace {

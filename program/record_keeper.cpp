@@ -1,12 +1,12 @@
-#include "record_keeper.h"
+#include "program/record_keeper.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 #include <utility>
 
-#include "catalogue.h"
-#include "record_file.h"
+#include "record/catalogue.h"
+#include "record/record_file.h"
 
 namespace kvs {
 namespace {

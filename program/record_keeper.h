@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "platform.h"
-#include "record.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs {
 

@@ -1,4 +1,4 @@
-#include "record_keeper.h"
+#include "program/record_keeper.h"
 
 #include <gtest/gtest.h>
 
@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "catalogue.h"
-#include "fake_platform.h"
-#include "record_file.h"
+#include "record/catalogue.h"
+#include "testing/fake_platform.h"
+#include "record/record_file.h"
 
 namespace kvs {
 namespace {

@@ -1,10 +1,10 @@
-#include "report.h"
+#include "program/report.h"
 
 #include <string>
 
-#include "cp437.h"
-#include "messages.h"
-#include "rescue_file.h"
+#include "text/cp437.h"
+#include "text/messages.h"
+#include "record/rescue_file.h"
 
 namespace kvs {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "failure.h"
-#include "platform.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
 
 namespace kvs {
 

@@ -1,7 +1,7 @@
-#include "summary.h"
+#include "program/summary.h"
 
-#include "numbers.h"
-#include "slots.h"
+#include "text/numbers.h"
+#include "record/slots.h"
 
 namespace kvs {
 

@@ -1,12 +1,12 @@
-#include "summary.h"
+#include "program/summary.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
 
-#include "failure.h"
-#include "slots.h"
+#include "platform/failure.h"
+#include "record/slots.h"
 
 namespace kvs {
 namespace {

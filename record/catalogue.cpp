@@ -1,11 +1,11 @@
-#include "catalogue.h"
+#include "record/catalogue.h"
 
 #include <cstddef>
 #include <iterator>
 #include <stdexcept>
 #include <tuple>
 
-#include "slots.h"
+#include "record/slots.h"
 
 namespace kvs {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "record.h"
+#include "record/record.h"
 
 namespace kvs {
 

@@ -1,8 +1,8 @@
-#include "client_files.h"
+#include "record/client_files.h"
 
 #include <optional>
 
-#include "record_file.h"
+#include "record/record_file.h"
 
 namespace kvs {
 

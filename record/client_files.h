@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "record.h"
+#include "record/record.h"
 
 namespace kvs {
 

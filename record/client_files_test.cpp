@@ -1,4 +1,4 @@
-#include "client_files.h"
+#include "record/client_files.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
-#include "federal_carry.h"
+#include "record/federal_carry.h"
 
 #include <cstddef>
 #include <initializer_list>
 #include <iterator>
 
-#include "slots.h"
+#include "record/slots.h"
 
 namespace kvs {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <span>
 
-#include "record.h"
+#include "record/record.h"
 
 namespace kvs {
 

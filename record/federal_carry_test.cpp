@@ -1,11 +1,11 @@
-#include "federal_carry.h"
+#include "record/federal_carry.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string_view>
 
-#include "catalogue.h"
+#include "record/catalogue.h"
 
 namespace kvs {
 namespace {

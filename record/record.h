@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "slots.h"
+#include "record/slots.h"
 
 namespace kvs {
 

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "record.h"
+#include "record/record.h"
 
 namespace kvs {
 

@@ -3,7 +3,7 @@
 // (record_writer.cpp), so the name, kind and length of every field are stated once; here
 // are the text's doors and the values it carries for other programs. Reading and writing
 // the file on disk are the platform's (posix/record_files.cpp).
-#include "record_file.h"
+#include "record/record_file.h"
 
 #include <nlohmann/json.hpp>
 
@@ -12,11 +12,11 @@
 #include <utility>
 #include <vector>
 
-#include "cp437.h"
-#include "failure.h"
-#include "messages.h"
-#include "record_fields.h"
-#include "record_file_json.h"
+#include "text/cp437.h"
+#include "platform/failure.h"
+#include "text/messages.h"
+#include "record/record_fields.h"
+#include "record/record_file_json.h"
 
 namespace kvs {
 

@@ -1,4 +1,4 @@
-#include "record_file.h"
+#include "record/record_file.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -19,10 +19,10 @@
 #include <sstream>
 #include <vector>
 
-#include "failure.h"
-#include "record_file_json.h"
-#include "test_dirs.h"
-#include "test_support.h"
+#include "platform/failure.h"
+#include "record/record_file_json.h"
+#include "testing/test_dirs.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

@@ -29,10 +29,10 @@
 #include <variant>
 #include <vector>
 
-#include "cp437.h"
-#include "messages.h"
-#include "record_fields.h"
-#include "record_file.h"
+#include "text/cp437.h"
+#include "text/messages.h"
+#include "record/record_fields.h"
+#include "record/record_file.h"
 
 namespace kvs {
 

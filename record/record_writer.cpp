@@ -13,10 +13,10 @@
 #include <variant>
 #include <vector>
 
-#include "cp437.h"
-#include "failure.h"
-#include "record_fields.h"
-#include "record_file.h"
+#include "text/cp437.h"
+#include "platform/failure.h"
+#include "record/record_fields.h"
+#include "record/record_file.h"
 
 namespace kvs {
 

@@ -1,7 +1,7 @@
-#include "rescue_file.h"
+#include "record/rescue_file.h"
 
-#include "failure.h"
-#include "messages.h"
+#include "platform/failure.h"
+#include "text/messages.h"
 
 namespace kvs {
 

@@ -8,11 +8,11 @@
 #include <filesystem>
 #include <string>
 
-#include "failure.h"
-#include "programs.h"
-#include "record_file.h"
-#include "rescue_file.h"
-#include "test_dirs.h"
+#include "platform/failure.h"
+#include "posix/programs.h"
+#include "record/record_file.h"
+#include "record/rescue_file.h"
+#include "testing/test_dirs.h"
 
 namespace kvs {
 namespace {

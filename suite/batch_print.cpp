@@ -1,8 +1,8 @@
-#include "batch_print.h"
+#include "suite/batch_print.h"
 
 #include <string_view>
 
-#include "record_file.h"
+#include "record/record_file.h"
 
 namespace kvs::suite {
 

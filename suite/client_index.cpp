@@ -1,4 +1,4 @@
-#include "client_index.h"
+#include "suite/client_index.h"
 
 #include <cmath>
 #include <cstdint>
@@ -6,9 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "failure.h"
-#include "record_file.h"
-#include "summary.h"
+#include "platform/failure.h"
+#include "record/record_file.h"
+#include "program/summary.h"
 
 namespace kvs::suite {
 namespace {

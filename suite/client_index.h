@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "client_list.h"
-#include "platform.h"
-#include "record.h"
+#include "suite/client_list.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs::suite {
 

@@ -1,13 +1,13 @@
-#include "client_index.h"
+#include "suite/client_index.h"
 
 #include <gtest/gtest.h>
 
-#include "client_list.h"
-#include "fake_platform.h"
-#include "client_files.h"
-#include "suite_program.h"
-#include "record_file.h"
-#include "slots.h"
+#include "suite/client_list.h"
+#include "testing/fake_platform.h"
+#include "record/client_files.h"
+#include "suite/suite_program.h"
+#include "record/record_file.h"
+#include "record/slots.h"
 
 namespace kvs::suite {
 namespace {

@@ -1,15 +1,15 @@
-#include "client_list.h"
+#include "suite/client_list.h"
 
 #include <algorithm>
 #include <cmath>
 #include <set>
 
-#include "client_index.h"
-#include "colours.h"
-#include "failure.h"
-#include "client_files.h"
-#include "record_file.h"
-#include "suite_program.h"
+#include "suite/client_index.h"
+#include "program/colours.h"
+#include "platform/failure.h"
+#include "record/client_files.h"
+#include "record/record_file.h"
+#include "suite/suite_program.h"
 
 namespace kvs::suite {
 namespace {

@@ -1,15 +1,15 @@
-#include "field_screen.h"
+#include "suite/field_screen.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
-#include "colours.h"
-#include "failure.h"
-#include "masks.h"
-#include "numbers.h"
-#include "suite_program.h"
+#include "program/colours.h"
+#include "platform/failure.h"
+#include "text/masks.h"
+#include "text/numbers.h"
+#include "suite/suite_program.h"
 
 namespace kvs::suite {
 namespace {

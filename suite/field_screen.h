@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform.h"
-#include "record.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs::suite {
 

@@ -1,14 +1,14 @@
-#include "suite_program.h"
+#include "suite/suite_program.h"
 
 #include <algorithm>
 #include <cctype>
 
-#include "colours.h"
-#include "cp437.h"
-#include "messages.h"
-#include "record_file.h"
-#include "record_keeper.h"
-#include "report.h"
+#include "program/colours.h"
+#include "text/cp437.h"
+#include "text/messages.h"
+#include "record/record_file.h"
+#include "program/record_keeper.h"
+#include "program/report.h"
 
 namespace kvs::suite {
 

@@ -1,9 +1,9 @@
-#include "fake_platform.h"
+#include "testing/fake_platform.h"
 
 #include <stdexcept>
 
-#include "failure.h"
-#include "record_file.h"
+#include "platform/failure.h"
+#include "record/record_file.h"
 
 namespace kvs {
 

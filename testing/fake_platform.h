@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "fakes.h"
-#include "platform.h"
-#include "record.h"
+#include "testing/fakes.h"
+#include "platform/platform.h"
+#include "record/record.h"
 
 namespace kvs {
 

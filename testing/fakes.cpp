@@ -1,7 +1,7 @@
 // In-memory console, keyboard and files for tests.
-#include "fakes.h"
+#include "testing/fakes.h"
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace kvs {
 

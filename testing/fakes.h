@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "failure.h"
-#include "platform.h"
+#include "platform/failure.h"
+#include "platform/platform.h"
 
 namespace kvs {
 

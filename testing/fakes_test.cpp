@@ -5,11 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "fake_platform.h"
-#include "fakes.h"
-#include "platform.h"
-#include "test_support.h"
+#include "platform/failure.h"
+#include "testing/fake_platform.h"
+#include "testing/fakes.h"
+#include "platform/platform.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

@@ -1,4 +1,4 @@
-#include "sample_record.h"
+#include "testing/sample_record.h"
 
 namespace kvs {
 

@@ -1,7 +1,7 @@
 // The sample client that the tests and benchmarks start from, the demo client in brief.
 #pragma once
 
-#include "record.h"
+#include "record/record.h"
 
 namespace kvs {
 

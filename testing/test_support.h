@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace kvs {
 

@@ -1,16 +1,16 @@
-#include "batch_print.h"
+#include "suite/batch_print.h"
 
 #include <gtest/gtest.h>
 
-#include "client_index.h"
-#include "client_list.h"
-#include "fake_platform.h"
-#include "client_files.h"
-#include "kvsmain.h"
-#include "suite_program.h"
-#include "kvsout.h"
-#include "kvsout_fake_spool.h"
-#include "record_file.h"
+#include "suite/client_index.h"
+#include "suite/client_list.h"
+#include "testing/fake_platform.h"
+#include "record/client_files.h"
+#include "kvsmain/kvsmain.h"
+#include "suite/suite_program.h"
+#include "kvsout/kvsout.h"
+#include "kvsout/kvsout_fake_spool.h"
+#include "record/record_file.h"
 
 namespace kvs::suite {
 namespace {

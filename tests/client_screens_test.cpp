@@ -5,16 +5,16 @@
 #include <functional>
 #include <regex>
 
-#include "client_info.h"
-#include "client_list.h"
-#include "disk_files.h"
-#include "entry.h"
-#include "fake_platform.h"
-#include "federal_figures.h"
-#include "kvsmain.h"
-#include "record_file.h"
-#include "record_keeper.h"
-#include "slots.h"
+#include "kvsmain/client_info.h"
+#include "suite/client_list.h"
+#include "posix/disk_files.h"
+#include "entry/entry.h"
+#include "testing/fake_platform.h"
+#include "kvsmain/federal_figures.h"
+#include "kvsmain/kvsmain.h"
+#include "record/record_file.h"
+#include "program/record_keeper.h"
+#include "record/slots.h"
 
 namespace kvs::suite {
 namespace {

@@ -1,6 +1,6 @@
 // KVSPDF: the printed pages as a PDF file, read back with pdftotext, and runs that fail
 // leaving no file behind.
-#include "kvspdf.h"
+#include "pdf/kvspdf.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,14 +9,14 @@
 #include <filesystem>
 #include <sstream>
 
-#include "compute.h"
-#include "cp437.h"
-#include "fake_platform.h"
-#include "firm.h"
-#include "kvsprint.h"
-#include "record_file.h"
-#include "test_dirs.h"
-#include "test_support.h"
+#include "calc/compute.h"
+#include "text/cp437.h"
+#include "testing/fake_platform.h"
+#include "print/firm.h"
+#include "print/kvsprint.h"
+#include "record/record_file.h"
+#include "testing/test_dirs.h"
+#include "testing/test_support.h"
 
 namespace kvs::pdf {
 namespace {

@@ -2,15 +2,15 @@
 // one platform as the suite runs them, for a whole print run.
 #include <gtest/gtest.h>
 
-#include "compute.h"
-#include "fake_platform.h"
-#include "firm.h"
-#include "kvsout_fake_spool.h"
-#include "print_pages.h"
-#include "record_file.h"
-#include "test_support.h"
-#include "kvsout.h"
-#include "kvsprint.h"
+#include "calc/compute.h"
+#include "testing/fake_platform.h"
+#include "print/firm.h"
+#include "kvsout/kvsout_fake_spool.h"
+#include "text/print_pages.h"
+#include "record/record_file.h"
+#include "testing/test_support.h"
+#include "kvsout/kvsout.h"
+#include "print/kvsprint.h"
 
 namespace kvs::suite {
 namespace {

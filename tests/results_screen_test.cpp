@@ -7,11 +7,11 @@
 #include <utility>
 #include <vector>
 
-#include "fake_platform.h"
-#include "kvscalcs.h"
-#include "kvstotl.h"
-#include "slots.h"
-#include "suite_program.h"
+#include "testing/fake_platform.h"
+#include "calc/kvscalcs.h"
+#include "kvstotl/kvstotl.h"
+#include "record/slots.h"
+#include "suite/suite_program.h"
 
 namespace kvs::suite {
 namespace {

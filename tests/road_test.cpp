@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "test_dirs.h"
-#include "test_support.h"
+#include "testing/test_dirs.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

@@ -1,4 +1,4 @@
-#include "cp437.h"
+#include "text/cp437.h"
 
 #include <array>
 #include <string_view>

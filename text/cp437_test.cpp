@@ -1,5 +1,5 @@
 // The PC character set and the one UTF-8 decoder.
-#include "cp437.h"
+#include "text/cp437.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "fixed_records.h"
+#include "text/fixed_records.h"
 
 #include <limits>
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace kvs {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "fixed_records.h"
-#include "test_support.h"
+#include "platform/failure.h"
+#include "text/fixed_records.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {

@@ -2,13 +2,13 @@
 // field takes the next value. Number fields round half away from zero on the exact
 // binary value of the double, so 0.125 shows as 0.13 but 0.145 (really a little
 // below) shows as 0.14.
-#include "masks.h"
+#include "text/masks.h"
 
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace kvs {
 

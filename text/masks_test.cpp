@@ -1,4 +1,4 @@
-#include "masks.h"
+#include "text/masks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace kvs {
 namespace {

@@ -1,6 +1,6 @@
-#include "messages.h"
+#include "text/messages.h"
 
-#include "cp437.h"
+#include "text/cp437.h"
 
 namespace kvs {
 namespace {

@@ -1,5 +1,5 @@
 // Text made safe for standard error.
-#include "messages.h"
+#include "text/messages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "numbers.h"
+#include "text/numbers.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
 #include <cmath>
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace kvs {
 namespace {

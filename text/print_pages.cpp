@@ -1,8 +1,8 @@
-#include "print_pages.h"
+#include "text/print_pages.h"
 
 #include <algorithm>
 
-#include "failure.h"
+#include "platform/failure.h"
 
 namespace kvs::pdf {
 

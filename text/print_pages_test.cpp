@@ -1,10 +1,10 @@
 // Printer bytes read back into pages: page and line ends, overprinting, printer
 // commands left out, and form images named in place of their bytes.
-#include "print_pages.h"
+#include "text/print_pages.h"
 
 #include <gtest/gtest.h>
 
-#include "fakes.h"
+#include "testing/fakes.h"
 
 namespace kvs::pdf {
 namespace {

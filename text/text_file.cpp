@@ -1,9 +1,9 @@
-#include "text_file.h"
+#include "text/text_file.h"
 
 #include <string_view>
 
-#include "failure.h"
-#include "numbers.h"
+#include "platform/failure.h"
+#include "text/numbers.h"
 
 namespace kvs {
 

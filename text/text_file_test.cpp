@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "failure.h"
-#include "text_file.h"
-#include "test_support.h"
+#include "platform/failure.h"
+#include "text/text_file.h"
+#include "testing/test_support.h"
 
 namespace kvs {
 namespace {
