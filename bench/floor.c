@@ -50,8 +50,8 @@ static void take(int signal_number, int flags, const sigset_t* mask) {
 
 static void take_signals(void) {
   static const int ending[] = {
-      SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-      SIGUSR2, SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+      SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+      SIGUSR2,   SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
 #ifdef SIGSTKFLT
       SIGSTKFLT,
 #endif
@@ -88,8 +88,8 @@ static void take_signals(void) {
 struct Parser {
   const char* at;
   const char* end;
-  char* scratch;    /* where a string's decoded bytes go */
-  double sum;       /* the numbers, so that none is converted for nothing */
+  char* scratch; /* where a string's decoded bytes go */
+  double sum;    /* the numbers, so that none is converted for nothing */
   size_t members;
 };
 

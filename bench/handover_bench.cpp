@@ -78,15 +78,16 @@ double run_process(const std::string& path, const std::string& argument, const s
   std::string program = path;
   std::string name = fs::path(path).filename().string();
   std::vector<char*> argv;
-  if (peak_kb) argv = {launcher.data(), program.data()};
-  else argv = {name.data()};
+  if (peak_kb)
+    argv = {launcher.data(), program.data()};
+  else
+    argv = {name.data()};
   if (!argument.empty()) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
   const auto start = std::chrono::steady_clock::now();
   pid_t pid;
-  const int spawned =
-      posix_spawn(&pid, peak_kb ? launcher.c_str() : path.c_str(), &actions, nullptr, argv.data(),
-                  environ);
+  const int spawned = posix_spawn(&pid, peak_kb ? launcher.c_str() : path.c_str(), &actions,
+                                  nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   close(pipe_fds[0]);
   if (peak_kb) close(peak_fds[1]);
@@ -345,9 +346,7 @@ void measure(benchmark::State& state, const Case& c) {
       errors, "a run failed: ");
   if (!timed) return;
   state.counters["record_bytes"] = static_cast<double>(bytes.size());
-
 }
-
 
 // The record file a case hands its program, with its extra key or without it.
 
@@ -447,8 +446,7 @@ void measure_first_screen(benchmark::State& state, const Case& c) {
 // failed or a step's bytes did not come; the chain is killed then.
 bool run_chain(const std::vector<std::string>& arguments, const std::vector<std::string>& keys,
                const std::vector<std::size_t>& counts, const std::string& errors,
-               std::vector<std::string>& outputs, std::vector<double>& times,
-               bool to_end = true) {
+               std::vector<std::string>& outputs, std::vector<double>& times, bool to_end = true) {
   int in_fds[2], out_fds[2];
   if (pipe2(in_fds, O_CLOEXEC) != 0) return false;
   if (pipe2(out_fds, O_CLOEXEC) != 0) return false;
@@ -552,7 +550,8 @@ void BM_Road(benchmark::State& state) {
                             "Selection (1-9):"};
   for (std::size_t i = 0; i < std::size(expected); ++i) {
     if (screens[i].find(expected[i]) == std::string::npos) {
-      state.SkipWithError(("step " + std::to_string(i + 1) + " did not show " + expected[i]).c_str());
+      state.SkipWithError(
+          ("step " + std::to_string(i + 1) + " did not show " + expected[i]).c_str());
       return;
     }
   }
@@ -653,7 +652,11 @@ void BM_ClientList(benchmark::State& state) {
   state.counters["per_file_us"] =
       total * 1e6 / static_cast<double>(state.iterations()) / static_cast<double>(state.range(0));
 }
-BENCHMARK(BM_ClientList)->Arg(10000)->ArgName("files")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientList)
+    ->Arg(10000)
+    ->ArgName("files")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The next program alone: what every hand-over above pays for the start it ends with.
 void BM_NextProgramStart(benchmark::State& state) {
@@ -673,14 +676,27 @@ const Case cases[] = {
     {"KVSCALCS", "KVSTOTL", "", nullptr, nullptr},
     // The hand-overs above with a record whose bytes the program must write.
     {"KVSCALCS", "KVSTOTL", "", nullptr, nullptr, "Written/KVSCALCS", {}, 1, true},
-    {"KVSENTRY", "KVSCALCS", "ca",
+    {"KVSENTRY",
+     "KVSCALCS",
+     "ca",
      [](kvs::Record& r) {
        r.nj_started = 1;
        r.calc_return_menu = "1";
      },
-     nullptr, "Written/KVSENTRY", {}, 1, true},
-    {"KVSPRINT", "KVSOUT", "", [](kvs::Record& r) { r.form_copies = {}; }, nullptr,
-     "Written/KVSPRINT", {}, 1, true},
+     nullptr,
+     "Written/KVSENTRY",
+     {},
+     1,
+     true},
+    {"KVSPRINT",
+     "KVSOUT",
+     "",
+     [](kvs::Record& r) { r.form_copies = {}; },
+     nullptr,
+     "Written/KVSPRINT",
+     {},
+     1,
+     true},
     {"KVSMAIN", "KVSENTRY", "1", nullptr, nullptr, "Written/KVSMAIN", {}, 1, true},
     {"KVSTOTL", "KVSMAIN", "x", nullptr, nullptr, "Written/KVSTOTL", {}, 1, true},
     {"KVSENTRY", "KVSCALCS", "ca",
@@ -728,27 +744,31 @@ const Case cases[] = {
        r.firm_record_number = 1;
      },
      nullptr, "KVSPRINT/firm1of1"},
-    {"KVSPRINT", "KVSOUT", "",
+    {"KVSPRINT",
+     "KVSOUT",
+     "",
      [](kvs::Record& r) {
        r.form_copies = {};
        r.firm_record_number = 40000;
      },
-     nullptr, "KVSPRINT/firm40000of40000", {}, 40000},
+     nullptr,
+     "KVSPRINT/firm40000of40000",
+     {},
+     40000},
 };
 
 const bool registered = [] {
   for (const Case& c : cases) {
     const std::string name = c.name.empty() ? c.program : c.name;
-    auto* b = name.rfind("Added/", 0) == 0
-                  ? benchmark::RegisterBenchmark(("BM_" + name).c_str(), [&c](benchmark::State& s) {
-                      measure_added(s, c);
-                    })
-              : name.rfind("FirstScreen/", 0) == 0
-                  ? benchmark::RegisterBenchmark(("BM_" + name).c_str(), [&c](benchmark::State& s) {
-                      measure_first_screen(s, c);
-                    })
-                  : benchmark::RegisterBenchmark(("BM_Handover/" + name).c_str(),
-                                                 [&c](benchmark::State& s) { measure(s, c); });
+    auto* b =
+        name.rfind("Added/", 0) == 0
+            ? benchmark::RegisterBenchmark(("BM_" + name).c_str(),
+                                           [&c](benchmark::State& s) { measure_added(s, c); })
+        : name.rfind("FirstScreen/", 0) == 0
+            ? benchmark::RegisterBenchmark(
+                  ("BM_" + name).c_str(), [&c](benchmark::State& s) { measure_first_screen(s, c); })
+            : benchmark::RegisterBenchmark(("BM_Handover/" + name).c_str(),
+                                           [&c](benchmark::State& s) { measure(s, c); });
     b->UseManualTime()->Unit(benchmark::kMicrosecond);
   }
   return true;

@@ -38,7 +38,8 @@ void add_images(kvs::FakeFiles& files, int lines) {
   for (const char* stem :
        {"LNJ10401", "LNJ10402", "LNJNR-1", "LNJNR-2", "LNJABC", "LNJEST-1", "LNJEST-2"}) {
     std::string image;
-    for (int n = 0; n < lines; ++n) image += std::string("\x1b*b60W") + stem + std::string(60, 'p') + "\r\n";
+    for (int n = 0; n < lines; ++n)
+      image += std::string("\x1b*b60W") + stem + std::string(60, 'p') + "\r\n";
     files.add(std::string("LASER/") + stem + ".HP", image);
   }
 }

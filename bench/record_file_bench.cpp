@@ -43,16 +43,16 @@ Record filled_record() {
   }
   for (std::size_t i = 1; i < r.answers.size(); ++i) r.answers[i] = pc_text(static_cast<int>(i));
   int seed = 100;
-  for (kvs::Text* t : {&r.client_title, &r.taxpayer_id, &r.street_address, &r.city_state_zip,
-                       &r.first_name, &r.last_name, &r.spouse_name, &r.file_prefix,
-                       &r.client_code, &r.calc_return_menu})
+  for (kvs::Text* t :
+       {&r.client_title, &r.taxpayer_id, &r.street_address, &r.city_state_zip, &r.first_name,
+        &r.last_name, &r.spouse_name, &r.file_prefix, &r.client_code, &r.calc_return_menu})
     *t = pc_text(seed++);
   r.filing_status = 2;
   r.marginal_rate = 0.0637f;
   r.screen_colours = {15, 1, 7, 0};
   // Keys of the suite's other programs, carried along.
   kvs::set_carried(r, nlohmann::ordered_json::parse(
-      R"({"suite_version": "4.2", "federal_detail": [[1.5, "a"], [2.25, "b"]],
+                          R"({"suite_version": "4.2", "federal_detail": [[1.5, "a"], [2.25, "b"]],
           "preparer": {"name": "Ann", "ptin": "P01234567", "flags": [true, false, null]}})"));
   return r;
 }

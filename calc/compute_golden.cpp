@@ -53,9 +53,9 @@ double power_of_ten(int k) {
 // The thresholds of the computation and one dollar above, and fractions at the edges of
 // the rounding.
 constexpr double edge_amounts[] = {
-    7500, 7501, 3750, 3751, 20000, 20001, 35000, 35001, 40000, 40001, 50000, 50001, 70000,
-    75000, 75001, 80000, 80001, 150000, 150001, 100, 101, 1200, 0.5, 0.49, 0.495, 0.496,
-    12.49, 1605, 1, 0.01, 99.995, 2.5, 1e6 + 0.5,
+    7500,  7501,  3750,  3751,  20000, 20001, 35000,  35001,  40000,  40001, 50000,
+    50001, 70000, 75000, 75001, 80000, 80001, 150000, 150001, 100,    101,   1200,
+    0.5,   0.49,  0.495, 0.496, 12.49, 1605,  1,      0.01,   99.995, 2.5,   1e6 + 0.5,
 };
 
 // An amount: often 0, mostly everyday figures with or without cents, now and then a
@@ -121,9 +121,8 @@ std::string date(Draw& d, int year) {
     const std::string day = two_digits(d.below(33));
     return month + "-" + day + "-" + two_digits(d.chance(75) ? year : 90 + d.below(10));
   }
-  constexpr const char* odd[] = {"",        "AB-CD-EF", "1/-1/-93", "6/-30-93", "06-3",
-                                 "12",      "  -  -  ", "-1-05-94", "1E-12-94", "06-30-94X",
-                                 "00-00-00"};
+  constexpr const char* odd[] = {"",         "AB-CD-EF", "1/-1/-93", "6/-30-93",  "06-3",    "12",
+                                 "  -  -  ", "-1-05-94", "1E-12-94", "06-30-94X", "00-00-00"};
   return d.pick(odd);
 }
 
@@ -303,8 +302,8 @@ std::string golden_line(int index, const Outcome& outcome) {
 bool parse_golden_line(const std::string& line, int& index, Outcome& outcome) {
   std::uint64_t digest = 0;
   char rest = 0;
-  if (std::sscanf(line.c_str(), "%d %d %d %16" SCNx64 "%c", &index, &outcome.code,
-                  &outcome.place, &digest, &rest) != 4)
+  if (std::sscanf(line.c_str(), "%d %d %d %16" SCNx64 "%c", &index, &outcome.code, &outcome.place,
+                  &digest, &rest) != 4)
     return false;
   outcome.digest = digest;
   return true;
@@ -322,12 +321,11 @@ void write_golden(std::ostream& out, std::uint64_t seed, int count) {
 std::string describe_inputs(const Record& r) {
   std::ostringstream out;
   out.precision(17);
-  out << "filing_status " << r.filing_status << ", ages " << r.taxpayer_age << " "
-      << r.spouse_age << ", dependents " << r.dependent_children_a << " "
-      << r.dependent_children_b << " " << r.other_dependents << "\n";
+  out << "filing_status " << r.filing_status << ", ages " << r.taxpayer_age << " " << r.spouse_age
+      << ", dependents " << r.dependent_children_a << " " << r.dependent_children_b << " "
+      << r.other_dependents << "\n";
   for (int slot : {1, 4, 5, 7, 8, 18})
-    if (!r.answers[slot].empty())
-      out << "answers[" << slot << "] \"" << r.answers[slot] << "\"\n";
+    if (!r.answers[slot].empty()) out << "answers[" << slot << "] \"" << r.answers[slot] << "\"\n";
   for (size_t slot = 1; slot < r.item_amounts.size(); ++slot)
     if (r.item_amounts[slot] != 0)
       out << "item_amounts[" << slot << "] " << r.item_amounts[slot] << "\n";

@@ -48,7 +48,8 @@ TEST(ComputeGolden, EveryGeneratedReturnGivesItsRecordedResults) {
     if (++mismatches > 5) continue;  // the first few are enough to go on
     ADD_FAILURE() << "return " << lines[i].index << ": recorded "
                   << golden_line(lines[i].index, lines[i].outcome) << ", now "
-                  << golden_line(lines[i].index, now) << "\n" << describe_inputs(input);
+                  << golden_line(lines[i].index, now) << "\n"
+                  << describe_inputs(input);
   }
   EXPECT_EQ(mismatches, 0);
 }
@@ -93,8 +94,8 @@ TEST(ComputeGolden, GeneratedReturnsReachEveryPath) {
     rest.marginal_rate = input.marginal_rate;
     EXPECT_EQ(rest, input) << i;
   }
-  for (int place : {compute_place + 20, compute_place + 30, compute_place + 50,
-                    compute_place + 60, compute_place + 80})
+  for (int place : {compute_place + 20, compute_place + 30, compute_place + 50, compute_place + 60,
+                    compute_place + 80})
     EXPECT_TRUE(failure_places.count(place)) << "no overflow at place " << place;
   for (float option : {0.0f, 1.0f, 2.0f, 3.0f, 4.0f, 5.0f, -1.0f, 2.5f})
     EXPECT_TRUE(options.count(option)) << "no estimate option " << option;

@@ -38,7 +38,7 @@ struct TaxCase {
 TEST(LookUpTax, RateSchedulesAndTheirThresholds) {
   const TaxCase cases[] = {
       // Schedule A (filing status 1 and 3).
-      {1, 1605, 31, 0.019f},  // 30.49499.. rounds through 30.50
+      {1, 1605, 31, 0.019f},    // 30.49499.. rounds through 30.50
       {1, 20000, 380, 0.019f},  // at a threshold: the row below
       {1, 20001, 380, 0.02375f},
       {1, 35000, 736, 0.02375f},
@@ -354,8 +354,16 @@ struct VoucherCase {
 
 TEST(Estimates, Vouchers) {
   const VoucherCase cases[] = {
-      {"last year's tax, 4, apply all", 1, 4, 0, 0, 0, 530,
-       {133, 133, 133, 131}, {133, 133, 133, 71}, 470},
+      {"last year's tax, 4, apply all",
+       1,
+       4,
+       0,
+       0,
+       0,
+       530,
+       {133, 133, 133, 131},
+       {133, 133, 133, 71},
+       470},
       {"1 installment", 1, 1, 1, 0, 0, 530, {0, 0, 0, 530}, {0, 0, 0, 0}, 0},
       {"2 installments", 1, 2, 0, 0, 0, 530, {0, 0, 265, 265}, {0, 0, 265, 205}, 470},
       {"3 installments", 1, 3, 0, 0, 0, 530, {0, 177, 177, 176}, {0, 177, 177, 116}, 470},
@@ -364,11 +372,27 @@ TEST(Estimates, Vouchers) {
       {"apply to the first", 1, 4, 2, 0, 0, 530, {133, 133, 133, 131}, {133, 0, 0, 0}, 133},
       {"apply to the first of 2: nothing", 1, 2, 2, 0, 0, 530, {0, 0, 265, 265}, {}, 0},
       {"amount to apply", 1, 4, 3, 0, 200, 530, {133, 133, 133, 131}, {133, 67, 0, 0}, 200},
-      {"amount above the overpayment", 1, 4, 3, 0, 900, 530,
-       {133, 133, 133, 131}, {133, 133, 133, 71}, 470},
+      {"amount above the overpayment",
+       1,
+       4,
+       3,
+       0,
+       900,
+       530,
+       {133, 133, 133, 131},
+       {133, 133, 133, 71},
+       470},
       {"amount entered", 2, 4, 0, 1000, 0, 1000, {250, 250, 250, 250}, {250, 220, 0, 0}, 470},
-      {"amount entered, capped by the estimate", 2, 4, 0, 300, 0, 300,
-       {75, 75, 75, 75}, {75, 75, 75, 75}, 300},
+      {"amount entered, capped by the estimate",
+       2,
+       4,
+       0,
+       300,
+       0,
+       300,
+       {75, 75, 75, 75},
+       {75, 75, 75, 75},
+       300},
       {"round up to 100", 4, 4, 1, 100, 0, 600, {150, 150, 150, 150}, {}, 0},
       {"round up to 1000", 4, 4, 1, 1000, 0, 1000, {250, 250, 250, 250}, {}, 0},
       {"round up to 10 by default", 4, 4, 1, 0, 0, 540, {135, 135, 135, 135}, {}, 0},
@@ -512,9 +536,8 @@ TEST(Compute, WritesOnlyTheSlotsNamedAsItsResults) {
   auto listed = [](const auto& results, std::size_t slot) {
     return std::find(std::begin(results), std::end(results), int(slot)) != std::end(results);
   };
-  const int estimate_inputs[] = {estimate::option, estimate::amount_or_step,
-                                 estimate::application, estimate::installments,
-                                 estimate::amount_to_apply};
+  const int estimate_inputs[] = {estimate::option, estimate::amount_or_step, estimate::application,
+                                 estimate::installments, estimate::amount_to_apply};
   Record nonresident = resident(60000);
   nonresident.answers[answer::nonresident] = "Y";
   nonresident.figures[figure::wages] = 20000;
@@ -526,9 +549,13 @@ TEST(Compute, WritesOnlyTheSlotsNamedAsItsResults) {
   part_year.answers[answer::designation] = "T";
   Record owing = resident(90000);
   owing.item_amounts[amount::wildlife_fund] = 10;
-  const Record cases[] = {nonresident,           part_year,           owing,
-                          with_estimates(1, 4, 0), with_estimates(2, 2, 1),
-                          with_estimates(3, 4, 3), with_estimates(4, 1, 3)};
+  const Record cases[] = {nonresident,
+                          part_year,
+                          owing,
+                          with_estimates(1, 4, 0),
+                          with_estimates(2, 2, 1),
+                          with_estimates(3, 4, 3),
+                          with_estimates(4, 1, 3)};
   for (Record before : cases) {
     for (std::size_t i = 1; i < before.item_amounts.size(); ++i)
       if (before.item_amounts[i] == 0 && !listed(amount::results, i)) before.item_amounts[i] = 3;
@@ -539,8 +566,8 @@ TEST(Compute, WritesOnlyTheSlotsNamedAsItsResults) {
           !listed(estimate_inputs, i))
         before.estimate_figures[i] = 3;
     const Record after = computed(before);
-    const std::string what = "estimate option " +
-                             std::to_string(int(before.estimate_figures[estimate::option]));
+    const std::string what =
+        "estimate option " + std::to_string(int(before.estimate_figures[estimate::option]));
     for (std::size_t i = 1; i < before.item_amounts.size(); ++i) {
       const bool lowered = int(i) == amount::wildlife_fund ||
                            int(i) == amount::childrens_trust_fund ||

@@ -13,7 +13,8 @@ namespace {
 
 const std::string rule(78, '\xCD');
 const std::string dot_leader = " " + std::string(69, '.');
-constexpr const char* summary_mask = "            \\                                         \\|###########,";
+constexpr const char* summary_mask =
+    "            \\                                         \\|###########,";
 
 // One line of the summary: a label with its dot leader and its amount.
 void summary_line(Console& console, const std::string& label, float amount) {
@@ -59,8 +60,7 @@ void show_disk_prompt(Console& console, const std::string& next_program) {
 namespace {
 
 // The program's error rules. `next_program` is the program the hand-over starts.
-Recovery handle_failure(Program& program, const std::string& next_program,
-                        const Failure& failure) {
+Recovery handle_failure(Program& program, const std::string& next_program, const Failure& failure) {
   // A programming error is never recovered from, whatever its code or place.
   if (failure.internal) program.give_up(failure, save_place);
   if (failure.code == code::file_not_found && failure.place == next_program_place) {

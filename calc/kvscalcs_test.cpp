@@ -177,10 +177,11 @@ TEST_F(Calcs, MissingSummaryProgramPromptsFromTheWaitScreen) {
 
 TEST_F(Calcs, RecordReachesTheNextProgramWithOnlyComputedFieldsChanged) {
   Record r = client(2000);
-  r.carried = record_from_json(
-                  R"({"suite_before": {"a": [1, 2.5, "x"]}, "filing_status": 1, "suite_after": "\u00e9"})",
-                  "carried keys")
-                  .carried;
+  r.carried =
+      record_from_json(
+          R"({"suite_before": {"a": [1, 2.5, "x"]}, "filing_status": 1, "suite_after": "\u00e9"})",
+          "carried keys")
+          .carried;
   r.first_name = "JOHN";
   r.federal_totals_a[52] = 1234.5;
   r.federal_figures_b[3] = 0.1f;
@@ -233,7 +234,8 @@ TEST_F(Calcs, EndOfInputAtTheDiskPromptIsNotALoop) {
   fake.keyboard.type("x");
   run_program(r);
   EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSENTRY", "KVSSTOR"}));
-  EXPECT_NE(cells().find("When readyAn unrecoverable error < 62 > on line < 9820 >"), std::string::npos)
+  EXPECT_NE(cells().find("When readyAn unrecoverable error < 62 > on line < 9820 >"),
+            std::string::npos)
       << fake.console.dump();
 }
 

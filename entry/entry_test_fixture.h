@@ -48,7 +48,9 @@ struct EntryTest {
   std::string row(int n) const { return fake.console.line(n); }
   std::string cells() const { return fake.console.cells(); }
   bool shows(std::string_view text) const { return cells().find(text) != std::string::npos; }
-  const FakeConsole::Cell& cell(int row, int column) const { return fake.console.cell(row, column); }
+  const FakeConsole::Cell& cell(int row, int column) const {
+    return fake.console.cell(row, column);
+  }
   bool highlighted(int row, int column) const {
     return cell(row, column).foreground == 15 && cell(row, column).background == 1;
   }

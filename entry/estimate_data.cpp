@@ -19,17 +19,17 @@ using namespace slots;
 // Place numbers of the estimate data screen's steps.
 constexpr int draw_place = 4900;
 constexpr int selection_place = 4901;
-constexpr int option_choice_place = 4902;   // the choices shown, the key read
-constexpr int typed_amount_place = 4903;    // an amount typed after a choice
+constexpr int option_choice_place = 4902;  // the choices shown, the key read
+constexpr int typed_amount_place = 4903;   // an amount typed after a choice
 constexpr int installments_place = 4904;
 constexpr int federal_only_place = 4905;
-constexpr int wipe_place = 4906;            // rows 20 and 21 wiped, cursor to row 15
+constexpr int wipe_place = 4906;  // rows 20 and 21 wiped, cursor to row 15
 
 constexpr std::string_view estimate_amount_mask = "[#######,]";
 
 constexpr std::array<std::string_view, 5> estimate_option_texts{
-    "No estimate produced", "Estimate=Last year's tax", "Estimate amt entered",
-    "Blank estimates", "Est=Last yr tax & round up to amt"};
+    "No estimate produced", "Estimate=Last year's tax", "Estimate amt entered", "Blank estimates",
+    "Est=Last yr tax & round up to amt"};
 constexpr std::array<std::string_view, 4> overpayment_option_texts{
     "Apply all", "Don't apply", "Apply to 1st & refund balance", "Amount to apply entered"};
 
@@ -37,9 +37,7 @@ float& estimate_option(Entry& e) { return e.record.estimate_figures[estimate::op
 float& estimate_amount(Entry& e) { return e.record.estimate_figures[estimate::amount_or_step]; }
 float& overpayment_option(Entry& e) { return e.record.estimate_figures[estimate::application]; }
 float& installments(Entry& e) { return e.record.estimate_figures[estimate::installments]; }
-float& overpayment_amount(Entry& e) {
-  return e.record.estimate_figures[estimate::amount_to_apply];
-}
+float& overpayment_amount(Entry& e) { return e.record.estimate_figures[estimate::amount_to_apply]; }
 
 // The text of an option; an option that is not one of the codes (a record may bring
 // any number) has an empty text.
@@ -66,17 +64,17 @@ void draw(Entry& e) {
     c.write("ESTIMATE DATA");
     use_normal_colours(e);
     write_at_row(e, 5, rule_line);
-    write_at_row(e, 6, "(01) Estimate option         -[" +
-                           std::string(option_text(estimate_option_texts, estimate_option(e))) +
-                           "]");
+    write_at_row(e, 6,
+                 "(01) Estimate option         -[" +
+                     std::string(option_text(estimate_option_texts, estimate_option(e))) + "]");
     if (estimate_option(e) == 2 || estimate_option(e) == 4) {
       c.locate(7, 31);
       c.write(format(estimate_amount_mask, {double(estimate_amount(e))}));
     }
-    write_at_row(e, 8, "(02) Apply overpayment option-[" +
-                           std::string(option_text(overpayment_option_texts,
-                                                   overpayment_option(e))) +
-                           "]");
+    write_at_row(e, 8,
+                 "(02) Apply overpayment option-[" +
+                     std::string(option_text(overpayment_option_texts, overpayment_option(e))) +
+                     "]");
     if (overpayment_option(e) == 3) {
       c.locate(9, 31);
       c.write(format(estimate_amount_mask, {double(overpayment_amount(e))}));

@@ -41,7 +41,10 @@ TEST(EstimateData, ScreenRows) {
   };
   const Case cases[] = {
       {0, 0, 0, 0, {option_1 + "No estimate produced]", "", option_2 + "Apply all]", ""}},
-      {2, 1234, 3, 55,
+      {2,
+       1234,
+       3,
+       55,
        {option_1 + "Estimate amt entered]", std::string(30, ' ') + "[   1,234]",
         option_2 + "Amount to apply entered]", std::string(30, ' ') + "[      55]"}},
   };
@@ -133,17 +136,32 @@ TEST(EstimateData, EstimateOptionChoices) {
     float amount;  // estimate_figures[23], 99 before
   };
   const Case cases[] = {
-      {"\r", 0, 99},      // Enter is not a digit: option 0
-      {"x", 0, 99},       // nor is a letter
+      {"\r", 0, 99},  // Enter is not a digit: option 0
+      {"x", 0, 99},   // nor is a letter
       {"1", 1, 99},
       {"3", 3, 99},
-      {"72" "1234\r", 2, 1234},  // 7 is refused, 2 asks for the amount
-      {"95" "4" "1000\r", 4, 1000},
-      {"2" "12.75\r", 2, 12.75f},   // kept as typed, not rounded
-      {"2" "abc\r", 2, 0},          // not a number
-      {"2" "\r", 2, 0},             // an empty entry
-      {"2" "1,500\r", 2, 1},        // the numeric value of the text
-      {"4" "-100\r", 4, -100},
+      {"72"
+       "1234\r",
+       2, 1234},  // 7 is refused, 2 asks for the amount
+      {"95"
+       "4"
+       "1000\r",
+       4, 1000},
+      {"2"
+       "12.75\r",
+       2, 12.75f},  // kept as typed, not rounded
+      {"2"
+       "abc\r",
+       2, 0},  // not a number
+      {"2"
+       "\r",
+       2, 0},  // an empty entry
+      {"2"
+       "1,500\r",
+       2, 1},  // the numeric value of the text
+      {"4"
+       "-100\r",
+       4, -100},
   };
   for (const Case& c : cases) {
     Session t(3);
@@ -163,7 +181,9 @@ TEST(EstimateData, AmountPrompts) {
     std::string prompt;
   };
   const Case cases[] = {
-      {"017" "2", 22, "Enter appropriate amount? "},
+      {"017"
+       "2",
+       22, "Enter appropriate amount? "},
       {"014", 22, "Enter value to round up to (10, 100, or 1000)? "},
       {"023", 20, "Enter amount of overpayment to be applied to estimates? "},
   };
@@ -193,8 +213,19 @@ TEST(EstimateData, OverpaymentOptionChoices) {
     float amount;  // estimate_figures[47], 99 before
   };
   const Case cases[] = {
-      {"\r", 0, 99}, {"1", 1, 99}, {"2", 2, 99}, {"942", 2, 99},
-      {"3" "500\r", 3, 500}, {"3" "0.5\r", 3, 0.5f}, {"3" "?\r", 3, 0},
+      {"\r", 0, 99},
+      {"1", 1, 99},
+      {"2", 2, 99},
+      {"942", 2, 99},
+      {"3"
+       "500\r",
+       3, 500},
+      {"3"
+       "0.5\r",
+       3, 0.5f},
+      {"3"
+       "?\r",
+       3, 0},
   };
   for (const Case& c : cases) {
     Session t(3);
@@ -256,7 +287,14 @@ TEST(EstimateData, RefusedSelectionsAndTheEnd) {
 }
 
 TEST(EstimateData, TypedAmountThatASingleCannotHoldIsFailureSix) {
-  for (auto keys : {"012" "1E39\rx", "014" "-1E39\rx", "023" "1E39\rx", "023" "1E999\rx"}) {
+  for (auto keys : {"012"
+                    "1E39\rx",
+                    "014"
+                    "-1E39\rx",
+                    "023"
+                    "1E39\rx",
+                    "023"
+                    "1E999\rx"}) {
     Session s(3);
     s.record.estimate_figures[estimate::amount_or_step] = 7;
     s.record.estimate_figures[estimate::amount_to_apply] = 7;

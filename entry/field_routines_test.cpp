@@ -27,15 +27,15 @@ TEST_F(Fields, TextTakesTheLastCharactersOfTheWidthAndKeepsOrClears) {
     std::string expected;
   };
   const Case cases[] = {
-      {"ABC", 19, "\r", "ABC"},                                           // Enter alone
+      {"ABC", 19, "\r", "ABC"},  // Enter alone
       {"ABC", 0, "\r", "ABC"},
-      {"ABC", 19, " \r", ""},                                             // a space clears
+      {"ABC", 19, " \r", ""},  // a space clears
       {"ABC", 0, " \r", ""},
-      {"ABC", 19, "    \r", ""},                                          // so do several
+      {"ABC", 19, "    \r", ""},  // so do several
       {"ABC", 0, "    \r", ""},
       {"ABC", 19, "XY Z\r", "XY Z"},
       {"", 19, "ABCDEFGHIJKLMNOPQRSTUVWXY\r", "GHIJKLMNOPQRSTUVWXY"},  // last 19 of 25
-      {"", 5, "ab\bcd\r", "acd"},                                         // Backspace edits
+      {"", 5, "ab\bcd\r", "acd"},                                      // Backspace edits
       {"ABC", 0, "AB\bC\r", "AC"},
       {"OLD", 3, "xy   \r", ""},  // the last 3 are spaces: the value is cleared
       {"ABC", 3, "XY   \r", ""},
@@ -163,7 +163,9 @@ TEST_F(Fields, BackspacePastTheEchoTakesBackWhatWasShown) {
 // A name never holds an invisible byte: control keys and special keys ring the bell and
 // are neither stored nor shown.
 TEST_F(Fields, ControlAndSpecialKeysInATextRingTheBellAndAreNotStored) {
-  keys.type("\x01" "A\x07");
+  keys.type(
+      "\x01"
+      "A\x07");
   keys.press(key_up);
   keys.type("NN\r");
   std::string value;
@@ -269,8 +271,16 @@ TEST_F(Fields, KeyAnswerMapping) {
     std::string expected;
   };
   const Case cases[] = {
-      {'y', "Y"}, {'+', "Y"}, {'Y', "Y"}, {'n', "N"}, {'-', "N"}, {'N', "N"},
-      {'x', "x"}, {'h', "h"}, {key_enter, "OLD"}, {' ', ""},
+      {'y', "Y"},
+      {'+', "Y"},
+      {'Y', "Y"},
+      {'n', "N"},
+      {'-', "N"},
+      {'N', "N"},
+      {'x', "x"},
+      {'h', "h"},
+      {key_enter, "OLD"},
+      {' ', ""},
       {key_up, std::string{'\0', 72}},  // a special key is a key like any other
   };
   for (const Case& c : cases) {
@@ -362,12 +372,11 @@ TEST_F(Fields, AmountExpressions) {
     double expected;
   };
   const Case cases[] = {
-      {"100+25-5", 120}, {"2+3*4", 20},   {"-500", -500},  {"100/0", 100},  {"100*0", 100},
-      {"10/3", 3},       {"12.50", 13},   {"12.49", 12},   {".005", 0.005}, {".01", 0},
-      {" ", 0},          {"1,234", 1},    {"100+", 100},   {"100*", 100},   {"100/", 100},
-      {"1 000", 1000},   {"2.6", 3},      {"12AB", 12},    {"-2.7", -3},    {"0.0099", 0.0099},
-      {"2*-3", -1},      {"12.496", 13},  {".004", 0.004},
-      {"", 777},  // Enter alone
+      {"100+25-5", 120}, {"2+3*4", 20},  {"-500", -500},  {"100/0", 100},  {"100*0", 100},
+      {"10/3", 3},       {"12.50", 13},  {"12.49", 12},   {".005", 0.005}, {".01", 0},
+      {" ", 0},          {"1,234", 1},   {"100+", 100},   {"100*", 100},   {"100/", 100},
+      {"1 000", 1000},   {"2.6", 3},     {"12AB", 12},    {"-2.7", -3},    {"0.0099", 0.0099},
+      {"2*-3", -1},      {"12.496", 13}, {".004", 0.004}, {"", 777},  // Enter alone
   };
   for (const Case& c : cases) {
     EntryTest t;
@@ -471,10 +480,10 @@ TEST_F(Fields, SelectionKeystrokes) {
     int bells;
   };
   const Case cases[] = {
-      {"05", "05", 5, 0},   {"+", "NE", 0, 0},  {"-", "PR", 0, 0},    {"ca", "CA", 0, 0},
-      {"1\b23", "23", 23, 0}, {"\r0\r5", "05", 5, 2}, {"\b12", "12", 12, 1}, {"1+", "NE", 0, 0},
-      {"1-", "PR", 0, 0},   {"99", "99", 99, 0}, {"en", "EN", 0, 0},   {"x1", "X1", 0, 0},
-      {".5", ".5", 0.5, 0}, {"5a", "5A", 5, 0},  {"\b\b\r34", "34", 34, 3},
+      {"05", "05", 5, 0},     {"+", "NE", 0, 0},      {"-", "PR", 0, 0},         {"ca", "CA", 0, 0},
+      {"1\b23", "23", 23, 0}, {"\r0\r5", "05", 5, 2}, {"\b12", "12", 12, 1},     {"1+", "NE", 0, 0},
+      {"1-", "PR", 0, 0},     {"99", "99", 99, 0},    {"en", "EN", 0, 0},        {"x1", "X1", 0, 0},
+      {".5", ".5", 0.5, 0},   {"5a", "5A", 5, 0},     {"\b\b\r34", "34", 34, 3},
   };
   for (const Case& c : cases) {
     EntryTest t;

@@ -52,7 +52,8 @@ TEST_F(Help, HeadingAndAFirstPageThatIsEmpty) {
 }
 
 TEST_F(Help, PagesEscapeAndAnyOtherKey) {
-  const std::string text = "page one\r\nline two\r\n<\r\npage two\r\n<more on the marker\r\nthree\r\n>END\r\n";
+  const std::string text =
+      "page one\r\nline two\r\n<\r\npage two\r\n<more on the marker\r\nthree\r\n>END\r\n";
   show(text, "\r");  // Enter: the next page
   EXPECT_EQ(row(2), "page two");
   EXPECT_EQ(row(3), trimmed(more));

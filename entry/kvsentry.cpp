@@ -81,10 +81,10 @@ std::string unwritten_message(int error, const std::string& record_file) {
   std::string cause(cause_of(error));
   for (char& c : cause)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  const std::string head = "RECORD FILE NOT WRITTEN (" +
-                           (cause.empty() ? "ERROR " + std::to_string(error)
-                                          : std::to_string(error) + ": " + cause) +
-                           "): ";
+  const std::string head =
+      "RECORD FILE NOT WRITTEN (" +
+      (cause.empty() ? "ERROR " + std::to_string(error) : std::to_string(error) + ": " + cause) +
+      "): ";
   const std::string tail = " - PRESS ANY KEY";
   std::string path = cp437::from_utf8(record_file).value_or(printable_utf8(record_file));
   const std::size_t room = head.size() + tail.size() + 4 < 79 ? 79 - head.size() - tail.size() : 4;

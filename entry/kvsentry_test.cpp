@@ -22,7 +22,9 @@ const std::string not_available =
     "             THIS SECTION IS NOT AVAILABLE ON DISK - PRESS ANY KEY             ";
 const std::string invalid = "INVALID SELECTION, TRY AGAIN PLEASE";
 
-std::string trimmed(const std::string& text) { return text.substr(0, text.find_last_not_of(' ') + 1); }
+std::string trimmed(const std::string& text) {
+  return text.substr(0, text.find_last_not_of(' ') + 1);
+}
 
 // 50 lines, then the three medical amounts.
 std::string worksheet(const std::string& numbers) {
@@ -103,8 +105,8 @@ TEST_F(Program, CarryCopiesEveryFederalFigureInDoublePrecision) {
   EXPECT_EQ(a[amount::alimony_received], f(5));
   EXPECT_EQ(a[amount::s_corporation_income], t(76));
   EXPECT_EQ(a[amount::other_income], t(77) + double(fa[38]) +
-                       (double(fb[38]) - double(fa[20]) - double(fb[20]) - double(fa[21]) -
-                        double(fb[21])));
+                                         (double(fb[38]) - double(fa[20]) - double(fb[20]) -
+                                          double(fa[21]) - double(fb[21])));
   EXPECT_EQ(a[amount::other_retirement_exclusion], 99);
   EXPECT_EQ(a[amount::alimony_paid], f(35));
   EXPECT_EQ(a[amount::nj_withheld], t(73));
@@ -192,8 +194,8 @@ TEST_F(Program, LaterVisitAsksFirst) {
     int key;
     bool carries;
   };
-  const Case cases[] = {{'N', false}, {'n', false}, {'-', false}, {'Y', true},
-                        {'y', true},  {key_enter, true}, {'x', true}, {key_up, true}};
+  const Case cases[] = {{'N', false}, {'n', false},      {'-', false}, {'Y', true},
+                        {'y', true},  {key_enter, true}, {'x', true},  {key_up, true}};
   for (const Case& c : cases) {
     EntryTest t;
     t.record.nj_started = 1;
@@ -232,7 +234,7 @@ TEST_F(Program, Worksheet) {
     const char* what;
     std::string client_code;
     std::string file_prefix;
-    std::string name;     // the file the test puts in place ("" for none)
+    std::string name;  // the file the test puts in place ("" for none)
     std::string content;
     double expected;
     bool refused = false;  // the name is never looked up
@@ -251,7 +253,11 @@ TEST_F(Program, Worksheet) {
       {"a client code naming another folder", "../C01", "", "KV../C01.A", worksheet("1,1,1"), 1000,
        true},
       {"a client code with a slash", "X/C01", "", "KVX/C01.A", worksheet("1,1,1"), 1000, true},
-      {"a client code with a NUL", std::string("C0\0" "1", 4), "", "", "", 1000, true},
+      {"a client code with a NUL",
+       std::string("C0\0"
+                   "1",
+                   4),
+       "", "", "", 1000, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -304,7 +310,7 @@ TEST_F(Program, ReturnFromTheCalculationDisplay) {
     t.record.answers[answer::cleared_at_start] = "x";
     t.run_program();
     EXPECT_NE(t.row(2).find("NEW JERSEY TAX: " + c.title), std::string::npos) << c.menu;
-    EXPECT_EQ(t.keys.reads, 1) << c.menu;  // no question
+    EXPECT_EQ(t.keys.reads, 1) << c.menu;                                     // no question
     EXPECT_EQ(t.record.item_amounts[amount::medical_expenses], 0) << c.menu;  // no carry
     EXPECT_EQ(t.record.answers[answer::cleared_at_start], "") << c.menu;
     EXPECT_EQ(t.record.calc_return_menu, c.menu);
@@ -315,7 +321,8 @@ TEST_F(Program, ReturnFromTheCalculationDisplay) {
 
 TEST_F(Program, MenuFrame) {
   call([&] { menu_frame(e, "BASIC INFORMATION - MENU 1"); });
-  EXPECT_EQ(row(1), "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp");
+  EXPECT_EQ(row(1),
+            "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp");
   EXPECT_EQ(row(1).size(), 79u);
   for (int c = 1; c <= 79; ++c) EXPECT_TRUE(highlighted(1, c)) << c;
   EXPECT_FALSE(highlighted(2, 1));
@@ -356,8 +363,8 @@ TEST_F(Program, NextAndPreviousWrap) {
     std::string title;
   };
   const Case cases[] = {
-      {4, "+", "MENU 1"}, {1, "-", "MENU 4"}, {1, "NE", "MENU 2"}, {3, "pr", "MENU 2"},
-      {2, "1+", "MENU 3"},  // "+" as the second key replaces the first
+      {4, "+", "MENU 1"},  {1, "-", "MENU 4"},  {1, "NE", "MENU 2"},
+      {3, "pr", "MENU 2"}, {2, "1+", "MENU 3"},  // "+" as the second key replaces the first
       {2, "++", "MENU 4"},
   };
   for (const Case& c : cases) {
@@ -478,7 +485,7 @@ TEST_F(Program, HelpWithTheFileMissingRedrawsTheMenuAtOnce) {
   keys.type("HE");
   run_program();
   EXPECT_TRUE(on_menu_title("MENU 3"));
-  EXPECT_EQ(keys.reads, 3);  // HE, then the next selection: no key for help
+  EXPECT_EQ(keys.reads, 3);               // HE, then the next selection: no key for help
   EXPECT_TRUE(fake.files.reads.empty());  // found missing without a read that fails
 }
 
@@ -693,8 +700,9 @@ TEST_F(Program, EndOfInputAtTheRecordMessageRescuesTheRecord) {
   ASSERT_TRUE(fake.programs.rescued);
   EXPECT_EQ(fake.programs.rescued->item_amounts[amount::wages], 123);
   EXPECT_EQ(fake.programs.rescued->save_return_flag, 0);
-  EXPECT_NE(exit->message.find("KVSRETRN.JSON could not be written (error 76: no such folder); the record is "
-                               "saved in /home/preparer/KVS-RESCUE-C01.json."),
+  EXPECT_NE(exit->message.find(
+                "KVSRETRN.JSON could not be written (error 76: no such folder); the record is "
+                "saved in /home/preparer/KVS-RESCUE-C01.json."),
             std::string::npos)
       << exit->message;
   EXPECT_TRUE(shows("/home/preparer/KVS-RESCUE-C01.json")) << fake.console.dump();
@@ -721,8 +729,9 @@ TEST_F(Program, SaveBeforeExitThatCannotWriteTheRecordRescuesIt) {
     if (rescue_error == 0) {
       ASSERT_TRUE(t.fake.programs.rescued);
       EXPECT_EQ(t.fake.programs.rescued->item_amounts[amount::wages], 123);
-      EXPECT_TRUE(t.shows("The record file could not be written (error 70: not allowed). The client's data "
-                          "are saved in"))
+      EXPECT_TRUE(
+          t.shows("The record file could not be written (error 70: not allowed). The client's data "
+                  "are saved in"))
           << t.fake.console.dump();
       EXPECT_TRUE(t.shows("/home/preparer/KVS-RESCUE-C01.json"));
       EXPECT_NE(exit->message.find("saved in /home/preparer/KVS-RESCUE-C01.json"),
@@ -731,7 +740,8 @@ TEST_F(Program, SaveBeforeExitThatCannotWriteTheRecordRescuesIt) {
       EXPECT_FALSE(t.fake.programs.rescued);
       EXPECT_TRUE(t.shows("No rescue file could be written either (error 61: the disk is full)."))
           << t.fake.console.dump();
-      EXPECT_NE(exit->message.find("nor any rescue file (error 61: the disk is full)"), std::string::npos)
+      EXPECT_NE(exit->message.find("nor any rescue file (error 61: the disk is full)"),
+                std::string::npos)
           << exit->message;
     }
   }

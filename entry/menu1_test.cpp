@@ -41,7 +41,8 @@ TEST_F(MenuOne, DrawnLineByLine) {
   record.answers[answer::forms_needed] = "Y";
   record.item_amounts[amount::dependents_at_college] = 2;
   type("");
-  EXPECT_EQ(row(1), "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp");
+  EXPECT_EQ(row(1),
+            "(+)(NE)xt menu: (-)(PR)evious menu: (CA)lc display: (EN)d/(99) when thru:(HE)lp");
   EXPECT_EQ(row(2), std::string(17, '\xCD') + " NEW JERSEY TAX: BASIC INFORMATION - MENU 1 " +
                         std::string(18, '\xCD'));
   EXPECT_EQ(row(3), answer_row("Do you want to file a Nonresident NJ return?", "01", "Y"));
@@ -52,8 +53,9 @@ TEST_F(MenuOne, DrawnLineByLine) {
   EXPECT_EQ(row(8), answer_row("County/municipality code *", "06", "0714-COUNTY"));
   EXPECT_EQ(row(9), dots("Part-year NJ residency", 30) + "|07|From: 01-01-93    To: 06-30-93");
   EXPECT_EQ(row(10), answer_row("Are tax forms needed next year?", "08", "Y"));
-  EXPECT_EQ(row(11), answer_row("State of residency (if a nonresident)", "09", "PENNSYLVAN"
-                                                                                 "IA"));
+  EXPECT_EQ(row(11), answer_row("State of residency (if a nonresident)", "09",
+                                "PENNSYLVAN"
+                                "IA"));
   EXPECT_EQ(row(12), dots("Dependents attending colleges", 64) + "|10|          2");
   EXPECT_EQ(row(13), rule);
   for (int r = 14; r <= 19; ++r) EXPECT_EQ(row(r), "") << r;
@@ -73,8 +75,8 @@ TEST_F(MenuOne, TogglesDifferInWhatAnEmptyAnswerBecomes) {
     int row;
   };
   const Case cases[] = {
-      {"03", 3, "", "N", 5},   {"0303", 3, "", "Y", 5}, {"01", 1, "N", "Y", 3},
-      {"01", 1, "Y", "N", 3},  {"05", 5, "x", "N", 7},  {"08", 10, "", "Y", 10},
+      {"03", 3, "", "N", 5},     {"0303", 3, "", "Y", 5},  {"01", 1, "N", "Y", 3},
+      {"01", 1, "Y", "N", 3},    {"05", 5, "x", "N", 7},   {"08", 10, "", "Y", 10},
       {"0808", 10, "", "N", 10}, {"08", 10, "N", "Y", 10}, {"08", 10, "x", "Y", 10},
   };
   for (const Case& c : cases) {
@@ -91,7 +93,9 @@ TEST_F(MenuOne, TogglesDifferInWhatAnEmptyAnswerBecomes) {
 
 TEST_F(MenuOne, TextItemsKeepTheWholeAnswer) {
   record.answers[answer::county_municipality] = "OLD";
-  type("06" "ABCDEFGHIJKLMNO\r");  // 15 characters
+  type(
+      "06"
+      "ABCDEFGHIJKLMNO\r");  // 15 characters
   EXPECT_EQ(record.answers[answer::county_municipality], "ABCDEFGHIJKLMNO");
   EXPECT_EQ(row(8), answer_row("County/municipality code *", "06", "ABCDEFGHIJK"));
 
@@ -118,10 +122,21 @@ TEST_F(MenuOne, PartYearDates) {
     std::string line;  // after the item number
   };
   const Case cases[] = {
-      {"07" "\r\r", "", "", ""},
-      {"07" "\r" "123193\r", "", "12-31-93", "From:     To: 12-31-93"},
-      {"07" "070193\r\r", "07-01-93", "", "From: 07-01-93    To:"},
-      {"07" "133193\r" "010193\r" "\r", "01-01-93", "", "From: 01-01-93    To:"},
+      {"07"
+       "\r\r",
+       "", "", ""},
+      {"07"
+       "\r"
+       "123193\r",
+       "", "12-31-93", "From:     To: 12-31-93"},
+      {"07"
+       "070193\r\r",
+       "07-01-93", "", "From: 07-01-93    To:"},
+      {"07"
+       "133193\r"
+       "010193\r"
+       "\r",
+       "01-01-93", "", "From: 01-01-93    To:"},
   };
   for (const Case& c : cases) {
     MenuOneRun t;
@@ -142,13 +157,17 @@ TEST_F(MenuOne, PartYearDates) {
 }
 
 TEST_F(MenuOne, CollegeDependentsAreRoundedAsEveryAmount) {
-  type("10" "2.6\r");
+  type(
+      "10"
+      "2.6\r");
   EXPECT_EQ(record.item_amounts[amount::dependents_at_college], 3);
   EXPECT_EQ(row(12), dots("Dependents attending colleges", 64) + "|10|          3");
 
   MenuOneRun t;
   t.record.item_amounts[amount::dependents_at_college] = 4;
-  t.type("10" "\r");
+  t.type(
+      "10"
+      "\r");
   EXPECT_EQ(t.record.item_amounts[amount::dependents_at_college], 4);
 
   MenuOneRun u;

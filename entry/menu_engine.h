@@ -14,7 +14,8 @@ namespace kvs::entry {
 std::string with_leader(std::string_view label);
 std::string item_number_text(int number);
 // The three item line layouts, filled.
-std::string answer_line(std::string_view label_field, std::string_view number, std::string_view answer);
+std::string answer_line(std::string_view label_field, std::string_view number,
+                        std::string_view answer);
 std::string text_line(std::string_view label_field, std::string_view number, std::string_view text);
 std::string amount_line(std::string_view label_field, std::string_view number, double amount);
 

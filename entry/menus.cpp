@@ -179,8 +179,7 @@ void enter_amount_item(Entry& e, int number) {
   const CatalogueItem& item = catalogue_item(number);
   const MenuScreen& screen = screen_of(item.menu);
   e.step(screen.amount_place, [&] {
-    enter_amount_into(e, item.prompt, amount_slot(e.record, item.first),
-                      screen.amount_store_place);
+    enter_amount_into(e, item.prompt, amount_slot(e.record, item.first), screen.amount_store_place);
     rewrite_item_line(e, number);
   });
 }

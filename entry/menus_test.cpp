@@ -63,8 +63,8 @@ std::string location_row(std::string_view label, std::string_view number, std::s
 }
 
 std::string answer_row(std::string_view label, std::string_view number, std::string answer) {
-  std::string row = dots(std::string(label), 64) + "|" + std::string(number) + "|" +
-                    answer.substr(0, 11);
+  std::string row =
+      dots(std::string(label), 64) + "|" + std::string(number) + "|" + answer.substr(0, 11);
   return row.substr(0, row.find_last_not_of(' ') + 1);
 }
 
@@ -76,10 +76,9 @@ TEST(MenuTwo, DrawnWithEveryItemLine) {
   s.record.item_amounts[amount::property_gains] = -250;
   s.record.answers[answer::other_income] = "Consulting";
   s.run_keys("");
-  std::vector<std::string> rows = {command_row,
-                                   std::string(19, '\xCD') +
-                                       " NEW JERSEY TAX: INCOME AMOUNTS - MENU 2 " +
-                                       std::string(19, '\xCD')};
+  std::vector<std::string> rows = {command_row, std::string(19, '\xCD') +
+                                                    " NEW JERSEY TAX: INCOME AMOUNTS - MENU 2 " +
+                                                    std::string(19, '\xCD')};
   for (int n = 11; n <= 27; ++n) {
     const std::string value = n == 16 ? "-250" : std::to_string(n - 10) + ",000";
     const std::string label = n == 26 ? "Other income: Consulting" : catalogue_label(n);
@@ -160,8 +159,7 @@ TEST(MenuItems, AmountsGoToTheirSlots) {
   std::vector<Case> cases;
   for (int n = 11; n <= 27; ++n) {
     if (n == 24 || n == 25 || n == 26) continue;
-    cases.push_back({2, n, n - 10, n - 8, catalogue_label(n),
-                     n == 16 || n == 20 ? "n" : ""});
+    cases.push_back({2, n, n - 10, n - 8, catalogue_label(n), n == 16 || n == 20 ? "n" : ""});
   }
   for (int n = 32; n <= 43; ++n) {
     if (n == 34) continue;
@@ -316,7 +314,7 @@ TEST(MenuFour, Designation) {
     std::string stored, key, result;
   };
   const Case cases[] = {
-      {"", "t", "T"}, {"", "T", "T"}, {"", "h", "H"}, {"", "b", "B"},  {"", "B", "B"},
+      {"", "t", "T"}, {"", "T", "T"}, {"", "h", "H"},   {"", "b", "B"}, {"", "B", "B"},
       {"H", "x", ""}, {"H", " ", ""}, {"H", "\r", "H"}, {"T", "y", ""}, {"B", "\r", "B"},
   };
   for (const Case& c : cases) {
@@ -362,7 +360,6 @@ TEST(MenuItems, OverflowingAmountIsNeverStored) {
     EXPECT_NO_THROW(record_from_json(record_to_json(s.record), "test")) << keys;
   }
 }
-
 
 }  // namespace
 }  // namespace kvs::entry::testing

@@ -18,10 +18,10 @@ using namespace slots;
 // Place numbers of the nonresident data screen's steps.
 constexpr int draw_place = 4800;
 constexpr int selection_place = 4801;
-constexpr int wage_line_place = 4802;         // lines 2 to 5
-constexpr int wage_allocation_place = 4803;   // working days, NJ days, allocated salary
-constexpr int business_line_place = 4804;     // lines 6 and 7: entries
-constexpr int business_result_place = 4805;   // lines 6 and 7: allocated amount, line
+constexpr int wage_line_place = 4802;        // lines 2 to 5
+constexpr int wage_allocation_place = 4803;  // working days, NJ days, allocated salary
+constexpr int business_line_place = 4804;    // lines 6 and 7: entries
+constexpr int business_result_place = 4805;  // lines 6 and 7: allocated amount, line
 constexpr int source_draw_place = 4806;
 constexpr int source_selection_place = 4807;
 constexpr int source_line_place = 4808;
@@ -108,8 +108,7 @@ void show_wage_allocation(Entry& e) {
 void draw(Entry& e) {
   e.step(draw_place, [&] {
     screen_title(e, title);
-    write_at_row(e, 3,
-                 answer_line(with_leader("New Jersey source income amounts"), "01", ""));
+    write_at_row(e, 3, answer_line(with_leader("New Jersey source income amounts"), "01", ""));
     write_at_row(e, 4, answer_line(wage_heading, "", ""));
     for (int n = 2; n <= 5; ++n) write_at_row(e, n + 3, wage_line(e, n));
   });
@@ -134,8 +133,8 @@ void edit_business_line(Entry& e, int n) {
     enter_text_into(e, "Line number", 5, business_line_number(e, n));
     enter_amount_into(e, "amount to be allocated", business_amount(e, n));
     float& decimal = business_decimal(e, n);
-    decimal = to_single(
-        enter_decimal(e, "allocation percentage as decimal (e.g. 50%=.50)", decimal));
+    decimal =
+        to_single(enter_decimal(e, "allocation percentage as decimal (e.g. 50%=.50)", decimal));
   });
   e.step(business_result_place, [&] {
     business_result(e, n) =
@@ -147,9 +146,7 @@ void edit_business_line(Entry& e, int n) {
 // ---- The New Jersey source income screen: line n is item n + 10 ----
 
 // Line n's figure: in the slot of `figures` that item n + 10 holds its amount in.
-float& source_figure(Entry& e, int n) {
-  return e.record.figures[item_amount_slot(n + 10).index];
-}
+float& source_figure(Entry& e, int n) { return e.record.figures[item_amount_slot(n + 10).index]; }
 
 std::string source_line(Entry& e, int n) {
   return amount_line(with_leader(item_label(n + 10)), item_number_text(n), source_figure(e, n));

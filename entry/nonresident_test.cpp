@@ -24,8 +24,8 @@ std::string heading_row(std::string heading) {
   return heading + "|  |";
 }
 
-std::string business_row(int n, std::string line_number, const char* amount,
-                         const char* percentage, const char* result) {
+std::string business_row(int n, std::string line_number, const char* amount, const char* percentage,
+                         const char* result) {
   line_number.resize(5, ' ');
   return dots("Business allocation", 22) + "|0" + std::to_string(n) + "|Line no.-" + line_number +
          " Amt-" + right(amount, 10) + " x " + right(percentage, 7) + "% = " + right(result, 10);
@@ -76,8 +76,8 @@ TEST(Nonresident, WageAllocation) {
   };
   const Case cases[] = {
       {522, 365, 104, 61, 261, 200, 400},
-      {50000, 365, 104, 300, 261, -39, 0},  // more days outside than working days
-      {50000, 0, 0, 0, 0, 0, 0},            // no days at all: no division
+      {50000, 365, 104, 300, 261, -39, 0},    // more days outside than working days
+      {50000, 0, 0, 0, 0, 0, 0},              // no days at all: no division
       {50000, 200, 250, 0, -50, -50, 50000},  // negative working days: ratio limited to 1
       {50000, 365, 104, 261, 261, 0, 0},
       {999, 3, 0, 1, 3, 2, 666},

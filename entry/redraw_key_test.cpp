@@ -19,9 +19,14 @@ TEST(RedrawKey, CtrlLRedrawsAndIsNoInput) {
     int redraws;
   };
   const Case cases[] = {
-      {"\x0c", "", 1},                         // at the selection line
-      {"1\x0c" "2", "12", 1},                  // between the two keys of a selection
-      {"\x0c\x0c" "125\x0c" "0\r", "1250\r", 3},  // and in the amount line
+      {"\x0c", "", 1},  // at the selection line
+      {"1\x0c"
+       "2",
+       "12", 1},  // between the two keys of a selection
+      {"\x0c\x0c"
+       "125\x0c"
+       "0\r",
+       "1250\r", 3},  // and in the amount line
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.without);

@@ -40,11 +40,11 @@ constexpr Column columns[] = {
 
 std::string line_text(Entry& e, int n) {
   const auto& f = e.record.figures;
-  return format(line_mask, {item_number_text(n), e.record.answers[answer::schedule_c_property(n)],
-                            double(f[figure::schedule_c_amount(1, n)]),
-                            double(f[figure::schedule_c_amount(2, n)]),
-                            double(f[figure::schedule_c_amount(3, n)]),
-                            double(f[figure::schedule_c_amount(4, n)])});
+  return format(
+      line_mask,
+      {item_number_text(n), e.record.answers[answer::schedule_c_property(n)],
+       double(f[figure::schedule_c_amount(1, n)]), double(f[figure::schedule_c_amount(2, n)]),
+       double(f[figure::schedule_c_amount(3, n)]), double(f[figure::schedule_c_amount(4, n)])});
 }
 
 void rewrite_line(Entry& e, int n) { write_at_row(e, n + 2, line_text(e, n)); }
@@ -79,11 +79,11 @@ void form_totals(Entry& e) {
       for (int n = 2; n <= 5; ++n) total = single_sum(total, f[figure::schedule_c_amount(c, n)]);
       f[figure::schedule_c_column_total(c)] = total;
     }
-    f[figure::schedule_c_total] = single_sum(
-        single_sum(single_sum(f[figure::schedule_c_column_total(1)],
-                              f[figure::schedule_c_column_total(2)]),
-                   f[figure::schedule_c_column_total(3)]),
-        f[figure::schedule_c_column_total(4)]);
+    f[figure::schedule_c_total] =
+        single_sum(single_sum(single_sum(f[figure::schedule_c_column_total(1)],
+                                         f[figure::schedule_c_column_total(2)]),
+                              f[figure::schedule_c_column_total(3)]),
+                   f[figure::schedule_c_column_total(4)]);
     e.record.item_amounts[amount::rents_and_royalties] = f[figure::schedule_c_total];
   });
 }

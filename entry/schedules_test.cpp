@@ -48,7 +48,8 @@ TEST(ScheduleB, ScreenLines) {
   r.figures[figure::other_net_gains] = -3;
   s.run_keys(open_b);
   std::vector<std::string> rows = {
-      std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)", rule_79,
+      std::string(15, ' ') + "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)",
+      rule_79,
       property_row(1, r.answers[answer::schedule_b_property(1)], "1,000", "1,500", "-500"),
       property_row(2, r.answers[answer::schedule_b_property(2)], "12,000", "2,500", "9,500"),
       property_row(3, "", "0", "0", "0"),
@@ -69,8 +70,8 @@ TEST(ScheduleB, PropertyLineIsStoredInItsSlots) {
     asked.run_keys(std::string(open_b) + "0" + std::to_string(n));
     EXPECT_EQ(asked.full_row(21).substr(0, 18), "Type description: ");
     Session s(2);
-    const std::string line = std::string(open_b) + "0" + std::to_string(n) +
-                             "HOUSE\r010190\r063093\r1000\r1500\r";
+    const std::string line =
+        std::string(open_b) + "0" + std::to_string(n) + "HOUSE\r010190\r063093\r1000\r1500\r";
     s.run_keys(line);
     const std::string text = "HOUSE" + std::string(15, ' ') + " 01-01-90 06-30-93";
     EXPECT_EQ(s.record.answers[n + 30], text) << "line " << n;
@@ -121,9 +122,9 @@ TEST(ScheduleB, WhenALineBecomesEmpty) {
     std::string result;
   };
   const Case cases[] = {
-      {"", "\r\r\r", ""},               // Enter alone on an empty line
-      {filled, "   \r \r \r", ""},      // cleared at every prompt
-      {blank, "\r\r\r", blank},         // blanks are characters: the line stays
+      {"", "\r\r\r", ""},           // Enter alone on an empty line
+      {filled, "   \r \r \r", ""},  // cleared at every prompt
+      {blank, "\r\r\r", blank},     // blanks are characters: the line stays
       {filled, "   \r\r \r", std::string(21, ' ') + "01-01-90" + std::string(9, ' ')},
       {"", std::string(5, 'a') + std::string(20, 'b') + "\r\r\r",
        std::string(20, 'b') + std::string(18, ' ')},
@@ -168,7 +169,7 @@ TEST(ScheduleB, RefusedSelections) {
 TEST(ScheduleB, TotalInSinglePrecisionAndInOrder) {
   for (auto end : {"EN", "99"}) {
     Session s(2);
-    s.record.item_amounts[amount::property_gains] = 777;      // typed directly for item 16 before
+    s.record.item_amounts[amount::property_gains] = 777;  // typed directly for item 16 before
     s.record.figures[figure::schedule_b_gain(1)] =
         16777216;  // 2 to the 24th: adding 1 in single precision is lost
     for (int slot = 42; slot <= 47; ++slot) s.record.figures[slot] = 1;
@@ -222,7 +223,8 @@ TEST(ScheduleC, ScreenLines) {
   r.figures[figure::schedule_c_amount(4, 5)] = 1234567;
   s.run_keys(open_c);
   std::vector<std::string> rows = {
-      std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)", rule_79,
+      std::string(16, ' ') + "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)",
+      rule_79,
       schedule_c_row(1, "Flat", "1,200", "-5", "0", "0"),
       schedule_c_row(2, "", "0", "0", "0", "0"),
       schedule_c_row(3, "OFFICE BUILDING", "24,000", "-150", "3", "1,234,567"),

@@ -41,9 +41,12 @@ class Screens : public EntryTest, public ::testing::Test {
     std::string out;
     for (int c = from; c <= to; ++c) {
       const auto& k = cell(row, c);
-      if (k.foreground == 15 && k.background == 1) out += 'H';
-      else if (k.foreground == 7 && k.background == 0) out += 'N';
-      else out += '?';
+      if (k.foreground == 15 && k.background == 1)
+        out += 'H';
+      else if (k.foreground == 7 && k.background == 0)
+        out += 'N';
+      else
+        out += '?';
     }
     return out;
   }
@@ -138,8 +141,7 @@ TEST_F(Screens, TextEntryWipesRows21And22AndRewritesTheLine) {
 TEST_F(Screens, DatePromptAndRefusal) {
   keys.type("07");
   run_program();
-  EXPECT_EQ(fake.console.full_line(21),
-            pad("Type Part-year NJ resident-From (e.g. MMDDYY): ", 80));
+  EXPECT_EQ(fake.console.full_line(21), pad("Type Part-year NJ resident-From (e.g. MMDDYY): ", 80));
   EXPECT_EQ(colours(21, 48, 53), std::string(6, 'H'));
   EXPECT_EQ(colours(21, 54, 54), "N");
   expect_cursor(21, 48);
@@ -248,7 +250,8 @@ TEST_F(Screens, WaitBoxBeforeTheHandOver) {
 TEST_F(Screens, CarryQuestion) {
   record.nj_started = 1;
   run_program();
-  EXPECT_EQ(row(1), "Do you want to carry Federal data to (*) designated items in NJ program? (Y/N)");
+  EXPECT_EQ(row(1),
+            "Do you want to carry Federal data to (*) designated items in NJ program? (Y/N)");
   EXPECT_EQ(colours(1, 1, 80), std::string(80, 'N'));
   for (int r = 2; r <= 25; ++r) EXPECT_EQ(row(r), "") << r;
   expect_cursor(1, 79);

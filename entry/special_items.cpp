@@ -37,7 +37,7 @@ void enter_amount_or_schedule(Entry& e, const CatalogueItem& item) {
   const bool b = item.routine == ItemRoutine::schedule_b;
   std::string answer = "Y";
   e.step(schedule_question_place,
-           [&] { answer = schedule_question(e, b ? "NJ Schedule B" : "NJ Schedule C"); });
+         [&] { answer = schedule_question(e, b ? "NJ Schedule B" : "NJ Schedule C"); });
   if (answer == "Y") {
     b ? schedule_b_screen(e) : schedule_c_screen(e);
   } else {
@@ -75,8 +75,8 @@ void enter_location(Entry& e, const CatalogueItem& item) {
   if (all_empty) {
     stored = "";
   } else {
-    stored = padded(parts[0], 12) + "-" + padded(parts[1], 8) + " " + padded(parts[2], 12) +
-             "-" + padded(parts[3], 8) + " " + padded(parts[4], 12);
+    stored = padded(parts[0], 12) + "-" + padded(parts[1], 8) + " " + padded(parts[2], 12) + "-" +
+             padded(parts[3], 8) + " " + padded(parts[4], 12);
   }
   rewrite_item_line(e, item.number);
 }
@@ -126,11 +126,11 @@ void enter_special_item(Entry& e, const CatalogueItem& item) {
     case ItemRoutine::schedule_c: enter_amount_or_schedule(e, item); return;
     case ItemRoutine::other_income:
       e.step(other_income_place,
-               [&] { enter_text_and_amount(e, item, "Description", "amount of other income"); });
+             [&] { enter_text_and_amount(e, item, "Description", "amount of other income"); });
       return;
     case ItemRoutine::other_state:
       e.step(other_state_place,
-               [&] { enter_text_and_amount(e, item, "Name of other state", item.prompt); });
+             [&] { enter_text_and_amount(e, item, "Name of other state", item.prompt); });
       return;
     case ItemRoutine::estimate_data: estimate_data_screen(e); return;
     case ItemRoutine::nonresident_data: nonresident_screen(e); return;

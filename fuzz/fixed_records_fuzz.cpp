@@ -18,8 +18,7 @@ namespace {
 
 void check_read(const kvs::FixedRecords& file, const std::string& bytes, std::size_t length,
                 long number) {
-  const long most =
-      length == 0 ? 0 : std::numeric_limits<long>::max() / static_cast<long>(length);
+  const long most = length == 0 ? 0 : std::numeric_limits<long>::max() / static_cast<long>(length);
   std::string record;
   try {
     record = file.read(number);

@@ -20,9 +20,9 @@ namespace kvs::fuzz {
   std::abort();
 }
 
-#define FUZZ_CHECK(condition)                                                 \
-  do {                                                                        \
-    if (!(condition)) ::kvs::fuzz::broken(#condition, __FILE__, __LINE__);    \
+#define FUZZ_CHECK(condition)                                              \
+  do {                                                                     \
+    if (!(condition)) ::kvs::fuzz::broken(#condition, __FILE__, __LINE__); \
   } while (false)
 
 // The input taken from the front: bytes, fixed-size numbers and lines. Past the end,

@@ -21,10 +21,8 @@ namespace kvs::suite {
 namespace {
 
 constexpr std::string_view menu_lines[] = {
-    "     1  New Jersey data entry",
-    "     2  Print the New Jersey forms",
-    "     3  Save the client and quit",
-    "     4  New client: a copy of this client",
+    "     1  New Jersey data entry",       "     2  Print the New Jersey forms",
+    "     3  Save the client and quit",    "     4  New client: a copy of this client",
     "     5  New client: an empty return",
 };
 // The client's own screens, beside the first three choices.
@@ -69,8 +67,7 @@ std::string base_name(const std::string& file) {
 bool names_a_file(const std::string& code) {
   if (code.empty() || code.size() > 8) return false;
   for (char c : code)
-    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')))
-      return false;
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return false;
   return true;
 }
 
@@ -102,8 +99,8 @@ class MainMenu {
                  [this](const Failure& failure, Recovery& recovery) {
                    // A save that fails loses nothing: say so and offer the menu again.
                    if (failure.place != save_client_place) return false;
-                   message_ = "Not saved (" + error_text(failure.code) +
-                              "): nothing is lost, try again";
+                   message_ =
+                       "Not saved (" + error_text(failure.code) + "): nothing is lost, try again";
                    recovery = Recovery::abandon;
                    return true;
                  }) {}
@@ -154,9 +151,7 @@ class MainMenu {
         case '5':
           if (keep_changes()) program_.step([&] { new_client(key == '4'); });
           break;
-        case '6':
-          open_from_list();
-          break;
+        case '6': open_from_list(); break;
         case '7':
         case '8':
           if (r_.client_code.empty()) {
@@ -173,9 +168,7 @@ class MainMenu {
             }
           });
           break;
-        default:
-          p_.console.bell();
-          message_ = "INVALID SELECTION, TRY AGAIN PLEASE";
+        default: p_.console.bell(); message_ = "INVALID SELECTION, TRY AGAIN PLEASE";
       }
     }
   }
@@ -283,11 +276,13 @@ class MainMenu {
       program_.step([&] {
         Place place(main_key_place);
         write_row(p_.console, 14, "");
-        write_row(p_.console, 21, "The file " + fit(opened, 20) + " holds client " + r_.client_code + ".");
+        write_row(p_.console, 21,
+                  "The file " + fit(opened, 20) + " holds client " + r_.client_code + ".");
         write_row(p_.console, 23, refusal);
-        write_row(p_.console, 22, "Save as (1) " + fit(opened, 20) +
-                                      (own_offered ? ", (2) " + fit(own, 20) : std::string()) +
-                                      ", Esc goes back [1]: ");
+        write_row(p_.console, 22,
+                  "Save as (1) " + fit(opened, 20) +
+                      (own_offered ? ", (2) " + fit(own, 20) : std::string()) +
+                      ", Esc goes back [1]: ");
         key = ask_key(p_.keyboard, p_.console, '1',
                       [&](int k) { return k == '1' || (own_offered && k == '2'); });
       });
@@ -339,8 +334,7 @@ class MainMenu {
         return false;
       }
       if (there->client_code != r_.client_code) {
-        message_ = fit(name, 20) + " holds client " + there->client_code +
-                   ": not saved over it";
+        message_ = fit(name, 20) + " holds client " + there->client_code + ": not saved over it";
         return false;
       }
     }
@@ -449,8 +443,8 @@ class MainMenu {
       give_up(refused);
       return;
     }
-    message_ = "New client " + r_.client_code + (copy ? " (a copy of " + before.client_code + ")" : "") +
-               ": not saved yet";
+    message_ = "New client " + r_.client_code +
+               (copy ? " (a copy of " + before.client_code + ")" : "") + ": not saved yet";
     // The record file now holds the new client: changes dropped from the last one are
     // not offered again.
     write_record_file(15);
@@ -572,11 +566,10 @@ class MainMenu {
 void main_menu(Platform& platform, Record& record, const std::string& directory,
                const std::string& notice, const Road& road) {
   // Every change is in the record file before the next key is read.
-  RecordKeeper keeper(platform.keyboard, platform.programs, record,
-                      [&](const Failure& failure, Keyboard& keys) {
-                        record_not_kept(platform.console, record, failure, keys,
-                                        platform.programs.record_file());
-                      });
+  RecordKeeper keeper(
+      platform.keyboard, platform.programs, record, [&](const Failure& failure, Keyboard& keys) {
+        record_not_kept(platform.console, record, failure, keys, platform.programs.record_file());
+      });
   Platform keeping{platform.console, keeper, platform.files, platform.programs, platform.printer};
   MainMenu(keeping, record, directory, notice, road, keeper).run();
 }
@@ -627,10 +620,10 @@ Record read_client(Files& files, const std::string& file) {
   try {
     bytes = files.read_client(file);
   } catch (const Failure& failure) {
-    throw RecordFileError(quoted_utf8(file) + (failure.code == code::file_not_found
-                                                   ? std::string(" is not there")
-                                                   : " cannot be read (" +
-                                                         error_text(failure.code) + ")"));
+    throw RecordFileError(quoted_utf8(file) +
+                          (failure.code == code::file_not_found
+                               ? std::string(" is not there")
+                               : " cannot be read (" + error_text(failure.code) + ")"));
   }
   return record_from_json(bytes, file);
 }
@@ -682,8 +675,8 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
     }
   }
   const std::string named = printable(held_file.empty() ? held.client_code : held_file);
-  throw ClientInUse("the record file " + quoted_utf8(record_file) + " holds changes to " +
-                    named + " that were not saved: run KVSMAIN " + named +
+  throw ClientInUse("the record file " + quoted_utf8(record_file) + " holds changes to " + named +
+                    " that were not saved: run KVSMAIN " + named +
                     " and save them with 3, or remove the record file to give them up");
 }
 

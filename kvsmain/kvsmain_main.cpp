@@ -51,19 +51,19 @@ int main(int argc, char** argv) {
   kvs::suite::Road road;
   road.record_file = settings.record_file;
   road.claim_client = [&](const std::string& file) {
-    const kvs::Files::RoadLockTaken taken = files.take_road_lock(
-        kvs::Files::RoadLockKind::client, kvs::lock_file_for(file), file);
+    const kvs::Files::RoadLockTaken taken =
+        files.take_road_lock(kvs::Files::RoadLockKind::client, kvs::lock_file_for(file), file);
     if (taken.problem.empty()) return taken.holder;
     std::string why = taken.problem;
     why[0] = 'T';  // "The lock file ...", a sentence of its own on the menu
     return why;
   };
-  return kvs::program_main("KVSMAIN", std::move(start.held),
-                           [&](kvs::Platform& platform, kvs::Record& record) {
-    kvs::suite::main_menu(platform, record, start.folder, start.notice, road);
-    // The menu ends only once the client is saved: the road's last word, on the shell's
-    // screen once the program's screen is gone.
-    throw kvs::ProgramExit{0, "client data saved to " +
-                                  kvs::printable_utf8(kvs::client_file_of(record))};
-  });
+  return kvs::program_main(
+      "KVSMAIN", std::move(start.held), [&](kvs::Platform& platform, kvs::Record& record) {
+        kvs::suite::main_menu(platform, record, start.folder, start.notice, road);
+        // The menu ends only once the client is saved: the road's last word, on the shell's
+        // screen once the program's screen is gone.
+        throw kvs::ProgramExit{
+            0, "client data saved to " + kvs::printable_utf8(kvs::client_file_of(record))};
+      });
 }

@@ -58,7 +58,7 @@ class KvsmainStart : public TempDir {
   // into a pipe (or, with `terminal`, all three on a new pseudo-terminal) and `term` as
   // TERM; ended after a few seconds if it has not ended by then.
   Started kvsmain(const std::vector<std::string>& args, bool terminal = false,
-              const char* term = "xterm", bool ordinary_user = false) const {
+                  const char* term = "xterm", bool ordinary_user = false) const {
     int out[2] = {-1, -1};
     pid_t child = -1;
     int reader = -1;
@@ -213,7 +213,11 @@ TEST_F(KvsmainStart, TheHoldersTextIsShownEscaped) {
   fs::create_directory(at(".kvslocks"));
   const int held = open(at(".kvslocks/KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(held, 0);
-  ASSERT_EQ(write(held, "\xc2\x9b" "2J\x1b[0m", 8), 8);
+  ASSERT_EQ(write(held,
+                  "\xc2\x9b"
+                  "2J\x1b[0m",
+                  8),
+            8);
   ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   const Started run = kvsmain({"KVA.JSN"});
   close(held);
@@ -231,15 +235,16 @@ TEST_F(KvsmainStart, ALockThatCannotBeTakenRefusesTheRoad) {
     std::function<void(const std::string&)> make;
     const char* says;
   } cases[] = {
-      {".kvslocks/KVSRETRN.JSON.LCK", [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
+      {".kvslocks/KVSRETRN.JSON.LCK", [](const std::string& p) { fs::create_directory(p); },
+       "is a folder"},
       {".kvslocks/KVSRETRN.JSON.LCK",
        [this](const std::string& p) {
          put("target", "x");
          ASSERT_EQ(symlink("target", p.c_str()), 0);
        },
        "is a symbolic link"},
-      {".kvslocks/KVSRETRN.JSON.LCK", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
-       "is a FIFO"},
+      {".kvslocks/KVSRETRN.JSON.LCK",
+       [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }, "is a FIFO"},
       {".kvslocks/KVA.LCK", [](const std::string& p) { fs::create_directory(p); }, "is a folder"},
       {".kvslocks/KVA.LCK",
        [](const std::string& p) { ASSERT_EQ(symlink("/dev/null", p.c_str()), 0); },
@@ -456,13 +461,15 @@ TEST_F(RoadStart, ARefusedStartLeavesNoFile) {
   } cases[] = {
       {"KVX.JSN", [] {}, "\"KVX.JSN\" is not there"},
       {"KVL.JSN", [] {}, "\"KVL.JSN\" is a symbolic link"},
-      {"KVA.JSN", [this] { files.hold_lock(".kvslocks/KVSRETRN.JSON.LCK", "process 9 on /dev/pts/9"); },
+      {"KVA.JSN",
+       [this] { files.hold_lock(".kvslocks/KVSRETRN.JSON.LCK", "process 9 on /dev/pts/9"); },
        "in use by process 9 on /dev/pts/9"},
       {"KVA.JSN",
        [this] {
          files = FakeFiles();
          SetUp();
-         files.lock_problem(".kvslocks/KVA.LCK", "the lock file \".kvslocks/KVA.LCK\" is a folder: remove it");
+         files.lock_problem(".kvslocks/KVA.LCK",
+                            "the lock file \".kvslocks/KVA.LCK\" is a folder: remove it");
        },
        "is a folder: remove it"},
   };

@@ -79,7 +79,8 @@ TEST_F(MainMenuTest, ShowsTheClientAndTheChoices) {
   EXPECT_EQ(row(4), "Client file: KVDEMO01.JSN");
   EXPECT_EQ(row(6), "     1  New Jersey data entry" + std::string(14, ' ') +
                         "6  Open a client of this folder");
-  EXPECT_EQ(row(8), "     3  Save the client and quit" + std::string(11, ' ') + "8  Federal figures");
+  EXPECT_EQ(row(8),
+            "     3  Save the client and quit" + std::string(11, ' ') + "8  Federal figures");
   EXPECT_EQ(row(9), "     4  New client: a copy of this client  9  Save the client and stay");
   EXPECT_EQ(row(10), "     5  New client: an empty return");
   EXPECT_EQ(row(12), "State program left: KVSALTIN (the entry program stopped: the disk is full)");
@@ -200,7 +201,8 @@ TEST_F(MainMenuTest, ASaveThatFailsLosesNothingAndTheMenuComesBack) {
     EXPECT_EQ(fresh.files.writes.size(), 2u);
     EXPECT_EQ(record_from_json(fresh.files.bytes_of("KVDEMO01.JSN"), "saved").item_amounts[1],
               68500);
-    EXPECT_NE(fresh.console.cells().find("Not saved (" + error_text(error) + "): nothing is lost, try again"),
+    EXPECT_NE(fresh.console.cells().find("Not saved (" + error_text(error) +
+                                         "): nothing is lost, try again"),
               std::string::npos)
         << fresh.console.dump();
   }
@@ -383,8 +385,9 @@ TEST_F(MainMenuTest, TheMissingProgramPrompt) {
   fake.programs.set_missing("KVSOUT");
   fake.keyboard.type("2");  // no key at the prompt: the end of input is reported there
   EXPECT_FALSE(run(r));
-  EXPECT_NE(cells().find("THE PROGRAM FILE [KVSOUT] IS NOT FOUND: ANY KEY TRIES AGAIN, ESC GOES BACK"),
-            std::string::npos)
+  EXPECT_NE(
+      cells().find("THE PROGRAM FILE [KVSOUT] IS NOT FOUND: ANY KEY TRIES AGAIN, ESC GOES BACK"),
+      std::string::npos)
       << fake.console.dump();
   EXPECT_NE(cells().find("An unrecoverable error < 62 > on line < 191 >"), std::string::npos);
   EXPECT_EQ(fake.programs.started, "KVSSTOR");
@@ -416,7 +419,8 @@ TEST_F(MainMenuTest, ANewClientIsNotLostWhenTheRecordFileCannotBeWritten) {
   alone.keyboard.type("4DNEW2\r\r1");  // then the end of input at the prompt
   Platform q = alone.platform();
   EXPECT_THROW(main_menu(q, again, "."), ProgramExit);
-  EXPECT_NE(alone.console.cells().find("ERROR 76 (NO SUCH FOLDER): KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
+  EXPECT_NE(alone.console.cells().find(
+                "ERROR 76 (NO SUCH FOLDER): KVSRETRN.JSON: ANY KEY TRIES AGAIN, ESC GOES BACK"),
             std::string::npos)
       << alone.console.dump();
   ASSERT_TRUE(alone.programs.rescued);
@@ -574,11 +578,9 @@ TEST_F(MainMenuTest, AClientIsSavedToItsOwnFileOnly) {
     const char* saved_to;  // "" when nothing is saved
     const char* message;
   } cases[] = {
-      {"3\r", true, "KVB.JSN", ""},
-      {"31", true, "KVB.JSN", ""},
+      {"3\r", true, "KVB.JSN", ""}, {"31", true, "KVB.JSN", ""},
       {"321", true, "KVB.JSN", ""},  // (2) is not offered: its key rings the bell
-      {"32", false, "KVA.JSN", ""},
-      {"3\x1b", true, "", ""},
+      {"32", false, "KVA.JSN", ""}, {"3\x1b", true, "", ""},
   };
   for (const Case& c : cases) {
     FakePlatform fresh;
@@ -602,8 +604,8 @@ TEST_F(MainMenuTest, AClientIsSavedToItsOwnFileOnly) {
       EXPECT_EQ(fresh.files.bytes_of("KVA.JSN"), original) << c.keys;
     }
     const std::string to = c.saved_to;
-    EXPECT_EQ(fresh.files.writes, to.empty() ? std::vector<std::string>{}
-                                             : std::vector<std::string>{to})
+    EXPECT_EQ(fresh.files.writes,
+              to.empty() ? std::vector<std::string>{} : std::vector<std::string>{to})
         << c.keys;
     if (!to.empty()) {
       EXPECT_EQ(record_from_json(fresh.files.bytes_of(to), to).item_amounts[1], 2) << c.keys;
@@ -633,9 +635,13 @@ TEST_F(MainMenuTest, AClientIsSavedToItsOwnFileOnly) {
 // file's name with such bytes round-trips through the record file.
 TEST_F(MainMenuTest, AClientCodeThatNamesNoFileIsRefusedWhereItIsRead) {
   Record odd = demo_client();
-  odd.client_code = "\x90" "0";
+  odd.client_code =
+      "\x90"
+      "0";
   const std::string record = dir + "/KVSRETRN.JSON";
-  for (const char* code : {"\x90" "0", "A B", "ABCDEFGHI", "A-1"}) {
+  for (const char* code : {"\x90"
+                           "0",
+                           "A B", "ABCDEFGHI", "A-1"}) {
     SCOPED_TRACE(code);
     FakeFiles files;
     Record r = odd;
@@ -670,7 +676,9 @@ TEST_F(MainMenuTest, AClientCodeThatNamesNoFileIsRefusedWhereItIsRead) {
   fake.keyboard.stop_at_end = true;
   EXPECT_FALSE(run(held));
   EXPECT_TRUE(fake.files.writes.empty());
-  EXPECT_EQ(row(14), "Client code \"\x90" "0\" names no file (1 to 8 letters or digits): 4 copies it");
+  EXPECT_EQ(row(14),
+            "Client code \"\x90"
+            "0\" names no file (1 to 8 letters or digits): 4 copies it");
 
   // From the list: not opened, the client on hand stays.
   save_record(dir + "/KVODD.JSN", odd);
@@ -682,16 +690,25 @@ TEST_F(MainMenuTest, AClientCodeThatNamesNoFileIsRefusedWhereItIsRead) {
   Platform on_disk{listed.console, listed.keyboard, disk, listed.programs, listed.printer};
   EXPECT_THROW(main_menu(on_disk, r, dir), KeysRanOut);
   EXPECT_EQ(r.client_code, "DEMO01");
-  EXPECT_EQ(listed.console.line(14), "Client code \"\x90" "0\" names no file (1 to 8 letters or digits)")
+  EXPECT_EQ(listed.console.line(14),
+            "Client code \"\x90"
+            "0\" names no file (1 to 8 letters or digits)")
       << listed.console.dump();
 
   // A client file's name with such bytes is written as the record's other texts are, so
   // the record file is UTF-8 and reads back to the same bytes.
   Record named = demo_client();
-  set_client_file(named, "KV\x90" "0.JSN");
+  set_client_file(named,
+                  "KV\x90"
+                  "0.JSN");
   const std::string json = record_to_json(named);
-  EXPECT_NE(json.find("\"client_file\": \"KV\xc3\x89" "0.JSN\""), std::string::npos) << json;
-  EXPECT_EQ(client_file_of(record_from_json(json, "test")), "KV\x90" "0.JSN");
+  EXPECT_NE(json.find("\"client_file\": \"KV\xc3\x89"
+                      "0.JSN\""),
+            std::string::npos)
+      << json;
+  EXPECT_EQ(client_file_of(record_from_json(json, "test")),
+            "KV\x90"
+            "0.JSN");
 }
 
 // A save keeps to the client folder: a client_file from the record that leads out of it
@@ -877,7 +894,8 @@ TEST_F(MainMenuTest, ARefusedStartOffersAnotherClient) {
       "The client KVDEMO01.JSN is open in process 4242 on /dev/pts/7, a window of its own "
       "that works on it now.";
   EXPECT_EQ(ask_another_client(p, why), "KVOTHER.JSN");
-  EXPECT_EQ(row(6), "The client KVDEMO01.JSN is open in process 4242 on /dev/pts/7, a window of its");
+  EXPECT_EQ(row(6),
+            "The client KVDEMO01.JSN is open in process 4242 on /dev/pts/7, a window of its");
   EXPECT_EQ(row(7), "own that works on it now.");
   EXPECT_NE(row(20).find("Another client file to open (Enter alone ends): KVOTHER.JSN"),
             std::string::npos);
@@ -895,10 +913,10 @@ TEST_F(MainMenuTest, ANewClientAsksAboutChangesThatAreNotSaved) {
     bool file_after;   // KVDEMO01.JSN exists at the end
     const char* code;  // the client on hand at the end
   } cases[] = {
-      {"5s", false, true, "DEMO01"},      // saved; then no key for the code
-      {"5\r", false, true, "DEMO01"},     // Enter: the safe answer, save
+      {"5s", false, true, "DEMO01"},       // saved; then no key for the code
+      {"5\r", false, true, "DEMO01"},      // Enter: the safe answer, save
       {"5dNEW1\r", false, false, "NEW1"},  // dropped
-      {"5", false, false, "DEMO01"},      // Escape (below): back to the menu, not saved
+      {"5", false, false, "DEMO01"},       // Escape (below): back to the menu, not saved
       {"5NEW2\r", true, true, "NEW2"},     // nothing to lose: no question
   };
   for (const Case& c : cases) {

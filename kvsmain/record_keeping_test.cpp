@@ -62,7 +62,10 @@ TEST(MainMenuKeeping, ClientScreensWriteEveryChangeBeforeTheNextKey) {
 
   // The menu itself, and a field left as it was, write nothing.
   Menu quiet;
-  quiet.run("x" "71\r\r" "\r");
+  quiet.run(
+      "x"
+      "71\r\r"
+      "\r");
   EXPECT_TRUE(quiet.fake.programs.record_writes.empty());
 }
 
@@ -71,14 +74,22 @@ TEST(MainMenuKeeping, ClientScreensWriteEveryChangeBeforeTheNextKey) {
 // the record file.
 TEST(MainMenuKeeping, ANewClientsWalkIsKeptFieldByField) {
   Menu walk;
-  walk.run("5dNEW1\r" "SMITH\r" "ANN\r");  // the last name and the first name, no further
+  walk.run(
+      "5dNEW1\r"
+      "SMITH\r"
+      "ANN\r");  // the last name and the first name, no further
   ASSERT_FALSE(walk.fake.programs.record_writes.empty());
   EXPECT_EQ(walk.last_write().client_code, "NEW1");
   EXPECT_EQ(walk.last_write().last_name, "SMITH");
   EXPECT_EQ(walk.last_write().first_name, "ANN");
 
   Menu given_up;
-  given_up.run("5dNEW1\r" "SMITH\r" "\x1b" "\x1b" "x");  // Escape leaves the walk, then gives it up
+  given_up.run(
+      "5dNEW1\r"
+      "SMITH\r"
+      "\x1b"
+      "\x1b"
+      "x");  // Escape leaves the walk, then gives it up
   ASSERT_FALSE(given_up.fake.programs.record_writes.empty());
   EXPECT_EQ(given_up.last_write().client_code, "DEMO01");
   EXPECT_EQ(given_up.last_write().last_name, "");
@@ -89,7 +100,8 @@ TEST(MainMenuKeeping, AFailedWriteIsShownAndTheValueStays) {
   Menu shown;
   shown.fake.programs.fail_keep(61, 1);
   shown.run("71\rJONES\r");
-  EXPECT_EQ(shown.fake.console.line(24), "ERROR 61 (THE DISK IS FULL): KVSRETRN.JSON: PRESS ANY KEY");
+  EXPECT_EQ(shown.fake.console.line(24),
+            "ERROR 61 (THE DISK IS FULL): KVSRETRN.JSON: PRESS ANY KEY");
   EXPECT_EQ(shown.record.last_name, "JONES");
   EXPECT_TRUE(shown.fake.programs.record_writes.empty());
 
@@ -97,9 +109,14 @@ TEST(MainMenuKeeping, AFailedWriteIsShownAndTheValueStays) {
   // writes both.
   Menu failed;
   failed.fake.programs.fail_keep(61, 1);
-  failed.run("71\rJONES\r" "x" "2\rANN\r");
+  failed.run(
+      "71\rJONES\r"
+      "x"
+      "2\rANN\r");
   Menu plain;
-  plain.run("71\rJONES\r" "2\rANN\r");
+  plain.run(
+      "71\rJONES\r"
+      "2\rANN\r");
   EXPECT_EQ(failed.fake.console.dump(), plain.fake.console.dump());
   EXPECT_EQ(failed.fake.console.row(), plain.fake.console.row());
   EXPECT_EQ(failed.fake.console.column(), plain.fake.console.column());
@@ -118,7 +135,10 @@ TEST(MainMenuKeeping, ANewClientStartsItsAccountAndASaveEndsIt) {
 
   Menu saved;
   saved.fake.files.add("KVDEMO01.JSN", record_to_json(demo_client()));
-  saved.run("71\rJONES\r" "\r" "3");
+  saved.run(
+      "71\rJONES\r"
+      "\r"
+      "3");
   const Record file = record_from_json(saved.fake.files.bytes_of("KVDEMO01.JSN"), "file");
   EXPECT_EQ(file.last_name, "JONES");
   EXPECT_FALSE(carried_text(file, unsaved_changes_key));

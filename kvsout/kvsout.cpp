@@ -65,12 +65,9 @@ std::string with_name(const std::string& head, const std::string& name) {
 
 std::string form_name(const Record& r, int form) {
   switch (form) {
-    case 0:
-      return r.nj_form_code == 2 ? "Form NJ-1040NR" : "Form NJ-1040";
-    case 1:
-      return "Schedules NJ-ABC";
-    default:
-      return "NJ estimate vouchers";
+    case 0: return r.nj_form_code == 2 ? "Form NJ-1040NR" : "Form NJ-1040";
+    case 1: return "Schedules NJ-ABC";
+    default: return "NJ estimate vouchers";
   }
 }
 
@@ -117,8 +114,8 @@ class PrintControl {
       : p_(p),
         r_(r),
         spool_(spool),
-        program_(p, r, "KVSOUT",
-                 {print_next_program_place, print_prompt_place, print_save_place}) {}
+        program_(p, r, "KVSOUT", {print_next_program_place, print_prompt_place, print_save_place}) {
+  }
 
   void run() {
     // The printer as it was before any run of this program held it.
@@ -294,8 +291,7 @@ class PrintControl {
   void run_batch() {
     if (!batch_.now.empty()) {
       // The client's run came back from the print program: its next pass, or its end.
-      if (r_.print_status == print_running && r_.copy_pass >= 1 &&
-          r_.copy_pass < copy_passes(r_)) {
+      if (r_.print_status == print_running && r_.copy_pass >= 1 && r_.copy_pass < copy_passes(r_)) {
         r_.copy_pass += 1;
         if (!held_.file.empty()) spool_.hold(held_);
         start_batch_pass();
@@ -332,7 +328,8 @@ class PrintControl {
       const std::vector<pdf::Page> pages = pdf::decode_pages(*bytes, pdf::form_images(p_.files));
       if (pages.empty()) return done(file, "not printed: the print run sent no page");
       if (std::string why; !spool_.write_pdf(run.pdf, *bytes, why))
-        return done(file, "not printed: the PDF file could not be written (" + pdf_cause(why) + ")");
+        return done(file,
+                    "not printed: the PDF file could not be written (" + pdf_cause(why) + ")");
       where = "PDF " + run.pdf;
       what = plural(static_cast<int>(pages.size()), "page", "pages") + " to " + run.pdf;
     } else {
@@ -372,7 +369,8 @@ class PrintControl {
     for (;;) {
       if (batch_.todo.empty()) return end_batch();
       if (p_.keyboard.f1_pressed()) {
-        for (const std::string& left : batch_.todo) done(left, "not printed: the batch was stopped (F1)");
+        for (const std::string& left : batch_.todo)
+          done(left, "not printed: the batch was stopped (F1)");
         batch_.todo.clear();
         return end_batch();
       }
@@ -473,7 +471,8 @@ class PrintControl {
       int row = 6;
       for (std::size_t i = 0; i < batch_.done.size(); ++i) {
         if (row == 19 && i + 1 < batch_.done.size()) {
-          write_row(p_.console, row, "     and " + std::to_string(batch_.done.size() - i) + " more");
+          write_row(p_.console, row,
+                    "     and " + std::to_string(batch_.done.size() - i) + " more");
           break;
         }
         const std::string& line = batch_.done[i];

@@ -72,12 +72,9 @@ class Preview {
         if (page_ > 0) return --page_, top_ = 0, true;
         if (top_ == 0) return false;
         return top_ = 0, true;
-      case key_home:
-        return page_ = 0, top_ = 0, true;
-      case key_end:
-        return page_ = last, top_ = 0, true;
-      default:
-        return false;
+      case key_home: return page_ = 0, top_ = 0, true;
+      case key_end: return page_ = last, top_ = 0, true;
+      default: return false;
     }
   }
 

@@ -51,7 +51,7 @@ TEST(CopyPasses, OneRunUnlessTheCopiesComeOneARun) {
       {"LASER", "UNCOLLATED", {2, 1, 0}, 1},  // the printer makes the copies
       {"LASER", "COLLATED", {2, 1, 0}, 2},    // one copy a page, so one set a run
       {"LINE", "UNCOLLATED", {3, 0, 1}, 3},
-      {"", "", {0, 4, 0}, 4},                 // anything but LASER is a line printer
+      {"", "", {0, 4, 0}, 4},  // anything but LASER is a line printer
       {"LASER", "UNCOLLATED", {0, 0, 0}, 0},
       {"LINE", "COLLATED", {0, 0, 0}, 0},
   };
@@ -229,7 +229,8 @@ TEST_F(PrintControlTest, EndsOfARunThatPrintsNothing) {
     const char* keys;
     const char* message;
   } cases[] = {
-      {print_interrupted, "x", "     Printing was interrupted (F1): the rest of the run is given up."},
+      {print_interrupted, "x",
+       "     Printing was interrupted (F1): the rest of the run is given up."},
       {0, "000\r\r\rx", "     Nothing to print: every copy count is 0."},
   };
   for (const Case& c : cases) {
@@ -296,8 +297,7 @@ TEST_F(PrintControlTest, AMissingPrintProgram) {
   fake.keyboard.press(key_escape);
   fake.keyboard.type("z");  // the message's key
   run(r);
-  EXPECT_EQ(fake.programs.attempts,
-            (std::vector<std::string>{"KVSPRINT", "KVSPRINT", "KVSMAIN"}));
+  EXPECT_EQ(fake.programs.attempts, (std::vector<std::string>{"KVSPRINT", "KVSPRINT", "KVSMAIN"}));
   EXPECT_EQ(row(12), "     Printing was given up: KVSPRINT is not there.");
   EXPECT_EQ(fake.programs.handed_over->print_status, 0);
 }
@@ -307,7 +307,8 @@ TEST_F(PrintControlTest, NoKeyIsReportedAndTheClientSaved) {
   run(r);
   EXPECT_EQ(fake.programs.started, "KVSSTOR");
   EXPECT_EQ(fake.programs.handed_over->save_return_flag, 0);
-  EXPECT_NE(fake.console.cells().find("An unrecoverable error < 62 > on line < 320 > has occured in [KVSOUT]"),
+  EXPECT_NE(fake.console.cells().find(
+                "An unrecoverable error < 62 > on line < 320 > has occured in [KVSOUT]"),
             std::string::npos)
       << fake.console.dump();
   // On a row of its own, below the question it was asked at.
@@ -379,7 +380,8 @@ TEST(Preview, KeysPageThroughTheScreensAndPages) {
     EXPECT_THROW(print_control(p, held.record, held.spool), KeysRanOut);
     const std::string what = "after " + std::to_string(c.keys.size()) + " keys, " + c.row1;
     EXPECT_EQ(fake.console.line(1), c.row1) << what;
-    EXPECT_EQ(fake.console.line(25).rfind(c.status, 0), 0u) << what << ": " << fake.console.line(25);
+    EXPECT_EQ(fake.console.line(25).rfind(c.status, 0), 0u)
+        << what << ": " << fake.console.line(25);
     const std::string keys = "| PgDn PgUp N P Home End Esc";  // the whole row fits
     EXPECT_EQ(fake.console.line(25).substr(fake.console.line(25).size() - keys.size()), keys);
     EXPECT_EQ(fake.console.bells(), c.bells) << what;
@@ -564,10 +566,11 @@ TEST_F(PrintControlTest, APdfPrinterOrAPdfThatFails) {
       {"/out/forms.pdf", "\r\r\r\r\r\r", "A\r\n\f", false, "     The print run has ended.",
        "     PDF file: /out/forms.pdf"},
       {"KVSPRINT.PRN", "\r\r\rdmy file\rfc", "A\r\n\f", true,
-       "     The PDF file could not be written: my file.pdf",
-       "     Why: the disk is full"},
-      {"KVSPRINT.PRN", "\r\r\rd\rfc", "\x1b" "E", false,
-       "     Nothing was printed: the print run sent no page.",
+       "     The PDF file could not be written: my file.pdf", "     Why: the disk is full"},
+      {"KVSPRINT.PRN", "\r\r\rd\rfc",
+       "\x1b"
+       "E",
+       false, "     Nothing was printed: the print run sent no page.",
        "     The PDF file is not written: KVDEMO01.pdf"},
   };
   for (const Case& c : cases) {
@@ -606,22 +609,34 @@ TEST_F(PrintControlTest, TheEndOfARunToThePrinterSaysWhatWentWhere) {
     const char* estimate_only;
     std::vector<std::string> rows;  // from row 12
   } cases[] = {
-      {"LINE", "COLLATED", {1, 1, 1}, "", {"     The print run has ended.",
-        "     Printer output: KVSPRINT.PRN", "",
+      {"LINE",
+       "COLLATED",
+       {1, 1, 1},
+       "",
+       {"     The print run has ended.", "     Printer output: KVSPRINT.PRN", "",
         "     Form NJ-1040 ........... 1 copy of 2 pages",
         "     Schedules NJ-ABC ....... 1 copy of 1 page",
         "     NJ estimate vouchers ... 1 copy of 2 pages", "     5 pages in all"}},
       // A page printer makes the copies itself: they are on paper all the same.
-      {"LASER", "UNCOLLATED", {3, 0, 0}, "", {"     The print run has ended.",
-        "     Printer output: KVSPRINT.PRN", "",
+      {"LASER",
+       "UNCOLLATED",
+       {3, 0, 0},
+       "",
+       {"     The print run has ended.", "     Printer output: KVSPRINT.PRN", "",
         "     Form NJ-1040 ........... 3 copies of 2 pages", "     6 pages in all"}},
-      {"LINE", "COLLATED", {2, 0, 1}, "Y", {"     The print run has ended.",
-        "     Printer output: KVSPRINT.PRN", "",
+      {"LINE",
+       "COLLATED",
+       {2, 0, 1},
+       "Y",
+       {"     The print run has ended.", "     Printer output: KVSPRINT.PRN", "",
         "     Form NJ-1040 ........... 2 copies of 2 pages",
         "     NJ estimate vouchers ... left out: the estimates are federal only",
         "     4 pages in all"}},
-      {"LINE", "COLLATED", {0, 0, 1}, "Y", {
-        "     Nothing was printed: the vouchers are left out when the estimates are",
+      {"LINE",
+       "COLLATED",
+       {0, 0, 1},
+       "Y",
+       {"     Nothing was printed: the vouchers are left out when the estimates are",
         "     federal only, and no other form was asked for.", ""}},
   };
   for (const Case& c : cases) {
@@ -650,7 +665,10 @@ TEST_F(SystemSpoolTest, HoldsARunInTheEnvironmentAndSetsThePrinterBack) {
   ::setenv("TMPDIR", dir.c_str(), 1);
   PrintSpool& spool = system_spool();
   for (const char* before : {"/dev/lp0", ""}) {
-    if (*before) ::setenv("KVS_PRINTER", before, 1); else ::unsetenv("KVS_PRINTER");
+    if (*before)
+      ::setenv("KVS_PRINTER", before, 1);
+    else
+      ::unsetenv("KVS_PRINTER");
     const std::string file = spool.new_holding_file();
     ASSERT_EQ(file.rfind(dir + "/KVSOUT-", 0), 0u) << file;
     struct stat st {};

@@ -120,7 +120,8 @@ TEST_F(StandIns, SavingProgramEscapesTheClientsBytesInItsMessage) {
     ADD_FAILURE() << "saved";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.message.find('\x1b'), std::string::npos) << e.message;
-    EXPECT_NE(e.message.find("/\\x1b[2J\xC3\xA9/KVX.JSN (error 76: no such folder)"), std::string::npos)
+    EXPECT_NE(e.message.find("/\\x1b[2J\xC3\xA9/KVX.JSN (error 76: no such folder)"),
+              std::string::npos)
         << e.message;
   }
 }
@@ -139,7 +140,9 @@ TEST_F(StandIns, SavingProgramNeverWritesThroughALinkOrOverWhatIsNoFile) {
   const struct {
     const char* code;
     const char* what;
-  } cases[] = {{"L", "is a symbolic link"}, {"F", "is a FIFO"}, {"D", "is a folder"},
+  } cases[] = {{"L", "is a symbolic link"},
+               {"F", "is a FIFO"},
+               {"D", "is a folder"},
                {"T", "holds no client"}};
   for (const auto& c : cases) {
     Record r;
@@ -208,7 +211,8 @@ TEST_F(StandIns, SavingProgramKeepsToTheClientsOwnFile) {
     ADD_FAILURE() << "saved on a full disk";
   } catch (const ProgramExit& e) {
     EXPECT_EQ(e.status, 1);
-    EXPECT_NE(e.message.find("could not be saved to KVB.JSN (error 61: the disk is full)"), std::string::npos)
+    EXPECT_NE(e.message.find("could not be saved to KVB.JSN (error 61: the disk is full)"),
+              std::string::npos)
         << e.message;
   }
   ASSERT_TRUE(fake.programs.kept);

@@ -42,7 +42,8 @@ TEST(StandIns, SummaryProgramGoesBackToTheMainMenu) {
   EXPECT_THROW(results_program(q, r), ProgramStarted);
   EXPECT_EQ(keyless.programs.started, "KVSSTOR");
   EXPECT_EQ(keyless.programs.handed_over->save_return_flag, 0);
-  EXPECT_NE(keyless.console.cells().find("An unrecoverable error < 62 > on line < 210 > has occured in [KVSTOTL]"),
+  EXPECT_NE(keyless.console.cells().find(
+                "An unrecoverable error < 62 > on line < 210 > has occured in [KVSTOTL]"),
             std::string::npos)
       << keyless.console.dump();
 }

@@ -110,14 +110,10 @@ namespace {
 
 std::string reason(const Failure& failure) {
   switch (failure.code) {
-    case code::disk_full:
-      return "the disk is full";
-    case code::permission_denied:
-      return "writing is not allowed";
-    case code::path_not_found:
-      return "the folder is not there";
-    default:
-      return error_text(failure.code);
+    case code::disk_full: return "the disk is full";
+    case code::permission_denied: return "writing is not allowed";
+    case code::path_not_found: return "the folder is not there";
+    default: return error_text(failure.code);
   }
 }
 

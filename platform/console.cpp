@@ -41,7 +41,8 @@ void Console::write(std::string_view pc_text) {
 
 void Console::show_run(int row, int column, std::string_view bytes, int foreground,
                        int background) {
-  for (char c : bytes) show_cell(row, column++, static_cast<unsigned char>(c), foreground, background);
+  for (char c : bytes)
+    show_cell(row, column++, static_cast<unsigned char>(c), foreground, background);
 }
 
 void Console::line_end() { advance_row(); }

@@ -162,10 +162,15 @@ TEST(Attempt, ARecoveryThatFailsForEverIsThrownOnOutward) {
 TEST(Attempt, AProgramEndPassesThroughFromTheRoutineAndTheHandler) {
   int calls = 0;
   EXPECT_THROW(attempt([&](const Failure&) -> Recovery { return ++calls, Recovery::abandon; },
-                       [] { throw ProgramExit{3, "end"}; }),
+                       [] {
+                         throw ProgramExit{3, "end"};
+                       }),
                ProgramExit);
-  EXPECT_THROW(attempt([&](const Failure&) -> Recovery { throw ProgramExit{1, {}}; },
-                       [] { throw Failure(code::overflow); }),
+  EXPECT_THROW(attempt(
+                   [&](const Failure&) -> Recovery {
+                     throw ProgramExit{1, {}};
+                   },
+                   [] { throw Failure(code::overflow); }),
                ProgramExit);
   EXPECT_EQ(calls, 0);
 }
@@ -177,7 +182,8 @@ TEST(FailureCodes, EveryCodeAnOperatorSeesSaysItsCause) {
   for (const int code : shown) {
     EXPECT_FALSE(cause_of(code).empty()) << code;
     EXPECT_LE(cause_of(code).size(), 21u) << code;
-    EXPECT_EQ(error_text(code), "error " + std::to_string(code) + ": " + std::string(cause_of(code)));
+    EXPECT_EQ(error_text(code),
+              "error " + std::to_string(code) + ": " + std::string(cause_of(code)));
   }
   EXPECT_EQ(error_text(code::disk_full), "error 61: the disk is full");
   EXPECT_EQ(error_text(code::file_not_found), "error 53: the file is not there");

@@ -10,7 +10,6 @@
 #include <string_view>
 #include <vector>
 
-
 namespace kvs {
 
 struct Record;  // the return record (record.h)
@@ -120,11 +119,11 @@ class Keyboard {
  public:
   virtual ~Keyboard() = default;
   // One key, not echoed; only its bytes are taken from the input, so that keys typed
-  // ahead reach whichever program reads next. Ctrl-L is no key: it draws the screen again (Console::redraw)
-  // and the read goes on waiting. End of input is failure 62, never a key; a terminal that has
-  // hung up or a program asked to shut down (SIGHUP, SIGTERM) counts as the end of
-  // input from then on, keys typed before it included. A read error is failure 57, and
-  // so is a screen that cannot take what was drawn before the read (it is flushed first).
+  // ahead reach whichever program reads next. Ctrl-L is no key: it draws the screen again
+  // (Console::redraw) and the read goes on waiting. End of input is failure 62, never a key; a
+  // terminal that has hung up or a program asked to shut down (SIGHUP, SIGTERM) counts as the end
+  // of input from then on, keys typed before it included. A read error is failure 57, and so is a
+  // screen that cannot take what was drawn before the read (it is flushed first).
   virtual int read_key() = 0;
   // True once when F1 has been pressed since the last call; never waits. The whole
   // type-ahead is looked through for a complete F1 key, and only the F1 is taken:

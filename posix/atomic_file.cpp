@@ -41,8 +41,7 @@ class SignalsHeld {
   SignalsHeld() {
     sigset_t all;
     sigfillset(&all);
-    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS})
-      sigdelset(&all, s);
+    for (int s : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP, SIGSYS}) sigdelset(&all, s);
     pthread_sigmask(SIG_BLOCK, &all, &saved_);
   }
   ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &saved_, nullptr); }
@@ -124,10 +123,9 @@ int fill(int fd, Pieces bytes, mode_t mode) {
 }
 
 std::string random_suffix() {
-  static std::mt19937_64 generator{std::random_device{}() ^
-                                   static_cast<std::uint64_t>(::getpid()) << 32};
-  static const char letters[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::mt19937_64 generator{std::random_device{}() ^ static_cast<std::uint64_t>(::getpid())
+                                                                << 32};
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   std::string s(6, ' ');
   for (char& c : s) c = letters[generator() % (sizeof letters - 1)];
   return s;
@@ -142,8 +140,7 @@ bool unnamed_files_unsupported(int err) {
 // The unnamed way: the complete, flushed file gets its temporary name only just before
 // the rename, which follows at once. False when the system cannot do it this way
 // (nothing is left behind then).
-bool write_unnamed(const Names& n, const std::string& target, Pieces bytes,
-                   mode_t mode) {
+bool write_unnamed(const Names& n, const std::string& target, Pieces bytes, mode_t mode) {
 #ifdef O_TMPFILE
   const int fd = ::open(n.directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
   if (fd < 0) {
@@ -243,8 +240,7 @@ void remove_stale(const Names& n) {
       const auto* entry = reinterpret_cast<const dirent64*>(block + at);
       at += entry->d_reclen;
       const std::string_view name = entry->d_name;
-      if (name.size() <= n.temp_stem.size() ||
-          name.substr(0, n.temp_stem.size()) != n.temp_stem)
+      if (name.size() <= n.temp_stem.size() || name.substr(0, n.temp_stem.size()) != n.temp_stem)
         continue;
       const std::string_view rest = name.substr(n.temp_stem.size());
       const long owner = temp_owner(rest);
@@ -277,8 +273,8 @@ bool first_save_of(const std::string& target, pid_t self) {
   return looked.insert(target).second;
 }
 
-void write_file(const std::string& path, Pieces bytes, bool unnamed_first,
-                bool clear_strays, bool follow_links = true) {
+void write_file(const std::string& path, Pieces bytes, bool unnamed_first, bool clear_strays,
+                bool follow_links = true) {
   SignalsHeld held;
   const std::string target = follow_links ? resolve_links(path) : path;
   const Names n = names_of(target);

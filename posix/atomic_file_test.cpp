@@ -61,7 +61,7 @@ TEST_F(AtomicFile, ALinkIsFollowedToTheFileItNames) {
   ASSERT_EQ(mkdir(at("links").c_str(), 0700), 0);
   put("real/R.JSON", "old");
   ASSERT_EQ(chmod(at("real/R.JSON").c_str(), 0644), 0);
-  ASSERT_EQ(symlink("../real/R.JSON", at("links/HOP").c_str()), 0);  // relative
+  ASSERT_EQ(symlink("../real/R.JSON", at("links/HOP").c_str()), 0);            // relative
   ASSERT_EQ(symlink(at("links/HOP").c_str(), at("links/R.JSON").c_str()), 0);  // a chain
   write_file_atomically(at("links/R.JSON"), "new");
   EXPECT_TRUE(is_link(at("links/R.JSON")));
@@ -252,8 +252,8 @@ TEST_F(AtomicFile, AFailureAfterTheRenameIsReportedNotFailed) {
 }
 
 TEST_F(AtomicFile, StaleTemporaryFilesOfTheSameFileAreRemoved) {
-  const std::string stale = ".R.JSON.abc123", fresh = ".R.JSON.def456",
-                    other = ".S.JSON.abc123", longer = ".R.JSON.abc1234";
+  const std::string stale = ".R.JSON.abc123", fresh = ".R.JSON.def456", other = ".S.JSON.abc123",
+                    longer = ".R.JSON.abc1234";
   for (const auto& name : {stale, fresh, other, longer}) put(name, "x");
   const timeval two_minutes_ago[2] = {{time(nullptr) - 120, 0}, {time(nullptr) - 120, 0}};
   for (const auto& name : {stale, other, longer})

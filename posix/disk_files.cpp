@@ -157,7 +157,8 @@ std::string DiskFiles::move_client(std::string_view folder_name, std::string_vie
     return what;
   };
   fd.folder = ::open(folder_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd.folder < 0) return failed(std::string("the folder cannot be opened: ") + std::strerror(errno));
+  if (fd.folder < 0)
+    return failed(std::string("the folder cannot be opened: ") + std::strerror(errno));
   fd.sub = open_beneath(fd.folder, sub, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd.sub < 0 && errno == ENOENT && !back) {
     if (::mkdirat(fd.folder, sub.c_str(), 0700) != 0 && errno != EEXIST)
@@ -167,7 +168,8 @@ std::string DiskFiles::move_client(std::string_view folder_name, std::string_vie
   if (fd.sub < 0) {
     const int err = errno;
     struct stat info {};
-    if (::fstatat(fd.folder, sub.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(info.st_mode))
+    if (::fstatat(fd.folder, sub.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+        !S_ISDIR(info.st_mode))
       return failed(sub + " " + std::string(kind_text(kind_of(info.st_mode))) + ", not a folder");
     return failed(sub + "/ cannot be opened: " + std::strerror(err));
   }
@@ -181,7 +183,8 @@ std::string DiskFiles::move_client(std::string_view folder_name, std::string_vie
   if (::renameat2(from, file.c_str(), to, file.c_str(), RENAME_NOREPLACE) != 0) {
     const int err = errno;
     if (err == EEXIST)
-      return failed((back ? std::string() : sub + "/") + file + " is there already: nothing is moved");
+      return failed((back ? std::string() : sub + "/") + file +
+                    " is there already: nothing is moved");
     return failed(file + " cannot be moved: " + std::strerror(err));
   }
   ::fsync(fd.sub);
@@ -244,8 +247,8 @@ std::string DiskFiles::read_at(std::string_view name, std::uint64_t offset, std:
   std::string bytes(length, '\0');
   std::size_t have = 0;
   while (have < length) {
-    const ssize_t n = ::pread(fd, bytes.data() + have, length - have,
-                              static_cast<off_t>(offset + have));
+    const ssize_t n =
+        ::pread(fd, bytes.data() + have, length - have, static_cast<off_t>(offset + have));
     if (n > 0) {
       have += static_cast<std::size_t>(n);
     } else if (n == 0) {

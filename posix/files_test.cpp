@@ -109,8 +109,8 @@ TEST_F(Disk, OnlyRegularFilesAreFound) {
   ASSERT_EQ(symlink(path("REAL").c_str(), path("LINK").c_str()), 0);
   ASSERT_EQ(symlink(path("LASER").c_str(), path("DIRLINK").c_str()), 0);
   const std::string with_nul = path("REAL") + std::string(1, '\0') + "x";
-  for (const std::string& name : {path("MISSING"), path("LASER"), path("FIFO"),
-                                  path("DIRLINK"), with_nul, std::string()}) {
+  for (const std::string& name :
+       {path("MISSING"), path("LASER"), path("FIFO"), path("DIRLINK"), with_nul, std::string()}) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(files.exists(name));
     EXPECT_EQ(failure_code([&] { files.read_all(name); }), code::file_not_found);
@@ -223,8 +223,7 @@ TEST_F(Disk, ReadsAPartOfAFile) {
                                   path("SMALL") + std::string(1, '\0')})
     EXPECT_EQ(failure_code([&] { files.read_at(name, 0, 1); }), code::file_not_found) << name;
   EXPECT_EQ(failure_code([&] { fake.read_at("MISSING", 0, 1); }), code::file_not_found);
-  EXPECT_EQ(failure_code([&] { files.read_at(path("SMALL/INSIDE"), 0, 1); }),
-            code::path_not_found);
+  EXPECT_EQ(failure_code([&] { files.read_at(path("SMALL/INSIDE"), 0, 1); }), code::path_not_found);
 }
 
 TEST_F(Disk, OtherErrorsKeepTheirOwnCodes) {
@@ -242,8 +241,8 @@ TEST_F(Disk, ReaderTakesOnlyRegularFilesAndNeverWaits) {
   const RegularFile real = read_regular_file(path("REAL"));
   EXPECT_EQ(real.status, RegularFile::read);
   EXPECT_EQ(real.bytes, "abc");
-  for (const std::string& name : {path("FIFO"), path("DIR"), std::string("/dev/zero"),
-                                  std::string("/dev/null")}) {
+  for (const std::string& name :
+       {path("FIFO"), path("DIR"), std::string("/dev/zero"), std::string("/dev/null")}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(read_regular_file(name).status, RegularFile::not_regular);
   }

@@ -80,10 +80,12 @@ int csi_key(std::string_view parameters, std::string_view intermediates, char fi
   if (count == 2 && second != 1 && second != -1) return key_other;
   if (final == '~') {
     switch (first) {
-      case 1: case 7: return key_home;
+      case 1:
+      case 7: return key_home;
       case 2: return key_insert;
       case 3: return key_delete;
-      case 4: case 8: return key_end;
+      case 4:
+      case 8: return key_end;
       case 5: return key_page_up;
       case 6: return key_page_down;
       case 11: return key_f1;
@@ -146,13 +148,10 @@ Step front_step(std::string_view bytes, bool settled) {
     case '\r':
       if (bytes.size() == 1) return settled ? Step{key_enter, 1} : wait_for_more;
       return {key_enter, bytes[1] == '\n' ? std::size_t{2} : std::size_t{1}};
-    case '\n':
-      return {key_enter, 1};
+    case '\n': return {key_enter, 1};
     case 8:
-    case 127:
-      return {key_backspace, 1};
-    case 27:
-      return escape_step(bytes, settled);
+    case 127: return {key_backspace, 1};
+    case 27: return escape_step(bytes, settled);
     default:
       if (c >= 0x80) return utf8_step(bytes, settled);
       return {c, 1};

@@ -65,23 +65,26 @@ TEST(KeyDecoder, DecodesCompleteInput) {
       {"\x1b[Ax", {key_up, 'x'}},
       // Not a sequence: a control byte inside, or far too long without a final byte.
       {"\x1b[1\r", {key_escape, '[', '1', key_enter}},
-      {"\x1b[" + std::string(40, '1') + "~", [] {
+      {"\x1b[" + std::string(40, '1') + "~",
+       [] {
          std::vector<int> keys{key_escape, '['};
          keys.insert(keys.end(), 40, '1');
          keys.push_back('~');
          return keys;
        }()},
       {std::string("\x03\0", 2), {3, 0}},
-      {"\xe2\x95\x90", {205}},        // the double rule
-      {"\xc3\xa9", {130}},            // e acute
-      {"\xe2\x98\xba", {1}},          // the smiling face glyph
-      {"\xe2\x8c\x82", {127}},        // the house glyph is a character, not Backspace
-      {"a\xe2\x82\xac" "b", {'a', 'b'}},  // the euro sign has no PC byte: dropped
-      {"\xff\xfe", {255, 254}},           // not UTF-8: the PC bytes themselves
+      {"\xe2\x95\x90", {205}},  // the double rule
+      {"\xc3\xa9", {130}},      // e acute
+      {"\xe2\x98\xba", {1}},    // the smiling face glyph
+      {"\xe2\x8c\x82", {127}},  // the house glyph is a character, not Backspace
+      {"a\xe2\x82\xac"
+       "b",
+       {'a', 'b'}},              // the euro sign has no PC byte: dropped
+      {"\xff\xfe", {255, 254}},  // not UTF-8: the PC bytes themselves
       {"\xc3(", {0xc3, '('}},
       {"\xc3", {0xc3}},
       {"\xe2\x95", {0xe2, 0x95}},
-      {"\xc0\xaf", {0xc0, 0xaf}},      // overlong
+      {"\xc0\xaf", {0xc0, 0xaf}},            // overlong
       {"\xed\xa0\x80", {0xed, 0xa0, 0x80}},  // surrogate
       {"\x95", {0x95}},
   };
@@ -111,9 +114,9 @@ TEST(KeyDecoder, WaitsForTheRestOfASequence) {
 }
 
 TEST(KeyDecoder, EveryCodeOfASpecialKeyIsAboveTheCharacters) {
-  for (int key : {key_back_tab, key_f1, key_f10, key_home, key_up, key_page_up, key_left,
-                  key_right, key_end, key_down, key_page_down, key_insert, key_delete, key_f11,
-                  key_f12, key_other}) {
+  for (int key :
+       {key_back_tab, key_f1, key_f10, key_home, key_up, key_page_up, key_left, key_right, key_end,
+        key_down, key_page_down, key_insert, key_delete, key_f11, key_f12, key_other}) {
     EXPECT_TRUE(is_special_key(key)) << key;
   }
   for (int key : {0, key_backspace, key_enter, key_escape, int{'A'}, 255})

@@ -92,10 +92,10 @@ int first_key_of(const Split& split, bool& conclusive) {
 
 TEST(SlowLine, TheRestOfASequenceSoonAfterItsEscBelongsToIt) {
   const Split splits[] = {
-      {"\x1b", "[A", key_up},       // the ESC alone in the first read
-      {"\x1b[", "A", key_up},       // ESC [ then the final byte
-      {"\x1bO", "P", key_f1},       // F1 as most terminals send it
-      {"\x1b[1", "1~", key_f1},     // F1 as some others send it
+      {"\x1b", "[A", key_up},    // the ESC alone in the first read
+      {"\x1b[", "A", key_up},    // ESC [ then the final byte
+      {"\x1bO", "P", key_f1},    // F1 as most terminals send it
+      {"\x1b[1", "1~", key_f1},  // F1 as some others send it
   };
   for (const Split& split : splits) {
     bool conclusive = false;

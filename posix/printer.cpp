@@ -36,7 +36,8 @@ int printer_code_for_errno(int err) {
 }
 
 bool ends_with(const std::string& text, std::string_view tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+  return text.size() >= tail.size() &&
+         text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 // Whole milliseconds for poll, rounded up so that a wait never ends just short of its
@@ -105,7 +106,8 @@ void DevicePrinter::start_spooler(const char* program, char* const* arguments) {
   // The converter's messages come back here, so that a PDF file that was not written
   // can be told with its cause.
   int message_fds[2] = {-1, -1};
-  if (converter_ && ::pipe2(message_fds, O_CLOEXEC | O_NONBLOCK) != 0) throw Failure(code::device_io);
+  if (converter_ && ::pipe2(message_fds, O_CLOEXEC | O_NONBLOCK) != 0)
+    throw Failure(code::device_io);
   const auto close_messages = [&] {
     if (message_fds[0] >= 0) ::close(message_fds[0]);
     if (message_fds[1] >= 0) ::close(message_fds[1]);
@@ -153,7 +155,8 @@ void DevicePrinter::start_spooler(const char* program, char* const* arguments) {
     ::execv(program, arguments);
     if (message_fds[1] >= 0) {
       static const char not_started[] = "KVSPDF could not be started from the program folder\n";
-      [[maybe_unused]] const ssize_t said = ::write(STDERR_FILENO, not_started, sizeof not_started - 1);
+      [[maybe_unused]] const ssize_t said =
+          ::write(STDERR_FILENO, not_started, sizeof not_started - 1);
     }
     ::_exit(127);
   }

@@ -29,10 +29,10 @@ class DevicePrinter : public Printer {
   // send waits, the stop check is asked about every 50 ms; once it has said true, the
   // later sends (the printer reset) wait at most a second, or the wait limit when
   // shorter, and are dropped when the destination still takes nothing, and close()
-  // ends a spooler that has not ended by then, with no fault either way. SIGPIPE is ignored once the printer is used. The spooler
-  // gets the signal dispositions this program was started with, runs in a process
-  // group of its own (so that a stopped or hung one is ended whole), and its output and
-  // messages go to /dev/null, never to the operator's screen; the converter's messages
+  // ends a spooler that has not ended by then, with no fault either way. SIGPIPE is ignored once
+  // the printer is used. The spooler gets the signal dispositions this program was started with,
+  // runs in a process group of its own (so that a stopped or hung one is ended whole), and its
+  // output and messages go to /dev/null, never to the operator's screen; the converter's messages
   // are kept instead, for converter_message().
   explicit DevicePrinter(std::string destination,
                          std::chrono::milliseconds wait_limit = default_wait_limit);
@@ -67,11 +67,11 @@ class DevicePrinter : public Printer {
   std::string destination_;
   std::chrono::milliseconds wait_limit_;
   int fd_ = -1;
-  int child_ = -1;        // the spooler's process, while one runs
-  bool converter_ = false;       // the destination is a PDF file, made by the converter
-  int message_fd_ = -1;          // the converter's standard error, while it runs
+  int child_ = -1;          // the spooler's process, while one runs
+  bool converter_ = false;  // the destination is a PDF file, made by the converter
+  int message_fd_ = -1;     // the converter's standard error, while it runs
   std::string converter_message_;
-  bool stopped_ = false;  // the operator stopped the run during a wait
+  bool stopped_ = false;             // the operator stopped the run during a wait
   bool stalled_after_stop_ = false;  // and the destination took nothing since
   bool timed_out_ = false;
 };

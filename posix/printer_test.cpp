@@ -89,8 +89,8 @@ TEST_F(PrinterTest, ASpoolerStartsAsThisProgramWasStartedAndKeepsOffTheScreen) {
     int screen[2];
     if (pipe(screen) != 0 || dup2(screen[1], STDERR_FILENO) < 0) _exit(90);
     fcntl(screen[0], F_SETFL, O_NONBLOCK);
-    DevicePrinter printer("|cat >/dev/null; echo oops >&2; grep SigIgn /proc/$$/status > '" +
-                          path + "'");
+    DevicePrinter printer("|cat >/dev/null; echo oops >&2; grep SigIgn /proc/$$/status > '" + path +
+                          "'");
     printer.send("x");
     printer.close();
     struct sigaction now {};
@@ -186,13 +186,17 @@ TEST_F(PrinterTest, ADeviceThatStopsTakingBytesIsAPrinterFault) {
 // dropped when the spooler still takes nothing, and the hung spooler is ended at once.
 TEST_F(PrinterTest, TheStopCheckEndsAWaitingSend) {
   const std::string pid_file = dir + "/pid";
-  DevicePrinter printer("|echo $$ > '" + pid_file + "'; exec sleep 60",
-                        std::chrono::seconds(30));
+  DevicePrinter printer("|echo $$ > '" + pid_file + "'; exec sleep 60", std::chrono::seconds(30));
   int asked = 0;
   printer.set_stop_check([&] { return ++asked == 2; });
   EXPECT_EQ(failure_code([&] { printer.send(more_than_a_pipe_holds); }), 0);
   EXPECT_EQ(asked, 2);
-  EXPECT_EQ(failure_code([&] { printer.send("\x1b" "E\r\n"); }), 0);
+  EXPECT_EQ(failure_code([&] {
+              printer.send(
+                  "\x1b"
+                  "E\r\n");
+            }),
+            0);
   EXPECT_EQ(asked, 2);  // the reset is not stopped again
   const pid_t spooler = read_pid(pid_file);
   ASSERT_GT(spooler, 0);
@@ -250,8 +254,10 @@ TEST_F(PrinterTest, APdfNameGoesThroughTheConverter) {
   EXPECT_EQ(sent != 0 ? sent : failure_code([&] { missing.close(); }), code::device_io);
   EXPECT_EQ(missing.converter_message(), "KVSPDF could not be started from the program folder");
 
-  if (saved) ::setenv("KVS_PROGRAMS", saved_programs.c_str(), 1);
-  else ::unsetenv("KVS_PROGRAMS");
+  if (saved)
+    ::setenv("KVS_PROGRAMS", saved_programs.c_str(), 1);
+  else
+    ::unsetenv("KVS_PROGRAMS");
 }
 
 TEST(FakePrinter, KeepsBytesAndFailsTheChosenSend) {

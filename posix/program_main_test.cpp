@@ -59,8 +59,8 @@ struct ProgramMain : ::testing::Test {
   // its standard error in `errors`.
   // `term` is TERM for the program (unset when null); `screen_on_pipe` sends its
   // standard output to a pipe instead of the terminal.
-  int run_program(const std::function<void(Platform&, Record&)>& run,
-                  const char* term = "xterm", bool screen_on_pipe = false) {
+  int run_program(const std::function<void(Platform&, Record&)>& run, const char* term = "xterm",
+                  bool screen_on_pipe = false) {
     int err[2];
     int out[2];
     EXPECT_EQ(pipe(out), 0);

@@ -180,11 +180,11 @@ TEST_F(ProgramStart, SignalDispositionsAreThoseThisProgramWasStartedWith) {
       [](Terminal&, ExecPrograms& programs) {
         ignore_signal(SIGPIPE);  // a program that prints
         const int code = failure_code([&] { programs.start("BROKEN", Record{}); });
-        struct sigaction pipe_now {}, int_now {};
+        struct sigaction pipe_now {
+        }, int_now{};
         sigaction(SIGPIPE, nullptr, &pipe_now);
         sigaction(SIGINT, nullptr, &int_now);
-        if (code == 0 || pipe_now.sa_handler != SIG_IGN || int_now.sa_handler == SIG_DFL)
-          _exit(97);
+        if (code == 0 || pipe_now.sa_handler != SIG_IGN || int_now.sa_handler == SIG_DFL) _exit(97);
       },
       status);
   signal(SIGUSR2, SIG_DFL);

@@ -42,8 +42,10 @@ int write_new(const std::string& path, std::string_view bytes) {
   for (std::size_t done = 0; err == 0 && done < bytes.size();) {
     const ssize_t n = save_calls().write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) err = n < 0 ? errno : EIO;
-    else done += static_cast<std::size_t>(n);
+    if (n <= 0)
+      err = n < 0 ? errno : EIO;
+    else
+      done += static_cast<std::size_t>(n);
   }
   if (err == 0 && save_calls().fsync(fd) != 0) err = errno;
   if (::close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
@@ -54,7 +56,9 @@ int write_new(const std::string& path, std::string_view bytes) {
   // The folder too, so that the new name lasts through a power cut (a folder that cannot
   // be flushed leaves the file as safe as it gets).
   const auto slash = path.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string folder = slash == std::string::npos ? "."
+                             : slash == 0               ? "/"
+                                                        : path.substr(0, slash);
   if (const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
     save_calls().fsync(dir);
     ::close(dir);

@@ -17,7 +17,8 @@ namespace kvs::suite {
 namespace {
 
 bool same_file(int fd, const std::string& path, bool follow) {
-  struct stat open_file {}, named {};
+  struct stat open_file {
+  }, named{};
   if (::fstat(fd, &open_file) != 0) return false;
   if ((follow ? ::stat(path.c_str(), &named) : ::lstat(path.c_str(), &named)) != 0) return false;
   return open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
@@ -76,8 +77,8 @@ std::string holder_of(int fd) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte < 32 || byte >= 127 || c == '\\') {
       static const char hex[] = "0123456789abcdef";
-      holder += c == '\\' ? std::string("\\\\")
-                          : std::string{'\\', 'x', hex[byte >> 4], hex[byte & 15]};
+      holder +=
+          c == '\\' ? std::string("\\\\") : std::string{'\\', 'x', hex[byte >> 4], hex[byte & 15]};
     } else {
       holder += c;
     }
@@ -179,12 +180,14 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
       if (on) ::rmdir(folder.c_str());
     }
   } undo{where.folder, made_folder};
-  if (no_folder) folder = ::open(split_path(where.folder).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (no_folder)
+    folder = ::open(split_path(where.folder).folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) refuse(path, std::string("cannot be reached (") + std::strerror(errno) + ")");
   // What is there is looked at first, so that a device in the lock file's place is never
   // opened (opening some devices does something).
-  if (struct stat there {}; ::fstatat(folder, where.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-                            !S_ISREG(there.st_mode)) {
+  if (struct stat there{};
+      ::fstatat(folder, where.name.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(there.st_mode)) {
     ::close(folder);
     refuse(path, kind_of(there.st_mode));
   }
@@ -217,8 +220,7 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
     }
     err = fd < 0 ? errno : 0;
     if (fd < 0 && err == ENOENT) {
-      fd = guarded.empty() ? -1
-                           : ::open(guarded.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
+      fd = guarded.empty() ? -1 : ::open(guarded.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
       err = fd < 0 ? errno : 0;
       on_guarded = fd >= 0;
       if (fd < 0 && (guarded.empty() || err == ENOENT)) {
@@ -242,7 +244,8 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
     refuse(path, std::string("cannot be opened (") + std::strerror(err) + ")");
   }
   struct stat info {};
-  if (::fstat(fd, &info) != 0 || (!S_ISREG(info.st_mode) && !(on_guarded && S_ISDIR(info.st_mode)))) {
+  if (::fstat(fd, &info) != 0 ||
+      (!S_ISREG(info.st_mode) && !(on_guarded && S_ISDIR(info.st_mode)))) {
     const mode_t mode = info.st_mode;
     ::close(fd);
     refuse(path, kind_of(mode));
@@ -276,8 +279,8 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
     // than the rest of the start.
     // A file no longer than the new text needs no cut.
     if (::pwrite(fd, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size()) &&
-        info.st_size > static_cast<off_t>(me.size()))
-      [[maybe_unused]] const int cut = ::ftruncate(fd, static_cast<off_t>(me.size()));
+        info.st_size > static_cast<off_t>(me.size())) [[maybe_unused]]
+      const int cut = ::ftruncate(fd, static_cast<off_t>(me.size()));
   }
   ::setenv(carrier_.c_str(), std::to_string(fd).c_str(), 1);
   return "";
@@ -302,9 +305,7 @@ void RoadLock::abandon() {
   if (made_folder) ::rmdir(split_path(path_).folder.c_str());  // only while it is empty
 }
 
-bool folder_cannot_be_written(const std::string& folder) {
-  return folder_read_only(folder + "/.");
-}
+bool folder_cannot_be_written(const std::string& folder) { return folder_read_only(folder + "/."); }
 
 std::string road_client_folder() {
   const char* folder = std::getenv("KVS_CLIENT_FOLDER");

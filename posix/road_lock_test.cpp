@@ -110,7 +110,8 @@ TEST_F(RoadLockTest, ASpoolerDoesNotOutliveTheRoadWithItsLock) {
   if (road == 0) {
     RoadLock mine("KVS_TEST_LOCK");
     if (!mine.take(lock).empty()) ::_exit(3);
-    static DevicePrinter printer("|echo $$ >" + dir + "/spooler; exec sleep 30");  // never closed: the road is killed
+    static DevicePrinter printer("|echo $$ >" + dir +
+                                 "/spooler; exec sleep 30");  // never closed: the road is killed
     printer.send("x");
     std::ofstream(dir + "/sent") << "x";
     ::pause();
@@ -153,7 +154,8 @@ TEST_F(RoadLockTest, ALockFileThatIsNoFileRefuses) {
       {"is a folder", [&] { fs::create_directory(lock); }},
       {"is a symbolic link", [&] { fs::create_symlink("real.LCK", lock); }},
       {"is a FIFO", [&] { ASSERT_EQ(::mkfifo(lock.c_str(), 0600), 0); }},
-      {"is a device", [&] { ASSERT_EQ(::mknod(lock.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); }},
+      {"is a device",
+       [&] { ASSERT_EQ(::mknod(lock.c_str(), S_IFCHR | 0600, ::makedev(1, 3)), 0); }},
   };
   for (const auto& c : cases) {
     if (std::string(c.says) == "is a device" && ::geteuid() != 0) continue;  // root makes one

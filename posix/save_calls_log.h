@@ -32,7 +32,8 @@ class SaveCallsLog {
   // file", "fsync the file", "linkat the file", "rename the file", "fsync its folder"
   // ("... something else" for any other file); a run of writes is one entry.
   std::vector<std::string> seen_from(const std::string& target) const {
-    struct stat file {}, folder {};
+    struct stat file {
+    }, folder{};
     const std::string parent = std::filesystem::path(target).parent_path().string();
     ::stat(target.c_str(), &file);
     ::stat(parent.empty() ? "." : parent.c_str(), &folder);
@@ -91,8 +92,7 @@ class SaveCallsLog {
     }
     return current()->real_.fsync(fd);
   }
-  static int linkat_(int from_folder, const char* from, int to_folder, const char* to,
-                     int flags) {
+  static int linkat_(int from_folder, const char* from, int to_folder, const char* to, int flags) {
     current()->note_path("linkat", from);
     return current()->real_.linkat(from_folder, from, to_folder, to, flags);
   }

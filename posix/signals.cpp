@@ -37,8 +37,8 @@ struct sigaction action_of(const Disposition& d) {
 // Indexed by signal number; a signal counts once changed.
 struct Saved {
   bool changed = false;
-  Disposition original {};
-  Disposition current {};
+  Disposition original{};
+  Disposition current{};
 };
 Saved saved[NSIG];
 

@@ -66,8 +66,8 @@ constexpr std::size_t ahead_limit = 4096;
 // modes put back (the real-time signals too). SIGHUP and SIGTERM first ask the program
 // to stop (see on_stop_signal).
 constexpr int ending_signals[] = {
-    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
-    SIGUSR2, SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
+    SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGUSR1, SIGSEGV,
+    SIGUSR2,   SIGPIPE, SIGALRM, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF, SIGIO,   SIGSYS,
 #ifdef SIGSTKFLT
     SIGSTKFLT,
 #endif
@@ -132,7 +132,8 @@ extern "C" void on_job_stop(int signal_number) {
   if (tty_fd >= 0) tcsetattr(tty_fd, TCSANOW, &saved_modes);
   const char* bytes = on_alternate ? reset_and_leave : stopped_bytes;
   [[maybe_unused]] ssize_t ignored = ::write(out_fd, bytes, std::strlen(bytes));
-  struct sigaction default_action {}, mine {};
+  struct sigaction default_action {
+  }, mine{};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
   ::sigaction(signal_number, &default_action, &mine);
@@ -313,8 +314,7 @@ class Screen final : public Console {
     set_cursor(1, 1);
   }
 
-  void show_cell(int row, int column, unsigned char byte, int foreground,
-                 int background) override {
+  void show_cell(int row, int column, unsigned char byte, int foreground, int background) override {
     const Shown cell{byte, ansi_colours(foreground, background)};
     shown(row, column) = cell;
     draw(row, column, cell);
@@ -357,7 +357,9 @@ class Screen final : public Console {
     std::copy(shown_.begin() + columns, shown_.end(), shown_.begin());
     std::fill(shown_.end() - columns, shown_.end(), Shown{' ', colours});
     use_ansi(colours, true);
-    out_ += "\x1b[25;1H\x1b" "D";
+    out_ +=
+        "\x1b[25;1H\x1b"
+        "D";
     set_cursor(rows, 1);
   }
 
@@ -382,8 +384,8 @@ class Screen final : public Console {
   // The notice of a window too small, in the default colours at the top left, on one
   // line when it fits and on two otherwise, each cut to the window's width.
   void draw_notice() {
-    const std::string needs = "This screen needs " + std::to_string(columns) + " x " +
-                              std::to_string(rows) + ";";
+    const std::string needs =
+        "This screen needs " + std::to_string(columns) + " x " + std::to_string(rows) + ";";
     const std::string has = "the window is " + std::to_string(window_columns_) + " x " +
                             std::to_string(window_rows_) + ".";
     const auto width = static_cast<std::size_t>(window_columns_);
@@ -445,7 +447,8 @@ class Screen final : public Console {
       if (s.byte != ' ') continue;
       const auto i = static_cast<std::size_t>(index(s.colours));
       if (counts[i]++ == 0) first[i] = s.colours;
-      if (best < 0 || counts[i] > counts[static_cast<std::size_t>(best)]) best = static_cast<int>(i);
+      if (best < 0 || counts[i] > counts[static_cast<std::size_t>(best)])
+        best = static_cast<int>(i);
     }
     return best < 0 ? ansi_colours(7, 0) : first[static_cast<std::size_t>(best)];
   }
@@ -470,7 +473,7 @@ class Screen final : public Console {
   int cursor_column_ = 0;
   bool colours_known_ = false;
   Ansi colours_{};
-  std::array<Shown, rows * columns> shown_ = blank_screen();
+  std::array<Shown, rows* columns> shown_ = blank_screen();
 
   static std::array<Shown, rows * columns> blank_screen() {
     std::array<Shown, rows * columns> cells;
@@ -718,7 +721,7 @@ class Keys final : public Keyboard {
   int fd_;
   Screen& screen_;
   bool ascii_;
-  bool bell_ = false;  // a byte was dropped that the bell tells of
+  bool bell_ = false;     // a byte was dropped that the bell tells of
   int continuation_ = 0;  // bytes still to come of a character dropped on an ASCII terminal
   std::function<void()> come_back_;
   KeyDecoder decoder_;

@@ -80,7 +80,9 @@ TEST_F(PipeTerminal, DrawingStepsGiveExactBytes) {
   Console& c = t.console();
   c.set_colours(14, 1);
   c.locate(3, 5);
-  c.write("A\x1b" "B");  // an escape byte from data shows as its glyph
+  c.write(
+      "A\x1b"
+      "B");  // an escape byte from data shows as its glyph
   c.set_colours(14, 1);
   c.write("C");
   c.set_colours(15, 1);
@@ -117,7 +119,8 @@ TEST_F(PipeTerminal, ClearAndScrollSetTheirColoursFirst) {
   c.flush();
   EXPECT_EQ(screen(), std::string(start_bytes) +
                           "\x1b[0;37;40m\x1b[H\x1b[2Jx"
-                          "\x1b[0;32;40m\x1b[25;1H\x1b" "Dy");
+                          "\x1b[0;32;40m\x1b[25;1H\x1b"
+                          "Dy");
 }
 
 TEST_F(PipeTerminal, AFullRowShowsTheCursorAtColumn80) {
@@ -136,10 +139,12 @@ TEST_F(PipeTerminal, ColourNumbersMapToAnsiAndNeverFail) {
     std::string sgr;
   };
   const std::vector<Case> cases = {
-      {0, 0, "0;30;40"},     {1, 7, "0;34;47"},      {2, 3, "0;32;46"},
-      {4, 5, "0;31;45"},     {6, 6, "0;33;43"},      {8, 15, "0;90;107"},
-      {9, 12, "0;94;101"},   {14, 1, "0;93;44"},     {16, 0, "0;30;40;5"},
-      {20, 0, "0;31;40;5"},  {31, 17, "0;97;44;5"},  {32, 16, "0;30;40"},
+      {0, 0, "0;30;40"},     {1, 7, "0;34;47"},
+      {2, 3, "0;32;46"},     {4, 5, "0;31;45"},
+      {6, 6, "0;33;43"},     {8, 15, "0;90;107"},
+      {9, 12, "0;94;101"},   {14, 1, "0;93;44"},
+      {16, 0, "0;30;40;5"},  {20, 0, "0;31;40;5"},
+      {31, 17, "0;97;44;5"}, {32, 16, "0;30;40"},
       {-1, -3, "0;97;105"},  {INT_MIN, INT_MAX, "0;30;107"},
   };
   for (const Case& k : cases) {
@@ -184,13 +189,14 @@ TEST_F(PipeTerminal, EndOfLifeFlushesAndResetsTheTerminal) {
     t.console().locate(5, 5);
     t.console().write("z");
   }
-  EXPECT_EQ(screen(), std::string(start_bytes) + "\x1b[0;37;40m\x1b[5;5Hz" + std::string(end_bytes));
+  EXPECT_EQ(screen(),
+            std::string(start_bytes) + "\x1b[0;37;40m\x1b[5;5Hz" + std::string(end_bytes));
 }
 
 TEST_F(PipeTerminal, AFailedWriteIsADeviceError) {
   Terminal t(keys_[0], screen_[1]);
   ignore_signal(SIGPIPE);  // as in a program that prints (the real platform does this)
-  close_screen();  // the reader is gone: EPIPE, and no SIGPIPE kills the test
+  close_screen();          // the reader is gone: EPIPE, and no SIGPIPE kills the test
   t.console().write("x");
   EXPECT_EQ(failure_code([&] { t.console().flush(); }), code::device_io);
   type("k");
@@ -208,13 +214,17 @@ TEST_F(PipeTerminal, AnAsciiTerminalGetsAsciiAndItsKeysAboveAsciiRingTheBell) {
   Terminal t(keys_[0], screen_[1], Glyphs::ascii);
   Console& c = t.console();
   c.locate(1, 1);
-  c.write("\xc9\xcd\xcd\xbb\xb3\xc4\x82\x1b" "A");
+  c.write(
+      "\xc9\xcd\xcd\xbb\xb3\xc4\x82\x1b"
+      "A");
   c.flush();
   EXPECT_EQ(screen(), std::string(start_bytes) + "\x1b[0;37;40m\x1b[1;1H+==+|-e<A");
   c.redraw();
   EXPECT_NE(screen().find("+==+|-e<A"), std::string::npos);
 
-  type("a\xc3\xa9" "b\xcd\x1b[A");
+  type(
+      "a\xc3\xa9"
+      "b\xcd\x1b[A");
   EXPECT_EQ(t.keyboard().read_key(), 'a');
   EXPECT_EQ(t.keyboard().read_key(), 'b');
   EXPECT_EQ(t.keyboard().read_key(), key_up);
@@ -229,12 +239,18 @@ TEST(Locale, TheCodesetOfTheFirstVariableSetDecidesUtf8) {
     bool utf8;
   };
   const Case cases[] = {
-      {nullptr, nullptr, "C.UTF-8", true},        {nullptr, nullptr, "en_US.utf8", true},
-      {nullptr, nullptr, "de_DE.UTF-8@euro", true}, {nullptr, nullptr, "C", false},
-      {nullptr, nullptr, "POSIX", false},          {nullptr, nullptr, "en_US", false},
-      {nullptr, nullptr, "de_DE.ISO-8859-1", false}, {"C", nullptr, "en_US.UTF-8", false},
-      {"", "C", "en_US.UTF-8", false},             {"", "", "en_US.UTF-8", true},
-      {"en_GB.UTF-8", "C", "C", true},             {nullptr, nullptr, nullptr, true},
+      {nullptr, nullptr, "C.UTF-8", true},
+      {nullptr, nullptr, "en_US.utf8", true},
+      {nullptr, nullptr, "de_DE.UTF-8@euro", true},
+      {nullptr, nullptr, "C", false},
+      {nullptr, nullptr, "POSIX", false},
+      {nullptr, nullptr, "en_US", false},
+      {nullptr, nullptr, "de_DE.ISO-8859-1", false},
+      {"C", nullptr, "en_US.UTF-8", false},
+      {"", "C", "en_US.UTF-8", false},
+      {"", "", "en_US.UTF-8", true},
+      {"en_GB.UTF-8", "C", "C", true},
+      {nullptr, nullptr, nullptr, true},
   };
   const auto set = [](const char* name, const char* value) {
     if (value)
@@ -276,11 +292,12 @@ TEST_F(PipeTerminal, RedrawDrawsTheScreenAsItStands) {
   c.flush();
   screen();
   c.redraw();
-  EXPECT_EQ(screen(), "\x1b[1;25r\x1b[0;37;44m\x1b[H\x1b[2J"
-                      "\x1b[1;78Habc\x1b[2;1H\xe2\x95\x90"
-                      "\x1b[0;93;44m\x1b[24;1HZ"
-                      "\x1b[0;97;41m\x1b[25;1H  "
-                      "\x1b[10;20H");
+  EXPECT_EQ(screen(),
+            "\x1b[1;25r\x1b[0;37;44m\x1b[H\x1b[2J"
+            "\x1b[1;78Habc\x1b[2;1H\xe2\x95\x90"
+            "\x1b[0;93;44m\x1b[24;1HZ"
+            "\x1b[0;97;41m\x1b[25;1H  "
+            "\x1b[10;20H");
   c.write("q");  // the drawing goes on from the cursor, in its own colours
   c.flush();
   EXPECT_EQ(screen(), "q");
@@ -332,7 +349,9 @@ TEST_F(PipeTerminal, CtrlLRedrawsAndIsNotAKey) {
   Terminal t(keys_[0], screen_[1]);
   t.console().locate(4, 2);
   t.console().write("menu");
-  type("\x0c" "a\x0c");
+  type(
+      "\x0c"
+      "a\x0c");
   EXPECT_EQ(t.keyboard().read_key(), 'a');
   const std::string first = screen();
   EXPECT_NE(first.find("\x1b[2J\x1b[4;2Hmenu"), std::string::npos) << first;
@@ -373,7 +392,7 @@ TEST_F(PipeTerminal, ReadingAKeyFirstShowsWhatWasDrawn) {
 TEST_F(PipeTerminal, F1PressedTakesTheF1AndKeepsOtherKeysInOrder) {
   Terminal t(keys_[0], screen_[1]);
   Keyboard& k = t.keyboard();
-  EXPECT_FALSE(k.f1_pressed());  // nothing typed, input still open: no wait
+  EXPECT_FALSE(k.f1_pressed());    // nothing typed, input still open: no wait
   type("a\x1bOPb\x1b[A\x1b[11~");  // an arrow key typed meanwhile stays a key
   EXPECT_TRUE(k.f1_pressed());
   EXPECT_FALSE(k.f1_pressed());  // both presses were reported at once
@@ -551,8 +570,8 @@ struct PseudoTerminal : ::testing::Test {
     unsetenv("KVS_ALT_SCREEN");  // a program of the suite starts no test
   }
   void TearDown() override {
-    for (int* fd : {&master_, &slave_, &to_parent_[0], &to_parent_[1], &to_child_[0],
-                    &to_child_[1]})
+    for (int* fd :
+         {&master_, &slave_, &to_parent_[0], &to_parent_[1], &to_child_[0], &to_child_[1]})
       close_fd(*fd);
   }
 
@@ -702,8 +721,7 @@ TEST_F(PseudoTerminal, TheNoticeFitsANarrowWindow) {
       child_waits();
     });
     ASSERT_EQ(parent_hears(), 'r');
-    EXPECT_EQ(read_until(master_, k.text),
-              "\x1b[?1049h\x1b[0m\x1b[r\x1b[H\x1b[2J" + k.text);
+    EXPECT_EQ(read_until(master_, k.text), "\x1b[?1049h\x1b[0m\x1b[r\x1b[H\x1b[2J" + k.text);
     parent_says();
     finish(child);
     TearDown();
@@ -842,8 +860,8 @@ TEST_P(EndingSignal, RestoresTheModesAndResetsTheScreenThenEnds) {
   EXPECT_EQ(WTERMSIG(status), signal_number);
   expect_restored();
   const std::string out = take_available(master_);
-  EXPECT_EQ(out, std::string(tty_start_bytes) + "\x1b[0;37;40m\x1b[1;1Hs" +
-                     std::string(tty_end_bytes));
+  EXPECT_EQ(out,
+            std::string(tty_start_bytes) + "\x1b[0;37;40m\x1b[1;1Hs" + std::string(tty_end_bytes));
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignal,

@@ -69,10 +69,11 @@ FirmFields read_firm_fields(Files& files, float firm_record_number) {
   if (files.exists(firm_file_name)) {
     try {
       // A file that cannot be read says so before the number is refused.
-      record = refused != 0 ? files.read_at(firm_file_name, 0, 1)
-                            : files.read_at(firm_file_name,
-                                            static_cast<std::uint64_t>(number - 1) * firm_record_length,
-                                            firm_record_length);
+      record = refused != 0
+                   ? files.read_at(firm_file_name, 0, 1)
+                   : files.read_at(firm_file_name,
+                                   static_cast<std::uint64_t>(number - 1) * firm_record_length,
+                                   firm_record_length);
     } catch (const Failure& failure) {
       // Gone since it was looked for: as if it had never been there.
       if (failure.code != code::file_not_found) throw;

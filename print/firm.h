@@ -16,12 +16,12 @@ inline constexpr std::size_t firm_record_length = 209;
 
 // The firm fields the forms print. All empty until a record has been read.
 struct FirmFields {
-  std::string name;           // field 1, trimmed: the firm name line
-  std::string street;         // field 2, trimmed: the firm street address line
-  std::string city_line;      // trimmed city, one blank, trimmed state
-  std::string zip;            // field 5, trimmed
-  std::string firm_id;        // field 6 as stored (10 characters)
-  std::string preparer_id;    // field 7 as stored (11 characters)
+  std::string name;         // field 1, trimmed: the firm name line
+  std::string street;       // field 2, trimmed: the firm street address line
+  std::string city_line;    // trimmed city, one blank, trimmed state
+  std::string zip;          // field 5, trimmed
+  std::string firm_id;      // field 6 as stored (10 characters)
+  std::string preparer_id;  // field 7 as stored (11 characters)
 };
 
 // The first 35 characters of a text (fewer when it is shorter) up to and including the

@@ -25,8 +25,9 @@ class PrintRun {
         handed_in_(record),
         program_(platform, record, program_name,
                  [this](const Failure& failure) { return handle(failure); }),
-        sheet_(platform.printer, platform.files, record, firm_, [this] { look_for_interrupt(); },
-               [this](const std::function<void()>& body) { program_.attempt(body); }) {}
+        sheet_(
+            platform.printer, platform.files, record, firm_, [this] { look_for_interrupt(); },
+            [this](const std::function<void()>& body) { program_.attempt(body); }) {}
 
   void run() {
     // F1 typed while the printer waits for a destination that takes no bytes stops
@@ -122,7 +123,9 @@ class PrintRun {
   void interrupt() {
     {
       Place place(interrupt_send_place);
-      sheet_.control(r_.printer_type == "LASER" ? "\x1b" "E\r\n" : "\f");
+      sheet_.control(r_.printer_type == "LASER" ? "\x1b"
+                                                  "E\r\n"
+                                                : "\f");
     }
     {
       Place place(interrupt_close_place);
@@ -229,9 +232,12 @@ class PrintRun {
       Place place(printer_fault_screen_place);
       use_normal_colours(c, r_);
       c.line_end();
-      c.write_line("A printer error has occurred.  This probably signifies that your printer is out");
-      c.write_line("of paper,  however, it could represent a  computer/printer communications error");
-      c.write_line("with certain printers.  Please check your computer and printer for loose conne-");
+      c.write_line(
+          "A printer error has occurred.  This probably signifies that your printer is out");
+      c.write_line(
+          "of paper,  however, it could represent a  computer/printer communications error");
+      c.write_line(
+          "with certain printers.  Please check your computer and printer for loose conne-");
       c.write_line("ctions, switching, and paper supply.");
       c.line_end();
       c.tab(25);

@@ -137,9 +137,8 @@ TEST_F(Print, FormLoopOrdersCopiesAndPasses) {
     void (*change)(Record&);
     std::vector<std::string> pages;
   };
-  const std::vector<std::string> all = {"NJ1040-1 [DEMO01]", "NJ1040-2 [DEMO01]",
-                                        "NJ-ABC [DEMO01]", "NJEST-1 [DEMO01]",
-                                        "NJEST-2 [DEMO01]"};
+  const std::vector<std::string> all = {"NJ1040-1 [DEMO01]", "NJ1040-2 [DEMO01]", "NJ-ABC [DEMO01]",
+                                        "NJEST-1 [DEMO01]", "NJEST-2 [DEMO01]"};
   const std::vector<std::string> reversed = {"NJEST-1 [DEMO01]", "NJEST-2 [DEMO01]",
                                              "NJ-ABC [DEMO01]", "NJ1040-2 [DEMO01]",
                                              "NJ1040-1 [DEMO01]"};
@@ -147,7 +146,8 @@ TEST_F(Print, FormLoopOrdersCopiesAndPasses) {
       {"forward", [](Record&) {}, all},
       {"reverse", [](Record& r) { r.page_order = "REVERSE"; }, reversed},
       {"any other order is reverse", [](Record& r) { r.page_order = "forward"; }, reversed},
-      {"no copies of NJ-ABC", [](Record& r) { r.form_copies[72] = 0; },
+      {"no copies of NJ-ABC",
+       [](Record& r) { r.form_copies[72] = 0; },
        {all[0], all[1], all[3], all[4]}},
       {"copy pass 2 skips a single copy",
        [](Record& r) {
@@ -156,9 +156,11 @@ TEST_F(Print, FormLoopOrdersCopiesAndPasses) {
          r.form_copies[73] = 3;
        },
        {all[2], all[3], all[4]}},
-      {"nonresident return", [](Record& r) { r.nj_form_code = 2; },
+      {"nonresident return",
+       [](Record& r) { r.nj_form_code = 2; },
        {"NJNR-1 [DEMO01]", "NJNR-2 [DEMO01]", all[2], all[3], all[4]}},
-      {"federal estimate only", [](Record& r) { r.federal_estimate_only = "Y"; },
+      {"federal estimate only",
+       [](Record& r) { r.federal_estimate_only = "Y"; },
        {all[0], all[1], all[2]}},
       {"slots without a form print nothing",
        [](Record& r) {
@@ -215,9 +217,8 @@ TEST_F(Print, NextProgram) {
     std::string name;
   };
   const Case cases[] = {
-      {"REVERSE", {93, 97}, "KVSOUT7"}, {"REVERSE", {91}, "KVSOUT1"},
-      {"REVERSE", {}, "KVSOUT"},        {"FORWARD", {97}, "KVSOUT"},
-      {"R", {97}, "KVSOUT"},
+      {"REVERSE", {93, 97}, "KVSOUT7"}, {"REVERSE", {91}, "KVSOUT1"}, {"REVERSE", {}, "KVSOUT"},
+      {"FORWARD", {97}, "KVSOUT"},      {"R", {97}, "KVSOUT"},
   };
   for (const Case& c : cases) {
     Harness p;
@@ -232,8 +233,8 @@ TEST_F(Print, NextProgram) {
 
 TEST_F(Print, RecordGoesOnUnchanged) {
   Record r = client();
-  r.carried = record_from_json(R"({"suite_before": [1, "x"], "filing_status": 2})", "carried keys")
-                  .carried;
+  r.carried =
+      record_from_json(R"({"suite_before": [1, "x"], "filing_status": 2})", "carried keys").carried;
   r.answers[answer::cleared_at_start] = "kept";
   Record expected = r;
   run_program(r);
@@ -282,7 +283,9 @@ TEST_F(Print, InterruptKeyOnALaserPrinter) {
   const auto clean = clean_sends(r);
   keyboard.f1_at = 5;  // before the fifth step of page 1
   run_program(r);
-  EXPECT_EQ(printer.bytes, joined(clean, 0, 4) + "\x1b" "E\r\n");
+  EXPECT_EQ(printer.bytes, joined(clean, 0, 4) +
+                               "\x1b"
+                               "E\r\n");
   EXPECT_EQ(fake.programs.started, "KVSOUT");
   EXPECT_EQ(fake.programs.handed_over->print_status, 101);
   EXPECT_EQ(fake.programs.handed_over->copy_pass, 0);
@@ -324,7 +327,9 @@ TEST_F(Print, InterruptKeyAfterTheLastStep) {
   none.form_copies[71] = none.form_copies[72] = none.form_copies[73] = 0;
   nothing.keyboard.press(key_f1);
   nothing.run_program(none);
-  EXPECT_EQ(nothing.printer.bytes, "\x1b" "E\r\n");
+  EXPECT_EQ(nothing.printer.bytes,
+            "\x1b"
+            "E\r\n");
   EXPECT_EQ(nothing.fake.programs.handed_over->print_status, 101);
   EXPECT_EQ(nothing.fake.programs.handed_over->copy_pass, 0);
 }
@@ -361,7 +366,8 @@ TEST_F(Print, PrinterFaultInsideAnAmountLine) {
     p.run_program(r);
     // Only that line is dropped; page 1 goes on, page 2 follows, then the whole form again.
     const std::string form = joined(clean, 0, clean.size());
-    EXPECT_EQ(p.printer.bytes, joined(clean, 0, wages) + joined(clean, wages + 1, clean.size()) + form);
+    EXPECT_EQ(p.printer.bytes,
+              joined(clean, 0, wages) + joined(clean, wages + 1, clean.size()) + form);
     EXPECT_EQ(p.fake.programs.started, "KVSOUT");
     EXPECT_EQ(p.fake.console.cell(11, 18).background, 1);  // 45 highlighted blanks
     EXPECT_EQ(p.fake.console.cell(11, 62).background, 1);
@@ -463,9 +469,12 @@ TEST_F(Print, PrinterFaultScreen) {
   keyboard.pause();  // nothing typed yet: the screen is looked at before any key
   run_program(r);
   ASSERT_TRUE(exited);
-  EXPECT_EQ(row(2), "A printer error has occurred.  This probably signifies that your printer is out");
-  EXPECT_EQ(row(3), "of paper,  however, it could represent a  computer/printer communications error");
-  EXPECT_EQ(row(4), "with certain printers.  Please check your computer and printer for loose conne-");
+  EXPECT_EQ(row(2),
+            "A printer error has occurred.  This probably signifies that your printer is out");
+  EXPECT_EQ(row(3),
+            "of paper,  however, it could represent a  computer/printer communications error");
+  EXPECT_EQ(row(4),
+            "with certain printers.  Please check your computer and printer for loose conne-");
   EXPECT_EQ(row(5), "ctions, switching, and paper supply.");
   EXPECT_EQ(row(6), "");
   EXPECT_EQ(row(7), std::string(24, ' ') + "Press any key to continue");
@@ -601,8 +610,8 @@ TEST_F(Print, FirmRecord) {
       {"too large to seek to", [](Record& r, FakeFiles&) { r.firm_record_number = 1e30f; },
        "         ", "An unrecoverable error < 63 > on line < 300 > has occured in [KVSPRINT]"},
       {"a firm file that cannot be read",
-       [](Record&, FakeFiles& f) { f.fail(firm_file_name, code::permission_denied); },
-       "         ", "An unrecoverable error < 70 > on line < 300 > has occured in [KVSPRINT]"},
+       [](Record&, FakeFiles& f) { f.fail(firm_file_name, code::permission_denied); }, "         ",
+       "An unrecoverable error < 70 > on line < 300 > has occured in [KVSPRINT]"},
   };
   for (const Case& c : cases) {
     Harness p;

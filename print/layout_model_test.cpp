@@ -38,13 +38,12 @@ std::string number_field(double value, int hashes, bool comma, int decimals) {
   // Halves round away from zero (the layouts' amounts are whole; only percentages have
   // decimals).
   const double scale = std::pow(10.0, decimals);
-  std::snprintf(buffer, sizeof buffer, "%.*f", decimals,
-                decimals == 0 ? std::round(std::fabs(value))
-                              : std::round(std::fabs(value) * scale) / scale);
+  std::snprintf(
+      buffer, sizeof buffer, "%.*f", decimals,
+      decimals == 0 ? std::round(std::fabs(value)) : std::round(std::fabs(value) * scale) / scale);
   std::string digits = buffer;
   std::string whole = digits.substr(0, digits.find('.'));
-  const std::string fraction =
-      decimals > 0 ? digits.substr(digits.find('.') + 1) : std::string();
+  const std::string fraction = decimals > 0 ? digits.substr(digits.find('.') + 1) : std::string();
   bool negative = value < 0;
   if (negative) {
     bool all_zero = true;
@@ -155,8 +154,8 @@ struct Model {
   // A count's digits as the value holds them (a fraction keeps its decimals).
   void free_number(double v) {
     char buffer[400];
-    const auto end = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v),
-                                   std::chars_format::fixed).ptr;
+    const auto end =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(v), std::chars_format::fixed).ptr;
     text(std::string(v < 0 ? "-" : " ") + std::string(buffer, end) + " ");
   }
   // The amount-line kinds.
@@ -425,8 +424,8 @@ struct Model {
     if (fig(50 + k) != 0 || fig(55 + k) != 0 || fig(40 + k) != 0) {
       const std::string a = ans(30 + k);
       column(1);
-      masked(mask, {cut(a, 0, 20), cut(a, 21, 8), cut(a, 30, 8), fig(50 + k), fig(55 + k),
-                    fig(40 + k)});
+      masked(mask,
+             {cut(a, 0, 20), cut(a, 21, 8), cut(a, 30, 8), fig(50 + k), fig(55 + k), fig(40 + k)});
     }
     end();
   }
@@ -591,8 +590,7 @@ struct Model {
       if (laser()) {
         char digits[64] = {};  // the count as written, 3.5 as "3.5": its first digit
         std::to_chars(digits, digits + sizeof digits - 1, std::fabs(count));
-        copies = r.collation == "COLLATED" ? "\x1b&l1X"
-                                            : std::string("\x1b&l") + digits[0] + "X";
+        copies = r.collation == "COLLATED" ? "\x1b&l1X" : std::string("\x1b&l") + digits[0] + "X";
       }
       if (count < r.copy_pass) continue;
       if (s == 1) {
@@ -658,8 +656,8 @@ class Maker {
     if (kind <= 92) return pick(1, 99999999);
     if (kind <= 96) return -pick(1, 99999999);
     if (kind <= 98) return std::ldexp(static_cast<double>(pick(1, 1 << 20)), pick(10, 30));
-    const double extremes[] = {1e300, -1e300, 1.7976931348623157e308, -4503599627370497.0,
-                               9007199254740993.0, 1e15};
+    const double extremes[] = {
+        1e300, -1e300, 1.7976931348623157e308, -4503599627370497.0, 9007199254740993.0, 1e15};
     return extremes[pick(0, 5)];  // far beyond any field
   }
   float figure() {
@@ -766,8 +764,8 @@ class Maker {
         std::string image = "\x1b&f" + std::to_string(pick(1, 9)) + "y2X " + place + stem;
         const int lines = pick(0, 3);
         for (int i = 0; i < lines; ++i)
-          image += (chance(50) ? "\r\n" : "\n") +
-                   std::string(static_cast<std::size_t>(pick(0, 5)), 'x');
+          image +=
+              (chance(50) ? "\r\n" : "\n") + std::string(static_cast<std::size_t>(pick(0, 5)), 'x');
         if (chance(50)) image += "\n";
         f[place + stem + ".HP"] = image;
       }
@@ -789,11 +787,16 @@ std::string first_difference(const std::string& want, const std::string& got) {
     std::string piece = s.substr(std::min(from, s.size()), 240);
     std::string shown;
     for (char c : piece) {
-      if (c == '\r') shown += "<CR>";
-      else if (c == '\n') shown += "<LF>\n";
-      else if (c == '\f') shown += "<FF>";
-      else if (c == '\x1b') shown += "<ESC>";
-      else shown += c;
+      if (c == '\r')
+        shown += "<CR>";
+      else if (c == '\n')
+        shown += "<LF>\n";
+      else if (c == '\f')
+        shown += "<FF>";
+      else if (c == '\x1b')
+        shown += "<ESC>";
+      else
+        shown += c;
     }
     return shown;
   };
@@ -868,10 +871,9 @@ TEST(LayoutModel, GeneratedRecordsPrintByteForByte) {
     ASSERT_EQ(record_to_json(done.handed_over), record_to_json(r))
         << "seed " << seed << ": the record is handed on unchanged";
     ASSERT_EQ(done.screen, std::string(25, '\n')) << "seed " << seed << ": nothing on screen";
-    ASSERT_TRUE(done.bytes == want) << "seed " << seed << " printer " << r.printer_type
-                                   << " order " << r.page_order << " form "
-                                   << r.nj_form_code << "\n"
-                                   << first_difference(want, done.bytes);
+    ASSERT_TRUE(done.bytes == want) << "seed " << seed << " printer " << r.printer_type << " order "
+                                    << r.page_order << " form " << r.nj_form_code << "\n"
+                                    << first_difference(want, done.bytes);
     compared += !want.empty();
   }
   EXPECT_GT(compared, 3000);  // most runs print something

@@ -28,8 +28,10 @@ std::string ImageFile::read_line() {
   if (at_end()) throw Failure(code::input_past_end);
   std::size_t end = bytes_.find('\n', position_);
   std::size_t next = end == std::string::npos ? bytes_.size() : end + 1;
-  if (end == std::string::npos) end = bytes_.size();
-  else if (end > position_ && bytes_[end - 1] == '\r') --end;
+  if (end == std::string::npos)
+    end = bytes_.size();
+  else if (end > position_ && bytes_[end - 1] == '\r')
+    --end;
   std::string line = bytes_.substr(position_, end - position_);
   position_ = next;
   return line;
@@ -85,8 +87,8 @@ void Sheet::line_end() {
 
 void Sheet::free_number(int column, double value) {
   char digits[400];
-  const auto result = std::to_chars(digits, digits + sizeof digits, std::fabs(value),
-                                    std::chars_format::fixed);
+  const auto result =
+      std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed);
   std::string text(value < 0 ? "-" : " ");
   text.append(digits, result.ptr);
   text += ' ';

@@ -88,8 +88,8 @@ void add(std::vector<std::string>& names, std::string name) {
 }
 
 template <typename Values, typename Items>
-void table_changes(const Values& before, const Values& after, const Items& items,
-                   int context_item, std::vector<int>& numbers) {
+void table_changes(const Values& before, const Values& after, const Items& items, int context_item,
+                   std::vector<int>& numbers) {
   for (std::size_t i = 1; i < before.size(); ++i) {
     if (before[i] == after[i]) continue;
     const int number = items[i] != 0 ? items[i] : context_item;

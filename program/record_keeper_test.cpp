@@ -25,28 +25,51 @@ TEST(ChangedFields, NamesWhatThePreparerChanged) {
   const Case cases[] = {
       {"an amount item", [](Record& r) { item_amount(r, 11) = 34000; }, 0, {"item 11"}},
       {"a Y/N item", [](Record& r) { item_text(r, 4) = "Y"; }, 0, {"item 04"}},
-      {"two items, by number", [](Record& r) { item_amount(r, 12) = 1; item_amount(r, 11) = 1; },
-       0, {"item 11", "item 12"}},
+      {"two items, by number",
+       [](Record& r) {
+         item_amount(r, 12) = 1;
+         item_amount(r, 11) = 1;
+       },
+       0,
+       {"item 11", "item 12"}},
       {"an item's own slot whatever screen is on hand",
-       [](Record& r) { item_amount(r, 11) = 1; }, 16, {"item 11"}},
+       [](Record& r) { item_amount(r, 11) = 1; },
+       16,
+       {"item 11"}},
       {"a detail screen's line", [](Record& r) { r.figures[51] = 1000; }, 16, {"item 16"}},
       {"a line with no item on hand", [](Record& r) { r.figures[51] = 1000; }, 0, {}},
-      {"client information", [](Record& r) { r.last_name = "JONES"; r.filing_status = 2; }, 0,
+      {"client information",
+       [](Record& r) {
+         r.last_name = "JONES";
+         r.filing_status = 2;
+       },
+       0,
        {"last name", "filing status"}},
       {"both counts of children are one field",
-       [](Record& r) { r.dependent_children_a = 1; r.dependent_children_b = 2; }, 0,
+       [](Record& r) {
+         r.dependent_children_a = 1;
+         r.dependent_children_b = 2;
+       },
+       0,
        {"dependent children"}},
       {"the Federal figures",
-       [](Record& r) { r.federal_figures_a[0] = 5; r.federal_totals_a[52] = 7; }, 0,
+       [](Record& r) {
+         r.federal_figures_a[0] = 5;
+         r.federal_totals_a[52] = 7;
+       },
+       0,
        {"the Federal figures"}},
-      {"book-keeping", [](Record& r) {
+      {"book-keeping",
+       [](Record& r) {
          r.nj_started = 1;
          r.calc_return_menu = "2";
          r.state_program_name = "KVSALTIN";
          r.form_copies[71] = 1;
          r.nj_form_code = 1;
          set_carried_text(r, "client_file", "KVA.JSN");
-       }, 0, {}},
+       },
+       0,
+       {}},
   };
   for (const Case& c : cases) {
     Record before;
@@ -70,9 +93,7 @@ TEST(ChangedFields, TheAccountReadsBackAndIsCleared) {
 }
 
 struct Keeping {
-  Keeping() {
-    keys.stop_at_end = true;
-  }
+  Keeping() { keys.stop_at_end = true; }
   int read(const std::string& typed) {
     keys.type(typed);
     return keeper.read_key();

@@ -40,9 +40,9 @@ std::string on_screen(const std::string& path) {
   } catch (const Failure&) {
     // No screen or no key (end of input, a hang-up): standard error still names the file.
   }
-  throw ProgramExit{1, "the data-saving program KVSSTOR could not be given the record. " +
-                           rescue_note(platform.programs.record_file(), error, rescued,
-                                       rescue_error)};
+  throw ProgramExit{1,
+                    "the data-saving program KVSSTOR could not be given the record. " +
+                        rescue_note(platform.programs.record_file(), error, rescued, rescue_error)};
 }
 
 }  // namespace
@@ -52,7 +52,8 @@ bool report_unrecoverable(Platform& platform, const Failure& failure, std::strin
   try {
     console.write_line("An unrecoverable error <" + spaced(failure.code) + "> on line <" +
                        spaced(failure.place) + "> has occured in [" + std::string(program) + "]");
-    console.write_line("Refer to the trouble-shooting appendix in your manual, then contact end-user");
+    console.write_line(
+        "Refer to the trouble-shooting appendix in your manual, then contact end-user");
     console.write_line("support if you need further assistance.");
     console.line_end();
     console.tab(30);
@@ -87,10 +88,9 @@ void save_before_exit(Platform& platform, Record& record, int place) {
     if (failure.record_unwritten) rescue_and_end(platform, record, failure.code);
     error = failure.code;
   }
-  platform.programs.end(record,
-                        "the data-saving program KVSSTOR could not be started (" +
-                            error_text(error) + ").",
-                        1);
+  platform.programs.end(
+      record, "the data-saving program KVSSTOR could not be started (" + error_text(error) + ").",
+      1);
   throw ProgramExit{1, {}};  // end() comes back only by throwing
 }
 

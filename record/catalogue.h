@@ -16,12 +16,12 @@
 namespace kvs {
 
 enum class ItemKind {
-  none,                    // an empty item: no prompt; its line shows its slot's amount
-  yes_no,                  // a Y/N answer, switched by selecting it
-  text,                    // a text answer
-  long_text,               // a text answer entered on a line of its own
-  two_dates,               // From and To dates, MM-DD-YY
-  count,                   // a count typed as an amount
+  none,       // an empty item: no prompt; its line shows its slot's amount
+  yes_no,     // a Y/N answer, switched by selecting it
+  text,       // a text answer
+  long_text,  // a text answer entered on a line of its own
+  two_dates,  // From and To dates, MM-DD-YY
+  count,      // a count typed as an amount
   amount,
   amount_or_schedule,      // an amount, or the total of a schedule screen
   description_and_amount,  // a description text and an amount
@@ -58,10 +58,10 @@ struct CatalogueItem {
   int menu = 0;             // 1 to 4; 0 for the items no menu shows (28 to 30)
   std::string_view prompt;  // "" for the empty items; " *" at the end: the federal carry fills it
   ItemKind kind = ItemKind::none;
-  Slot first;   // the item's value (for two values: the first of them, e.g. the From date)
-  Slot second;  // the second value of a two-value item (the To date, the amount of 26 and 34)
-  int width = 0;                // the longest text a text item takes
-  char unset_means = 0;         // a Y/N answer that is neither "Y" nor "N" counts as this one
+  Slot first;     // the item's value (for two values: the first of them, e.g. the From date)
+  Slot second;    // the second value of a two-value item (the To date, the amount of 26 and 34)
+  int width = 0;  // the longest text a text item takes
+  char unset_means = 0;  // a Y/N answer that is neither "Y" nor "N" counts as this one
   ItemRoutine routine = ItemRoutine::standard;
 };
 

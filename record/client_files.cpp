@@ -51,8 +51,8 @@ std::string outside_folder_notice(const Record& r) {
   if (const std::optional<std::string> file = carried_text(r, "client_file");
       file && !file->empty() && !plain_file_name(*file))
     return "client_file names a file outside this folder; the client is saved as " + saved_as;
-  if (const std::string own = client_file_name(r, ".JSN"); !own.empty() && own != saved_as &&
-                                                             !carried_text(r, "client_file"))
+  if (const std::string own = client_file_name(r, ".JSN");
+      !own.empty() && own != saved_as && !carried_text(r, "client_file"))
     return "file_prefix names a file outside this folder; the client is saved as " + saved_as;
   return "";
 }
@@ -71,8 +71,8 @@ std::string lock_file_for(const std::string& file) {
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".JSN") == 0)
     name.resize(name.size() - 4);
   name += ".LCK";
-  const std::string folder =
-      slash == std::string::npos ? std::string()
+  const std::string folder = slash == std::string::npos
+                                 ? std::string()
                                  : (slash == 0 ? std::string("/") : file.substr(0, slash)) + "/";
   return folder + lock_folder_name + "/" + name;
 }

@@ -30,14 +30,14 @@ enum class CarryRule {
 };
 
 struct FederalCarryRow {
-  int item = 0;             // the New Jersey amount item it fills
-  const char* label = "";   // its name on the Federal figures screen
+  int item = 0;            // the New Jersey amount item it fills
+  const char* label = "";  // its name on the Federal figures screen
   CarryRule rule = CarryRule::sum;
   FederalSlot sources[3] = {};  // the Federal slots it is taken from
   int source_count = 0;
   bool only_when_not_zero = false;  // an amount of 0 leaves the item as it is
-  int kept_by_schedule = 0;  // a figures slot: while it holds a schedule's total, the
-                             // item keeps it and is not carried (0 for none)
+  int kept_by_schedule = 0;         // a figures slot: while it holds a schedule's total, the
+                                    // item keeps it and is not carried (0 for none)
 };
 
 // The rows in the order the carry fills the items and the screen shows them.

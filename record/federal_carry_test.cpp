@@ -56,10 +56,10 @@ TEST(FederalCarry, EachRuleAddsItsSlots) {
   r.federal_medical = 17;
   r.federal_nj_estimates = 18;
   const AmountCase with_detail[] = {
-      {11, 72 + 2052},                       // total 52
-      {12, 20 + 2000},                       // total 0
-      {14, 30 + 2010},                       // total 10
-      {15, 16 + 1006 + 26 + 1016},           // figures 6 and 16
+      {11, 72 + 2052},              // total 52
+      {12, 20 + 2000},              // total 0
+      {14, 30 + 2010},              // total 10
+      {15, 16 + 1006 + 26 + 1016},  // figures 6 and 16
       {16, 17 + 1007 + 18 + 1008 + 19 + 1009},
       {19, 95 + 2075},
       {26, 97 + 2077 + 48 + (1038 - 30 - 1020 - 31 - 1021)},  // total 77 and figure 38's rest

@@ -71,16 +71,16 @@ struct Record {
   Single marginal_rate = 0;
   std::array<Single, 11> state_summary{};
   // The four tables, their slots named in slots.h.
-  std::array<Double, 121> item_amounts{};    // slot 0 unused
-  std::array<Single, 121> figures{};         // slot 0 unused
-  std::array<Single, 61> estimate_figures{}; // slot 0 unused
-  std::array<Text, 51> answers{};            // slot 0 unused
+  std::array<Double, 121> item_amounts{};     // slot 0 unused
+  std::array<Single, 121> figures{};          // slot 0 unused
+  std::array<Single, 61> estimate_figures{};  // slot 0 unused
+  std::array<Text, 51> answers{};             // slot 0 unused
   std::array<Single, 100> form_copies{};
   Single save_return_flag = 0;
   Text file_prefix;
   Text client_code;
   Single firm_record_number = 0;
-  std::array<Integer, 4> screen_colours{};   // highlight fg, bg; normal fg, bg
+  std::array<Integer, 4> screen_colours{};  // highlight fg, bg; normal fg, bg
   Text state_program_name;
   Text calc_return_menu;
   Text printer_type;
@@ -97,8 +97,6 @@ struct Record {
 };
 
 // A nonresident return is one whose answer to item 1 is "Y".
-inline bool is_nonresident(const Record& r) {
-  return r.answers[slots::answer::nonresident] == "Y";
-}
+inline bool is_nonresident(const Record& r) { return r.answers[slots::answer::nonresident] == "Y"; }
 
 }  // namespace kvs

@@ -39,11 +39,11 @@ namespace record_fields {
 template <class T, std::size_t N>
 using Table = std::array<T, N>;
 
-using Member = std::variant<
-    Single Record::*, Double Record::*, Integer Record::*, Text Record::*,
-    Table<Single, 11> Record::*, Table<Single, 61> Record::*, Table<Single, 100> Record::*,
-    Table<Single, 101> Record::*, Table<Single, 121> Record::*, Table<Double, 121> Record::*,
-    Table<Integer, 4> Record::*, Table<Text, 51> Record::*>;
+using Member = std::variant<Single Record::*, Double Record::*, Integer Record::*, Text Record::*,
+                            Table<Single, 11> Record::*, Table<Single, 61> Record::*,
+                            Table<Single, 100> Record::*, Table<Single, 101> Record::*,
+                            Table<Single, 121> Record::*, Table<Double, 121> Record::*,
+                            Table<Integer, 4> Record::*, Table<Text, 51> Record::*>;
 
 struct Field {
   const char* name;
@@ -152,7 +152,7 @@ void append_string(std::string& out, const std::string& s);
 // The record read from `text`; `owner`, when given, holds `text` and may be kept for
 // the values carried.
 Record parse_record(std::string_view text, const std::string& source,
-                   std::shared_ptr<const std::string> owner);
+                    std::shared_ptr<const std::string> owner);
 
 // The text of the record file, less the carried values at least `large` bytes long when
 // `breaks` is given: they go in at the places it is given (a place in `out`, and the

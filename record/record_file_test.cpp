@@ -30,19 +30,57 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 // The record's fields in the order of the record, as the record file names them.
-const std::vector<std::string> field_names = {
-    "filing_status", "nj_started", "client_title", "taxpayer_id", "spouse_id",
-    "street_address", "city_state_zip", "county_municipality_code", "spouse_name",
-    "first_name", "spouse_first_name", "last_name", "taxpayer_checkoff", "spouse_checkoff",
-    "federal_estimate_only", "taxpayer_age", "taxpayer_blind", "spouse_age", "spouse_blind",
-    "dependent_children_a", "dependent_children_b", "other_dependents", "federal_figures_a",
-    "federal_figures_b", "federal_medical", "federal_nj_estimates", "federal_totals_a",
-    "federal_totals_b", "federal_detail_count", "nj_form_code", "schedule_abc_needed",
-    "nj_estimates_needed", "marginal_rate", "state_summary", "item_amounts", "figures",
-    "estimate_figures", "answers", "form_copies", "save_return_flag", "file_prefix",
-    "client_code", "firm_record_number", "screen_colours", "state_program_name",
-    "calc_return_menu", "printer_type", "page_order", "collation", "print_status",
-    "copy_pass"};
+const std::vector<std::string> field_names = {"filing_status",
+                                              "nj_started",
+                                              "client_title",
+                                              "taxpayer_id",
+                                              "spouse_id",
+                                              "street_address",
+                                              "city_state_zip",
+                                              "county_municipality_code",
+                                              "spouse_name",
+                                              "first_name",
+                                              "spouse_first_name",
+                                              "last_name",
+                                              "taxpayer_checkoff",
+                                              "spouse_checkoff",
+                                              "federal_estimate_only",
+                                              "taxpayer_age",
+                                              "taxpayer_blind",
+                                              "spouse_age",
+                                              "spouse_blind",
+                                              "dependent_children_a",
+                                              "dependent_children_b",
+                                              "other_dependents",
+                                              "federal_figures_a",
+                                              "federal_figures_b",
+                                              "federal_medical",
+                                              "federal_nj_estimates",
+                                              "federal_totals_a",
+                                              "federal_totals_b",
+                                              "federal_detail_count",
+                                              "nj_form_code",
+                                              "schedule_abc_needed",
+                                              "nj_estimates_needed",
+                                              "marginal_rate",
+                                              "state_summary",
+                                              "item_amounts",
+                                              "figures",
+                                              "estimate_figures",
+                                              "answers",
+                                              "form_copies",
+                                              "save_return_flag",
+                                              "file_prefix",
+                                              "client_code",
+                                              "firm_record_number",
+                                              "screen_colours",
+                                              "state_program_name",
+                                              "calc_return_menu",
+                                              "printer_type",
+                                              "page_order",
+                                              "collation",
+                                              "print_status",
+                                              "copy_pass"};
 
 void write_bytes(const std::string& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -226,7 +264,8 @@ TEST_F(RecordFile, NumbersAreWrittenInTheirShortestForm) {
   EXPECT_EQ(amounts[5], "9007199254740991");
   EXPECT_EQ(amounts[6], "0");
   EXPECT_EQ(amounts[7], "1");
-  EXPECT_EQ(tokens(text, "screen_colours"), (std::vector<std::string>{"15", "1", "-32768", "32767"}));
+  EXPECT_EQ(tokens(text, "screen_colours"),
+            (std::vector<std::string>{"15", "1", "-32768", "32767"}));
 }
 
 // The fewest significant digits with which printf's rounding gives `v` back both by
@@ -306,8 +345,8 @@ TEST_F(RecordFile, UnknownKeysAreCarriedInTheirPlaces) {
   const Json out = Json::parse(text);
   std::vector<std::string> keys;
   for (auto& [k, v] : out.items()) keys.push_back(k);
-  std::vector<std::string> expected = {"before", "filing_status", "mid", "client_title",
-                                       "after", "nested"};
+  std::vector<std::string> expected = {"before",       "filing_status", "mid",
+                                       "client_title", "after",         "nested"};
   for (const auto& name : field_names)
     if (name != "filing_status" && name != "client_title") expected.push_back(name);
   EXPECT_EQ(keys, expected);
@@ -316,8 +355,10 @@ TEST_F(RecordFile, UnknownKeysAreCarriedInTheirPlaces) {
   EXPECT_EQ(out["client_title"], "New");
   EXPECT_EQ(out["item_amounts"].size(), 121u);
   // Carried values keep their spelling: a floating-point 5.0 does not become an integer.
-  EXPECT_NE(text.find(R"(  "mid": [1, 2.5, "s", null, true, 12345678901234567890, -7, 0.1, 5.0, 1e300],)"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find(
+          R"(  "mid": [1, 2.5, "s", null, true, 12345678901234567890, -7, 0.1, 5.0, 1e300],)"),
+      std::string::npos)
       << text;
   EXPECT_NE(text.find(R"(  "nested": {"k": {"j": [], "o": {}}})"), std::string::npos);
   // The record is equal to itself read back, and carries what it was read with.
@@ -388,8 +429,8 @@ TEST_F(RecordFile, LongTextsOfOtherProgramsAreCarriedAndCheckedAsAnyValue) {
   EXPECT_EQ(record_from_json(text, "out.json"), r);
   // A large carried value is saved from where it is kept, in its place in the text.
   const std::string large = "{\"a\": 1, \"big\": \"" + std::string(70000, 'b') +
-                            "\", \"filing_status\": 3, \"big2\": [\"" +
-                            std::string(70000, 'c') + "\"], \"z\": 2}";
+                            "\", \"filing_status\": 3, \"big2\": [\"" + std::string(70000, 'c') +
+                            "\"], \"z\": 2}";
   write_bytes(path, large);
   const Record read = load_record(path);
   save_record(path, read);
@@ -439,7 +480,9 @@ TEST_F(RecordFile, EveryByteOfATextRoundTrips) {
   EXPECT_EQ(token(text, "spouse_id"), "\"\"");
   EXPECT_EQ(tokens(text, "answers")[3], "\"═\"");
   EXPECT_NE(text.find("\\u0000"), std::string::npos);
-  EXPECT_NE(text.find("\x7F" "Çü"), std::string::npos);  // bytes 127 to 129 as they are
+  EXPECT_NE(text.find("\x7F"
+                      "Çü"),
+            std::string::npos);  // bytes 127 to 129 as they are
   EXPECT_EQ(text.find("\\u00c7"), std::string::npos);
   Record back = load_record(path);
   EXPECT_EQ(back.client_title.size(), 256u);
@@ -461,7 +504,9 @@ TEST_F(RecordFile, AcceptedValues) {
   const std::vector<Case> cases = {
       {"{}", [](const Record& r) { EXPECT_EQ(without_carried(r), Record{}); }},
       {R"({"screen_colours": [15, 15.0, -32768, 32767.0]})",
-       [](const Record& r) { EXPECT_EQ(r.screen_colours, (std::array<Integer, 4>{15, 15, -32768, 32767})); }},
+       [](const Record& r) {
+         EXPECT_EQ(r.screen_colours, (std::array<Integer, 4>{15, 15, -32768, 32767}));
+       }},
       {R"({"marginal_rate": 0.019, "filing_status": 3.4028235e38, "nj_started": -1e-45})",
        [](const Record& r) {
          EXPECT_EQ(r.marginal_rate, 0.019f);
@@ -540,8 +585,10 @@ TEST_F(RecordFile, UnusableFilesAreRefusedNamingTheField) {
        R"(field "answers[3]": holds a character outside the PC character set)"},
       {R"({"client_title": "Li 中"})",
        R"(field "client_title": holds a character outside the PC character set)"},
-      {R"({"answers": )" + table_json(51, "\"\"", 0, "1") + "}", R"(field "answers[0]": not a text)"},
-      {R"({"answers": )" + table_json(51, "\"\"", 9, "0") + "}", R"(field "answers[9]": not a text)"},
+      {R"({"answers": )" + table_json(51, "\"\"", 0, "1") + "}",
+       R"(field "answers[0]": not a text)"},
+      {R"({"answers": )" + table_json(51, "\"\"", 9, "0") + "}",
+       R"(field "answers[9]": not a text)"},
       {R"({"extra": )" + deep + "}", "nested too deeply"},
   };
   for (const auto& c : cases) {
@@ -707,9 +754,8 @@ TEST_F(RecordFile, AKeyGivenTwiceMakesTheFileUnusable) {
 
 // Text that is not strict UTF-8 is refused: an overlong form never becomes "/..".
 TEST_F(RecordFile, ATextThatIsNotStrictUtf8IsRefused) {
-  EXPECT_THROW(
-      record_from_json("{\"client_code\": \"\xC0\xAF\xE0\x80\xAE\xE0\x80\xAE\"}", "R"),
-      RecordFileError);
+  EXPECT_THROW(record_from_json("{\"client_code\": \"\xC0\xAF\xE0\x80\xAE\xE0\x80\xAE\"}", "R"),
+               RecordFileError);
 }
 
 // The save goes through a link to the file it names; the link stays.

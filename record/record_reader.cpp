@@ -57,8 +57,8 @@ std::string in_quotes(std::string_view name) { return quoted_utf8(name); }
 
 // A text that is not JSON: what is wrong, at the byte that shows it (counted from 1).
 [[noreturn]] void not_json(const std::string& source, const char* what, std::size_t offset) {
-  file_error(source, std::string("not JSON (") + what + " at byte " + std::to_string(offset + 1) +
-                         ")");
+  file_error(source,
+             std::string("not JSON (") + what + " at byte " + std::to_string(offset + 1) + ")");
 }
 
 // What is wrong with one value of a field, for the messages: "field "item_amounts[5]": ...".
@@ -246,8 +246,7 @@ class Reader {
                                 ? !fields_seen_[static_cast<std::size_t>(member_)]
                                 : f.keys.insert(f.key).second;
     if (at_members() && member_ >= 0) fields_seen_.set(static_cast<std::size_t>(member_));
-    if (!first_time)
-      file_error(source_, "field " + in_quotes(field_here()) + ": given twice");
+    if (!first_time) file_error(source_, "field " + in_quotes(field_here()) + ": given twice");
   }
 
   void scalar(const Value& v) {
@@ -378,13 +377,13 @@ class Reader {
   const char* const& at_;
   std::vector<Frame> frames_;
   bool root_object_ = false;
-  int member_ = -1;              // the field whose value is being read, or -1
-  int latest_field_ = -1;        // the latest of the record's fields named
+  int member_ = -1;                       // the field whose value is being read, or -1
+  int latest_field_ = -1;                 // the latest of the record's fields named
   std::bitset<field_count> fields_seen_;  // the record's fields given so far
-  std::size_t value_start_ = 0;  // where the value of a key not used starts
-  bool table_open_ = false;      // a table field's elements are being read
-  std::size_t slot_ = 0;         // its next slot
-  std::string element_error_;    // the first of its elements that was refused
+  std::size_t value_start_ = 0;           // where the value of a key not used starts
+  bool table_open_ = false;               // a table field's elements are being read
+  std::size_t slot_ = 0;                  // its next slot
+  std::string element_error_;             // the first of its elements that was refused
   std::array<std::string, field_count> errors_;
   std::vector<CarriedFields::Entry> entries_;
 };
@@ -607,7 +606,12 @@ class Events : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Events> {
   Events(InPlace& stream, const char* copy, std::string_view text, const char*& at, Reader& reader,
          const std::string& source,
          const std::vector<std::pair<std::size_t, std::size_t>>& replaced)
-      : stream_(stream), copy_(copy), text_(text), at_(at), reader_(reader), source_(source),
+      : stream_(stream),
+        copy_(copy),
+        text_(text),
+        at_(at),
+        reader_(reader),
+        source_(source),
         replaced_(replaced) {}
 
   bool Null() { return mark(), reader_.null(), true; }
@@ -619,12 +623,11 @@ class Events : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Events> {
     const char* end = at_;
     const char* const text = end - length;
     const std::size_t start = static_cast<std::size_t>(text - text_.data());
-    const auto it = std::lower_bound(replaced_.begin(), replaced_.end(),
-                                     std::make_pair(start, std::size_t{0}));
+    const auto it =
+        std::lower_bound(replaced_.begin(), replaced_.end(), std::make_pair(start, std::size_t{0}));
     if (it != replaced_.end() && it->first == start) at_ = end = text + it->second;
-    const bool integral = std::find_if(text, end, [](char c) {
-                            return c == '.' || c == 'e' || c == 'E';
-                          }) == end;
+    const bool integral =
+        std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end;
     if (integral) {
       if (*text == '-') {
         std::int64_t v = 0;
@@ -758,8 +761,7 @@ void read_events(std::string_view text, const std::string& source, Record& recor
     rapidjson::Reader json;
     // The recursive reading (not the iterative one) gives the end of an object or an
     // array once its bracket is read; its depth is bounded by the Reader's.
-    constexpr unsigned flags = rapidjson::kParseInsituFlag |
-                               rapidjson::kParseValidateEncodingFlag |
+    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag |
                                rapidjson::kParseNumbersAsStringsFlag;
     const rapidjson::ParseResult result = json.Parse<flags>(stream, events);
     const std::size_t nul = text.find('\0');
@@ -829,7 +831,7 @@ bool read_without(std::string_view text, const std::vector<Cut>& cuts, const std
 }  // namespace
 
 Record parse_record(std::string_view text, const std::string& source,
-                   std::shared_ptr<const std::string> owner) {
+                    std::shared_ptr<const std::string> owner) {
   Record record;
   std::vector<CarriedFields::Entry> entries;
   const std::vector<Cut> cuts =

@@ -218,7 +218,6 @@ void write_record_text(const Record& record, std::string& out,
   out += "\n}\n";
 }
 
-
 std::string record_to_json(const Record& record) {
   std::string out;
   write_record_text(record, out, nullptr, 0);

@@ -63,8 +63,7 @@ TEST_F(Rescue, ClientCodeGivesOnlyItsLettersAndDigitsToTheName) {
 TEST_F(Rescue, FallsBackToTheNextFolderAndFailsWhenNoneTakesIt) {
   fs::create_directory(at("second"));
   put("a-file", "x");
-  const std::string path =
-      write_rescue_file(record, {at("gone"), at("a-file"), at("second")});
+  const std::string path = write_rescue_file(record, {at("gone"), at("a-file"), at("second")});
   EXPECT_EQ(fs::path(path).parent_path(), fs::path(at("second")));
   EXPECT_EQ(load_record(path).item_amounts[12], 4321);
 
@@ -101,8 +100,10 @@ TEST_F(Rescue, FoldersAreHomeThenTheTemporaryFolder) {
   setenv("HOME", "", 1);
   unsetenv("TMPDIR");
   EXPECT_EQ(rescue_folders(), std::vector<std::string>{"/tmp"});
-  if (home) setenv("HOME", saved_home.c_str(), 1);
-  else unsetenv("HOME");
+  if (home)
+    setenv("HOME", saved_home.c_str(), 1);
+  else
+    unsetenv("HOME");
   if (tmp) setenv("TMPDIR", saved_tmp.c_str(), 1);
 }
 
@@ -137,13 +138,16 @@ TEST_F(Rescue, ProgramStartAndEndWithTheRecordFolderGone) {
     EXPECT_NE(exit.status, 0);
     ASSERT_EQ(entries(at("home")).size(), 1u);
     const std::string rescued = at("home") + "/" + *entries(at("home")).begin();
-    EXPECT_NE(exit.message.find("could not be written (error 76: no such folder)"), std::string::npos)
+    EXPECT_NE(exit.message.find("could not be written (error 76: no such folder)"),
+              std::string::npos)
         << exit.message;
     EXPECT_NE(exit.message.find(rescued), std::string::npos) << exit.message;
     EXPECT_EQ(load_record(rescued).item_amounts[12], 4321);
   }
-  if (home) setenv("HOME", saved_home.c_str(), 1);
-  else unsetenv("HOME");
+  if (home)
+    setenv("HOME", saved_home.c_str(), 1);
+  else
+    unsetenv("HOME");
 }
 
 }  // namespace

@@ -90,13 +90,36 @@ inline constexpr int refund = 74;
 inline constexpr int total_exemption_amount = 76;
 
 inline constexpr int results[] = {
-    other_income_subtotal, total_income, regular_exemptions, age_exemptions,
-    blind_exemptions, dependent_children, other_dependents, exemption_count,
-    dependent_count, gross_income, credit_income_base, credit_limit, other_state_credit,
-    homestead_gross_income, regular_exemption_amount, dependent_exemption_amount,
-    medical_threshold, medical_deduction, exemptions_and_deductions, tax_before_proration,
-    taxable_income, tax, tax_after_credit, balance_of_tax, total_payments, balance_due,
-    overpayment, taken_from_overpayment, refund, total_exemption_amount,
+    other_income_subtotal,
+    total_income,
+    regular_exemptions,
+    age_exemptions,
+    blind_exemptions,
+    dependent_children,
+    other_dependents,
+    exemption_count,
+    dependent_count,
+    gross_income,
+    credit_income_base,
+    credit_limit,
+    other_state_credit,
+    homestead_gross_income,
+    regular_exemption_amount,
+    dependent_exemption_amount,
+    medical_threshold,
+    medical_deduction,
+    exemptions_and_deductions,
+    tax_before_proration,
+    taxable_income,
+    tax,
+    tax_after_credit,
+    balance_of_tax,
+    total_payments,
+    balance_due,
+    overpayment,
+    taken_from_overpayment,
+    refund,
+    total_exemption_amount,
 };
 }  // namespace amount
 
@@ -124,11 +147,11 @@ inline constexpr int wages_to_allocate = 21;
 inline constexpr int days_in_year = 22;
 inline constexpr int non_working_days = 23;
 inline constexpr int days_worked_outside = 24;
-inline constexpr int working_days = 25;        // days_in_year - non_working_days
-inline constexpr int days_worked_in_nj = 26;   // working_days - days_worked_outside
+inline constexpr int working_days = 25;       // days_in_year - non_working_days
+inline constexpr int days_worked_in_nj = 26;  // working_days - days_worked_outside
 inline constexpr int allocated_wages = 27;
 // The two business allocations: amount, percentage as a decimal, allocated amount.
-constexpr int business_to_allocate(int n) { return 30 + n; }   // n = 1, 2
+constexpr int business_to_allocate(int n) { return 30 + n; }  // n = 1, 2
 constexpr int business_percentage(int n) { return 32 + n; }
 constexpr int business_allocated(int n) { return 34 + n; }
 // Schedule B: lines 1 to 5, then the distributions, other gains and the total.
@@ -153,11 +176,11 @@ inline constexpr int results[] = {total_income, nonresident_percentage, gross_in
 
 // estimate_figures: the estimate options and the four vouchers (singles).
 namespace estimate {
-inline constexpr int option = 22;            // 0 to 4
-inline constexpr int amount_or_step = 23;    // the amount (option 2), the step (option 4)
-inline constexpr int application = 24;       // 0 to 3
-inline constexpr int installments = 43;      // 1 to 4; the computation puts it right
-inline constexpr int amount_to_apply = 47;   // application 3
+inline constexpr int option = 22;           // 0 to 4
+inline constexpr int amount_or_step = 23;   // the amount (option 2), the step (option 4)
+inline constexpr int application = 24;      // 0 to 3
+inline constexpr int installments = 43;     // 1 to 4; the computation puts it right
+inline constexpr int amount_to_apply = 47;  // application 3
 
 // The computation's results. Voucher v (1 to 4): its installment, the overpayment
 // credited to it, and the amount due with it (copied to voucher_due_copy).
@@ -173,11 +196,17 @@ inline constexpr int overpayment_applied = 51;
 constexpr int voucher_due_copy(int v) { return 51 + v; }
 
 inline constexpr int results[] = {
-    voucher_amount(1), voucher_credit(1), voucher_due(1), voucher_amount(2),
-    voucher_credit(2), voucher_due(2), voucher_amount(3), voucher_credit(3),
-    voucher_due(3), voucher_amount(4), voucher_credit(4), voucher_due(4),
-    overpayment, base, estimated_tax, refund, balance_due, overpayment_applied,
-    voucher_due_copy(1), voucher_due_copy(2), voucher_due_copy(3), voucher_due_copy(4),
+    voucher_amount(1),   voucher_credit(1),
+    voucher_due(1),      voucher_amount(2),
+    voucher_credit(2),   voucher_due(2),
+    voucher_amount(3),   voucher_credit(3),
+    voucher_due(3),      voucher_amount(4),
+    voucher_credit(4),   voucher_due(4),
+    overpayment,         base,
+    estimated_tax,       refund,
+    balance_due,         overpayment_applied,
+    voucher_due_copy(1), voucher_due_copy(2),
+    voucher_due_copy(3), voucher_due_copy(4),
 };
 }  // namespace estimate
 
@@ -192,11 +221,11 @@ inline constexpr int county_municipality = 6;
 inline constexpr int residency_from = 7;  // MM-DD-YY
 inline constexpr int residency_to = 8;
 inline constexpr int residency_state = 9;
-inline constexpr int forms_needed = 10;   // item 8
-inline constexpr int other_income = 11;   // the description of amount::other_income
-inline constexpr int other_state = 12;    // the state of amount::income_taxed_elsewhere
+inline constexpr int forms_needed = 10;  // item 8
+inline constexpr int other_income = 11;  // the description of amount::other_income
+inline constexpr int other_state = 12;   // the state of amount::income_taxed_elsewhere
 constexpr int business_line(int n) { return 12 + n; }  // the two business allocations
-inline constexpr int property_location = 15;  // Block, Lot and Qualifier joined
+inline constexpr int property_location = 15;           // Block, Lot and Qualifier joined
 inline constexpr int nj_address = 16;
 inline constexpr int nj_municipality = 17;
 inline constexpr int designation = 18;  // "H", "T", "B" or ""
@@ -204,8 +233,8 @@ inline constexpr int more_than_one_residence = 19;
 inline constexpr int shared_ownership = 20;
 inline constexpr int multiple_dwelling_units = 21;
 inline constexpr int shared_rent = 22;
-constexpr int schedule_c_property(int line) { return 25 + line; }   // lines 1 to 5
-constexpr int schedule_b_property(int line) { return 30 + line; }   // with the dates
+constexpr int schedule_c_property(int line) { return 25 + line; }  // lines 1 to 5
+constexpr int schedule_b_property(int line) { return 30 + line; }  // with the dates
 inline constexpr int cleared_at_start = 50;  // emptied by every start of the entry program
 }  // namespace answer
 

@@ -15,12 +15,12 @@ namespace kvs::suite {
 
 struct BatchPrint {
   bool to_pdf = false;
-  std::string pdf_folder;          // where the PDF files go (one a client, KV<code>.pdf)
-  std::string folder = ".";        // the client folder
-  std::string home;                // the client file on hand before the batch ("" none)
-  std::vector<std::string> todo;   // the client files still to print, in order
-  std::string now;                 // the client file being printed
-  std::vector<std::string> done;   // one line a client: its file, a tab, what happened
+  std::string pdf_folder;         // where the PDF files go (one a client, KV<code>.pdf)
+  std::string folder = ".";       // the client folder
+  std::string home;               // the client file on hand before the batch ("" none)
+  std::vector<std::string> todo;  // the client files still to print, in order
+  std::string now;                // the client file being printed
+  std::vector<std::string> done;  // one line a client: its file, a tab, what happened
 };
 
 std::optional<BatchPrint> batch_of(const Record& record);

@@ -31,10 +31,14 @@ std::string upper(std::string text) {
 // A field of an index line: a tab, a line end and a backslash are written escaped.
 void put_field(std::string& out, std::string_view text) {
   for (const char c : text) {
-    if (c == '\t') out += "\\t";
-    else if (c == '\n') out += "\\n";
-    else if (c == '\\') out += "\\\\";
-    else out += c;
+    if (c == '\t')
+      out += "\\t";
+    else if (c == '\n')
+      out += "\\n";
+    else if (c == '\\')
+      out += "\\\\";
+    else
+      out += c;
   }
 }
 
@@ -56,9 +60,18 @@ std::string field_text(std::string_view field) {
 std::string index_line(const ClientEntry& e, const std::string& name) {
   std::string line;
   const std::string fields[index_fields] = {
-      name, e.stamp, e.saved, e.code, e.name, e.form, e.computed, e.printed,
-      e.has_result ? "1" : "0", e.has_result ? std::to_string(std::llround(e.result)) : "0",
-      e.readable ? "1" : "0", e.search};
+      name,
+      e.stamp,
+      e.saved,
+      e.code,
+      e.name,
+      e.form,
+      e.computed,
+      e.printed,
+      e.has_result ? "1" : "0",
+      e.has_result ? std::to_string(std::llround(e.result)) : "0",
+      e.readable ? "1" : "0",
+      e.search};
   for (std::size_t i = 0; i < index_fields; ++i) {
     if (i) line += '\t';
     put_field(line, fields[i]);
@@ -117,8 +130,8 @@ Indexed parse_index(std::string_view text) {
 
 std::string in_folder(const std::string& directory, const std::string& name) {
   return directory.empty() || directory == "." ? name
-         : directory.ends_with('/')          ? directory + name
-                                             : directory + "/" + name;
+         : directory.ends_with('/')            ? directory + name
+                                               : directory + "/" + name;
 }
 
 // A stand-in record for the mark, holding only what the computation reads: what the
@@ -178,17 +191,20 @@ void describe_client(ClientEntry& e, const Record& client) {
   e.name = client.client_title;
   e.form = form_name(client.nj_form_code);
   const std::optional<std::string> computed = carried_text(client, "suite_computed");
-  e.computed = computed ? (*computed == return_inputs_mark(client) ? "yes" : "no")
+  e.computed = computed                   ? (*computed == return_inputs_mark(client) ? "yes" : "no")
                : client.nj_form_code != 0 ? "no"
-                                           : "";
+                                          : "";
   e.printed = carried_text(client, "suite_printed").value_or("");
   e.has_result = false;
   if (client.nj_form_code != 0) {
     try {
       for (const SummaryLine& line : summary_lines(client)) {
-        if (line.label == "REFUND") e.result = line.amount;
-        else if (line.label == "BALANCE DUE") e.result = -double(line.amount);
-        else continue;
+        if (line.label == "REFUND")
+          e.result = line.amount;
+        else if (line.label == "BALANCE DUE")
+          e.result = -double(line.amount);
+        else
+          continue;
         e.has_result = true;
       }
     } catch (const Failure&) {
@@ -199,8 +215,8 @@ void describe_client(ClientEntry& e, const Record& client) {
   for (const char c : client.taxpayer_id)
     if (c >= '0' && c <= '9') digits += c;
   e.search = upper(e.code + "\n" + client.client_title + "\n" + client.last_name + "\n" +
-                   client.first_name + "\n" + client.spouse_name + "\n" +
-                   client.spouse_first_name + "\n" + digits);
+                   client.first_name + "\n" + client.spouse_name + "\n" + client.spouse_first_name +
+                   "\n" + digits);
 }
 
 std::vector<ClientEntry> indexed_clients(Files& files, const std::string& directory,
@@ -280,13 +296,15 @@ std::vector<ClientEntry> indexed_clients(Files& files, const std::string& direct
     entry.saved = found.modified;
     clients.push_back(std::move(entry));
   }
-  if ((changed || kept != indexed) && !files.cannot_be_written(directory.empty() ? "." : directory)) {
+  if ((changed || kept != indexed) &&
+      !files.cannot_be_written(directory.empty() ? "." : directory)) {
     std::string text(index_heading);
     text += '\n';
     for (const ClientEntry& e : clients) {
       if (e.stamp.empty()) continue;  // not a regular file: nothing was read
       // An entry whose file could not be read now is read again next time.
-      if (e.readable || e.name != "(this file cannot be read)") text += index_line(e, base_name_of(e.file));
+      if (e.readable || e.name != "(this file cannot be read)")
+        text += index_line(e, base_name_of(e.file));
     }
     try {
       files.write_atomically(index_path, text);

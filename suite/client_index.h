@@ -34,7 +34,7 @@ void mark_printed(Record& record, const std::string& when, const std::string& wh
 
 // How many files a listing read, for the benchmark and the tests.
 struct IndexUse {
-  int files_read = 0;     // client files read because the index had them changed or not at all
+  int files_read = 0;  // client files read because the index had them changed or not at all
   bool index_written = false;
 };
 

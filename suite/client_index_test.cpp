@@ -164,7 +164,8 @@ class ListScreenTest : public ::testing::Test {
     std::string codes;
     for (int row = 5; row <= 18; ++row) {
       const std::string line = fake.console.line(row);
-      if (line.size() > 2) codes += (codes.empty() ? "" : " ") + line.substr(2, line.find(' ', 2) - 2);
+      if (line.size() > 2)
+        codes += (codes.empty() ? "" : " ") + line.substr(2, line.find(' ', 2) - 2);
     }
     screen = fake.console.dump();
     last_line = fake.console.line(24);
@@ -187,7 +188,7 @@ TEST_F(ListScreenTest, TypingFindsByCodeNameOrId) {
       {{'s', 'm'}, "SMITH01"},
       {{'0', '2'}, "JONES02"},
       {{'b', 'o', 'b'}, "JONES02"},
-      {{'4', '3', '2', '1'}, "JONES02"},  // the id's last four digits
+      {{'4', '3', '2', '1'}, "JONES02"},          // the id's last four digits
       {{'1', '2', '3', '4'}, "BROWN04 SMITH01"},  // any part of an id
       {{'a', 'n', 'n', 'a'}, "SMITH01"},
       {{'z', 'q'}, ""},
@@ -222,13 +223,16 @@ TEST_F(ListScreenTest, OneKeySortsAndTheColumnsSayWhereEachReturnStands) {
   EXPECT_NE(screen.find("Page 1 of 1, 3 of 4 found, by date"), std::string::npos) << screen;
 
   rows_after({});
-  EXPECT_NE(screen.find("  ADAMS03  ADAMS, CARL          NJ-1040   yes                  D 75 12-30 08:00"),
+  EXPECT_NE(screen.find(
+                "  ADAMS03  ADAMS, CARL          NJ-1040   yes                  D 75 12-30 08:00"),
             std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("  BROWN04  BROWN, DANA          NJ-1040   yes  01-03 PRN       R 10 01-01 10:00"),
+  EXPECT_NE(screen.find(
+                "  BROWN04  BROWN, DANA          NJ-1040   yes  01-03 PRN       R 10 01-01 10:00"),
             std::string::npos)
       << screen;
-  EXPECT_NE(screen.find("  SMITH01  SMITH, ANNA          NJ-1040   yes               R 1,500 01-02 09:00"),
+  EXPECT_NE(screen.find(
+                "  SMITH01  SMITH, ANNA          NJ-1040   yes               R 1,500 01-02 09:00"),
             std::string::npos)
       << screen;
   EXPECT_EQ(last_line, "KVADAMS03.JSN: not printed");

@@ -30,8 +30,8 @@ std::string fitted(std::string text, std::size_t width) {
 
 std::string in_folder(const std::string& directory, const std::string& name) {
   return directory.empty() || directory == "." ? name
-         : directory.ends_with('/')          ? directory + name
-                                             : directory + "/" + name;
+         : directory.ends_with('/')            ? directory + name
+                                               : directory + "/" + name;
 }
 
 std::string base_name(const std::string& file) {
@@ -85,10 +85,11 @@ std::string name_column(const ClientEntry& c) {
 }
 
 std::string list_line(const ClientEntry& c, bool marked) {
-  return std::string(c.unsaved ? "*" : " ") + (marked ? "+" : " ") + fitted(cut_front(c.code, 8), 8) +
-         " " + fitted(name_column(c), name_width) + " " + fitted(c.form, 9) + " " +
-         fitted(c.computed, 4) + " " + fitted(printed_column(c.printed), 9) + " " +
-         right(result_column(c), 10) + " " + (c.saved.size() > 5 ? c.saved.substr(5) : c.saved);
+  return std::string(c.unsaved ? "*" : " ") + (marked ? "+" : " ") +
+         fitted(cut_front(c.code, 8), 8) + " " + fitted(name_column(c), name_width) + " " +
+         fitted(c.form, 9) + " " + fitted(c.computed, 4) + " " +
+         fitted(printed_column(c.printed), 9) + " " + right(result_column(c), 10) + " " +
+         (c.saved.size() > 5 ? c.saved.substr(5) : c.saved);
 }
 
 // The order of the list: one key each.
@@ -113,8 +114,7 @@ bool before(const ClientEntry& a, const ClientEntry& b, Order order) {
     case Order::date:
       if (a.saved != b.saved) return a.saved > b.saved;  // the latest first
       break;
-    case Order::code:
-      break;
+    case Order::code: break;
   }
   return a.code != b.code ? a.code < b.code : a.file < b.file;
 }
@@ -136,9 +136,11 @@ int row_of(const Record& current, const std::vector<ClientEntry>& clients,
   if (current.client_code.empty()) return 0;
   const std::string file = base_name(client_file_of(current));
   for (std::size_t i = 0; i < view.size(); ++i)
-    if (base_name(clients[static_cast<std::size_t>(view[i])].file) == file) return static_cast<int>(i);
+    if (base_name(clients[static_cast<std::size_t>(view[i])].file) == file)
+      return static_cast<int>(i);
   for (std::size_t i = 0; i < view.size(); ++i)
-    if (clients[static_cast<std::size_t>(view[i])].code == current.client_code) return static_cast<int>(i);
+    if (clients[static_cast<std::size_t>(view[i])].code == current.client_code)
+      return static_cast<int>(i);
   return 0;
 }
 
@@ -146,8 +148,12 @@ class ClientChooser {
  public:
   ClientChooser(Platform& p, const Record& current, std::vector<ClientEntry>& clients,
                 std::string directory, bool folder_keys, std::vector<std::string>* batch = nullptr)
-      : p_(p), r_(current), live_(clients), directory_(std::move(directory)),
-        folder_keys_(folder_keys), batch_(batch) {
+      : p_(p),
+        r_(current),
+        live_(clients),
+        directory_(std::move(directory)),
+        folder_keys_(folder_keys),
+        batch_(batch) {
     for (const ClientEntry& e : live_) any_unsaved_ = any_unsaved_ || e.unsaved;
     rebuild();
     selected_ = row_of(current, live_, view_);
@@ -211,8 +217,9 @@ class ClientChooser {
 
  private:
   void draw_screen() {
-    suite_frame(p_.console, r_,
-                archive_page_ ? "KVS TAX SUITE - ARCHIVED CLIENTS" : "KVS TAX SUITE - OPEN A CLIENT");
+    suite_frame(
+        p_.console, r_,
+        archive_page_ ? "KVS TAX SUITE - ARCHIVED CLIENTS" : "KVS TAX SUITE - OPEN A CLIENT");
     write_row(p_.console, header_row,
               "  " + fitted("Code", 8) + " " + fitted("Name", name_width) + " " +
                   fitted("Form", 9) + " Calc Printed   Refund/Due Saved");
@@ -221,9 +228,9 @@ class ClientChooser {
     if (folder_keys_)
       write_row(p_.console, folder_keys_row,
                 archive_page_ ? "F6 brings the one lit back  F7 or Esc: the clients"
-                              : batch_ ? "F6 archives the one lit  F7 archived clients  Space marks  "
-                                         "F8 prints the marked"
-                                       : "F6 archives the one lit  F7 the archived clients");
+                : batch_      ? "F6 archives the one lit  F7 archived clients  Space marks  "
+                                "F8 prints the marked"
+                              : "F6 archives the one lit  F7 the archived clients");
     draw_page();
   }
 
@@ -234,7 +241,8 @@ class ClientChooser {
       archived_loaded_ = true;
       const std::string archive = in_folder(directory_, archive_folder_name);
       // Only a folder of its own: a link under that name is never followed.
-      if (p_.files.kind(archive) == FileKind::folder) archived_ = indexed_clients(p_.files, archive);
+      if (p_.files.kind(archive) == FileKind::folder)
+        archived_ = indexed_clients(p_.files, archive);
     }
     typed_.clear();
     rebuild();
@@ -259,15 +267,17 @@ class ClientChooser {
     }
     Console& c = p_.console;
     write_row(c, message_row,
-              archive_page_ ? "Bring " + name + " back from " + archive_folder_name + "/? (Y/N) [N]: "
-                            : "Move " + name + " into " + archive_folder_name + "/? (Y/N) [N]: ");
+              archive_page_
+                  ? "Bring " + name + " back from " + archive_folder_name + "/? (Y/N) [N]: "
+                  : "Move " + name + " into " + archive_folder_name + "/? (Y/N) [N]: ");
     const int key = ask_key(p_.keyboard, c, 'N', [](int k) { return k == 'Y' || k == 'N'; });
     write_row(c, message_row, "");
     if (key != 'Y') {
       place_cursor();
       return;
     }
-    const std::string why = p_.files.move_client(directory_, name, archive_folder_name, archive_page_);
+    const std::string why =
+        p_.files.move_client(directory_, name, archive_folder_name, archive_page_);
     if (!why.empty()) {
       refuse(name + " is not moved: " + why);
       return;
@@ -287,8 +297,9 @@ class ClientChooser {
     selected_ = std::min(keep, std::max(0, static_cast<int>(view_.size()) - 1));
     draw_page();
     write_row(c, message_row,
-              archive_page_ ? name + " is back among the clients"
-                            : name + " is in " + archive_folder_name + "/ (F7 shows the archived clients)");
+              archive_page_
+                  ? name + " is back among the clients"
+                  : name + " is in " + archive_folder_name + "/ (F7 shows the archived clients)");
     place_cursor();
   }
 
@@ -338,14 +349,15 @@ class ClientChooser {
         continue;
       }
       if (n == selected_) use_highlight_colours(c, r_);
-      write_row(c, first_row + i, list_line(at(n), !archive_page_ && marked_.count(at(n).file) != 0));
+      write_row(c, first_row + i,
+                list_line(at(n), !archive_page_ && marked_.count(at(n).file) != 0));
       use_normal_colours(c, r_);
     }
     static constexpr const char* order_names[] = {"code", "name", "status", "date"};
     std::string status = "Page " + std::to_string(page() + 1) + " of " + std::to_string(pages());
     if (!typed_.empty())
-      status += ", " + std::to_string(view_.size()) + " of " + std::to_string(list().size()) +
-                " found";
+      status +=
+          ", " + std::to_string(view_.size()) + " of " + std::to_string(list().size()) + " found";
     status += ", by " + std::string(order_names[static_cast<int>(order_)]);
     if (!marked_.empty()) status += ", " + std::to_string(marked_.size()) + " marked (+)";
     if (any_unsaved_)
@@ -438,11 +450,26 @@ class ClientChooser {
         draw_page();
         continue;
       }
-      if (key == key_up) { move_to(selected_ - 1); continue; }
-      if (key == key_down) { move_to(selected_ + 1); continue; }
-      if (key == key_page_down) { move_to(selected_ + clients_per_page); continue; }
-      if (key == key_page_up) { move_to(selected_ - clients_per_page); continue; }
-      if (folder_keys_ && key == key_f6) { move_lit(); continue; }
+      if (key == key_up) {
+        move_to(selected_ - 1);
+        continue;
+      }
+      if (key == key_down) {
+        move_to(selected_ + 1);
+        continue;
+      }
+      if (key == key_page_down) {
+        move_to(selected_ + clients_per_page);
+        continue;
+      }
+      if (key == key_page_up) {
+        move_to(selected_ - clients_per_page);
+        continue;
+      }
+      if (folder_keys_ && key == key_f6) {
+        move_lit();
+        continue;
+      }
       if (folder_keys_ && batch_ && !archive_page_ && key == ' ' && !view_.empty()) {
         // Space marks the lit client for a batch print (or takes the mark off) and
         // moves on to the next.
@@ -460,7 +487,10 @@ class ClientChooser {
         write_row(p_.console, message_row, "");
         return key;
       }
-      if (folder_keys_ && key == key_f7) { switch_page(); continue; }
+      if (folder_keys_ && key == key_f7) {
+        switch_page();
+        continue;
+      }
       if (key >= key_f2 && key <= key_f5) {  // the lit client stays lit in the new order
         order_ = static_cast<Order>(key - key_f2);
         sort_all();
@@ -500,14 +530,14 @@ class ClientChooser {
   bool archive_page_ = false;
   bool archived_loaded_ = false;
   std::string directory_;
-  bool folder_keys_;                   // the archive and the batch print are offered
-  std::set<std::string> marked_;       // the files marked for a batch print (Space)
-  std::vector<std::string>* batch_;    // where F8 leaves them
-  std::vector<int> all_;   // every client, in the list's order
-  std::vector<int> view_;  // those the typed text finds
+  bool folder_keys_;                 // the archive and the batch print are offered
+  std::set<std::string> marked_;     // the files marked for a batch print (Space)
+  std::vector<std::string>* batch_;  // where F8 leaves them
+  std::vector<int> all_;             // every client, in the list's order
+  std::vector<int> view_;            // those the typed text finds
   Order order_ = Order::code;
   bool any_unsaved_ = false;
-  int selected_ = 0;       // in view_
+  int selected_ = 0;  // in view_
   std::string typed_;
 };
 
@@ -528,9 +558,8 @@ std::vector<ClientEntry> folder_clients(Files& files, const std::string& directo
   for (ClientEntry& entry : clients) {
     if (held_file.empty() || !entry.readable || base_name(entry.file) != held_file) continue;
     try {
-      entry.unsaved =
-          holds_unsaved_work(held, record_from_json(files.read_client(entry.file), entry.file),
-                             entry.file);
+      entry.unsaved = holds_unsaved_work(
+          held, record_from_json(files.read_client(entry.file), entry.file), entry.file);
     } catch (const RecordFileError&) {
     } catch (const Failure&) {
     }

@@ -19,22 +19,22 @@ inline constexpr int client_info_place = 160;
 inline constexpr int federal_figures_place = 170;
 
 struct ClientEntry {
-  std::string file;       // the client file's path
-  std::string code;       // the client code (from the file's name when it cannot be read)
-  std::string name;       // the client's title
-  std::string form;       // "NJ-1040", "NJ-1040NR", or "" before the return is computed
-  std::string saved;      // when the file was last written: "YYYY-MM-DD HH:MM", local time
-  bool unsaved = false;   // the record file holds work on it that is not in the file
-  bool readable = true;   // false: the file is not a record file that can be used
+  std::string file;      // the client file's path
+  std::string code;      // the client code (from the file's name when it cannot be read)
+  std::string name;      // the client's title
+  std::string form;      // "NJ-1040", "NJ-1040NR", or "" before the return is computed
+  std::string saved;     // when the file was last written: "YYYY-MM-DD HH:MM", local time
+  bool unsaved = false;  // the record file holds work on it that is not in the file
+  bool readable = true;  // false: the file is not a record file that can be used
   // Where the return stands.
-  std::string computed;   // "yes": computed since its last change, "no": changed since, "" never
-  std::string printed;    // "YYYY-MM-DD HH:MM printer" or "... PDF forms.pdf", "" never
+  std::string computed;  // "yes": computed since its last change, "no": changed since, "" never
+  std::string printed;   // "YYYY-MM-DD HH:MM printer" or "... PDF forms.pdf", "" never
   bool has_result = false;
-  double result = 0;      // the refund (above 0) or the balance due (below 0)
+  double result = 0;  // the refund (above 0) or the balance due (below 0)
   // What a search looks in: the code, the names and the taxpayer's id number's digits,
   // in upper case, one a line.
   std::string search;
-  std::string stamp;      // the file's stamp when it was read (FolderEntry::stamp)
+  std::string stamp;  // the file's stamp when it was read (FolderEntry::stamp)
 };
 
 // True when `held`, the record the record file holds, is work on the client saved as

@@ -105,8 +105,9 @@ class ScreenRun {
     char number[8];
     std::snprintf(number, sizeof number, "%2d ", static_cast<int>(i + 1));
     p_.console.locate(f.row, f.column);
-    p_.console.write(std::string(number) + padded(f.label, static_cast<std::size_t>(f.label_width)) +
-                     " " + padded(shown_value(f), static_cast<std::size_t>(width_of(f))));
+    p_.console.write(std::string(number) +
+                     padded(f.label, static_cast<std::size_t>(f.label_width)) + " " +
+                     padded(shown_value(f), static_cast<std::size_t>(width_of(f))));
   }
 
   void message(const std::string& text) {
@@ -116,8 +117,7 @@ class ScreenRun {
 
   void clear_prompts() {
     write_row(p_.console, question_row, "");
-    for (int k = 0; k < std::max(choice_rows_, 1); ++k)
-      write_row(p_.console, choices_row + k, "");
+    for (int k = 0; k < std::max(choice_rows_, 1); ++k) write_row(p_.console, choices_row + k, "");
     choice_rows_ = 0;
   }
 
@@ -255,10 +255,8 @@ class ScreenRun {
 
 std::string shown_value(const ScreenField& f) {
   switch (f.kind) {
-    case ScreenField::Kind::text:
-      return f.text().substr(0, static_cast<std::size_t>(width_of(f)));
-    case ScreenField::Kind::yes_no:
-      return f.text();
+    case ScreenField::Kind::text: return f.text().substr(0, static_cast<std::size_t>(width_of(f)));
+    case ScreenField::Kind::yes_no: return f.text();
     case ScreenField::Kind::amount: {
       // Right-aligned in the field's width; an amount too wide for it is shown whole.
       const std::string text = format(amount_mask, {f.number()});
@@ -267,8 +265,7 @@ std::string shown_value(const ScreenField& f) {
       const auto w = static_cast<std::size_t>(width_of(f));
       return digits.size() >= w ? digits : std::string(w - digits.size(), ' ') + digits;
     }
-    case ScreenField::Kind::count:
-      return whole_number(f.number());
+    case ScreenField::Kind::count: return whole_number(f.number());
     case ScreenField::Kind::choice: {
       const double v = f.number();
       if (v >= 1 && v <= static_cast<double>(f.choices.size()) && v == std::floor(v))

@@ -28,8 +28,8 @@ struct ScreenField {
   int column = 1;  // the field's number stands here, its label after it
   int label_width = 0;
   Kind kind = Kind::text;
-  std::size_t length = 30;  // text: the most characters kept and shown
-  int shown_width = 0;      // columns of the value on the screen (0: `length`)
+  std::size_t length = 30;           // text: the most characters kept and shown
+  int shown_width = 0;               // columns of the value on the screen (0: `length`)
   std::vector<std::string> choices;  // choice: the names of 1, 2, ...
   // A text and a Y/N answer are read and stored as texts; the others as numbers. Y/N
   // answers are "Y", "N" or "".

@@ -55,8 +55,8 @@ std::string unwritten_prompt(int error, const std::string& record_file, const st
 
 }  // namespace
 
-void record_not_kept(Console& console, const Record& record, const Failure& failure,
-                     Keyboard& keys, const std::string& record_file) {
+void record_not_kept(Console& console, const Record& record, const Failure& failure, Keyboard& keys,
+                     const std::string& record_file) {
   const int row = console.row();
   const int column = console.column();
   const int foreground = console.foreground();
@@ -82,8 +82,8 @@ SuiteProgram::SuiteProgram(Platform& platform, Record& record, std::string name,
       if ((failure.code == code::file_not_found || failure.record_unwritten) &&
           failure.place == places_.next_program) {
         bool escape = false;
-        const std::string keys =
-            std::string("ANY KEY TRIES AGAIN") + (may_go_back_ ? ", ESC GOES BACK" : ", ESC SAVES AND ENDS");
+        const std::string keys = std::string("ANY KEY TRIES AGAIN") +
+                                 (may_go_back_ ? ", ESC GOES BACK" : ", ESC SAVES AND ENDS");
         const std::string prompt =
             failure.record_unwritten
                 ? unwritten_prompt(failure.code, program_.platform.programs.record_file(), keys)

@@ -39,8 +39,7 @@ class SuiteProgram {
   // with the decision in `recovery`; false leaves the failure to the common rules.
   using Rule = std::function<bool(const Failure&, Recovery& recovery)>;
 
-  SuiteProgram(Platform& platform, Record& record, std::string name, Places places,
-               Rule rule = {});
+  SuiteProgram(Platform& platform, Record& record, std::string name, Places places, Rule rule = {});
   SuiteProgram(const SuiteProgram&) = delete;
   SuiteProgram& operator=(const SuiteProgram&) = delete;
 
@@ -65,8 +64,8 @@ class SuiteProgram {
 
 // A change that the record file could not take: the hand-over's error on row 24, a key
 // read from `keys`, and the row blank again, the cursor and colours as they were.
-void record_not_kept(Console& console, const Record& record, const Failure& failure,
-                     Keyboard& keys, const std::string& record_file);
+void record_not_kept(Console& console, const Record& record, const Failure& failure, Keyboard& keys,
+                     const std::string& record_file);
 
 // Reads one key for a question shown at the cursor: Enter keeps `current` (returned
 // as it is), Escape gives 0, a key that `accept` takes is returned as it is (letters

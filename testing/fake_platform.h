@@ -57,7 +57,7 @@ class FakePrograms : public Programs {
   std::string record_file_path = "KVSRETRN.JSON";
   std::string rescue_path = "/home/preparer/KVS-RESCUE-C01.json";
   int rescue_error = 0;
-  std::optional<Record> rescued;  // the record written to a rescue file
+  std::optional<Record> rescued;      // the record written to a rescue file
   std::vector<Record> record_writes;  // every record keep() put in the record file
   int failed_keeps = 0;               // keep() calls that failed as planned
   std::string clock = "10:42";        // what time_of_day() says

@@ -8,7 +8,8 @@ namespace kvs {
 std::string FakeConsole::full_line(int row) const {
   std::string text;
   text.reserve(columns);
-  for (const Cell& c : cells_.at(static_cast<std::size_t>(row - 1))) text += static_cast<char>(c.byte);
+  for (const Cell& c : cells_.at(static_cast<std::size_t>(row - 1)))
+    text += static_cast<char>(c.byte);
   return text;
 }
 
@@ -142,8 +143,7 @@ std::vector<FolderEntry> FakeFiles::list(std::string_view folder, std::string_vi
     if (const auto it = modified_.find(path); it != modified_.end()) entry.modified = it->second;
     // The bytes stand for the file's change: the same bytes, the same stamp.
     if (entry.kind == FileKind::regular)
-      entry.stamp = std::to_string(std::hash<std::string>{}(bytes_of(path))) + "." +
-                    entry.modified;
+      entry.stamp = std::to_string(std::hash<std::string>{}(bytes_of(path))) + "." + entry.modified;
     found[name] = std::move(entry);
   };
   for (const auto& [path, bytes] : files_) consider(path);
@@ -185,8 +185,10 @@ Files::RoadLockTaken FakeFiles::take_road_lock(RoadLockKind kind, std::string_vi
   const auto slash = file.rfind('/');
   std::string folder = slash == std::string::npos ? "." : file.substr(0, slash);
   // A lock file in the lock folder beside the clients: that folder's writability counts.
-  if (folder == ".kvslocks") folder = ".";
-  else if (folder.ends_with("/.kvslocks")) folder.resize(folder.size() - 10);
+  if (folder == ".kvslocks")
+    folder = ".";
+  else if (folder.ends_with("/.kvslocks"))
+    folder.resize(folder.size() - 10);
   drop_road_lock(kind, false);
   held = file;
   if (cannot_be_written(folder)) {
@@ -212,8 +214,8 @@ std::string FakeFiles::move_client(std::string_view folder, std::string_view nam
   const std::string& to = back ? live : away;
   if (kind(under + std::string(subfolder)) != FileKind::absent &&
       kind(under + std::string(subfolder)) != FileKind::folder)
-    return std::string(subfolder) + " " + std::string(kind_text(kind(under + std::string(subfolder)))) +
-           ", not a folder";
+    return std::string(subfolder) + " " +
+           std::string(kind_text(kind(under + std::string(subfolder)))) + ", not a folder";
   const auto it = files_.find(from);
   if (it == files_.end()) return std::string(name) + " is not there";
   if (kind(to) != FileKind::absent)

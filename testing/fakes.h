@@ -42,8 +42,7 @@ class FakeConsole : public Console {
 
  protected:
   void show_clear(int foreground, int background) override;
-  void show_cell(int row, int column, unsigned char byte, int foreground,
-                 int background) override;
+  void show_cell(int row, int column, unsigned char byte, int foreground, int background) override;
   void show_scroll(int foreground, int background) override;
   void show_bell() override { ++bells_; }
 
@@ -115,7 +114,9 @@ class FakeFiles : public Files {
   // files and names given a kind alike; `modified` is what set_modified gave ("" else).
   std::vector<FolderEntry> list(std::string_view folder, std::string_view prefix,
                                 std::string_view suffix) override;
-  void set_modified(const std::string& name, std::string when) { modified_[name] = std::move(when); }
+  void set_modified(const std::string& name, std::string when) {
+    modified_[name] = std::move(when);
+  }
   // Kept as write_atomically keeps them (a link is not told from a file here); counted
   // in `writes` too.
   void write_through_links(std::string_view name, std::string_view bytes) override;

@@ -32,7 +32,10 @@ TEST(FakeKeyboard, PlaysTheScriptThenFailsForEver) {
 TEST(FakeKeyboard, CtrlLRedrawsTheConsoleAndIsNotAKey) {
   FakeConsole console;
   FakeKeyboard k(console);
-  k.type("\x0c" "a\x0c\x0c" "b\x0c");
+  k.type(
+      "\x0c"
+      "a\x0c\x0c"
+      "b\x0c");
   EXPECT_EQ(k.read_key(), 'a');
   EXPECT_EQ(console.redraws(), 1);
   EXPECT_EQ(k.read_key(), 'b');
@@ -41,7 +44,9 @@ TEST(FakeKeyboard, CtrlLRedrawsTheConsoleAndIsNotAKey) {
   EXPECT_EQ(console.redraws(), 4);
 
   FakePlatform fake;
-  fake.keyboard.type("\x0c" "c");
+  fake.keyboard.type(
+      "\x0c"
+      "c");
   EXPECT_EQ(fake.keyboard.read_key(), 'c');
   EXPECT_EQ(fake.console.redraws(), 1);
 }
@@ -79,8 +84,8 @@ TEST(FakeFiles, AChosenNameFailsWithTheChosenCode) {
   EXPECT_TRUE(files.exists("KVSFIRM.DTA"));
   for (int i = 0; i < 2; ++i)
     EXPECT_EQ(failure_code([&] { files.read_all("KVSHELPF.HEL"); }), code::device_io);
-  EXPECT_EQ(files.reads, (std::vector<std::string>{"KVSFIRM.DTA", "KVSFIRM.DTA",
-                                                   "KVSHELPF.HEL", "KVSHELPF.HEL"}));
+  EXPECT_EQ(files.reads, (std::vector<std::string>{"KVSFIRM.DTA", "KVSFIRM.DTA", "KVSHELPF.HEL",
+                                                   "KVSHELPF.HEL"}));
 }
 
 TEST(FakePrograms, AChosenNameFailsWithTheChosenCodeAndNothingIsHandedOver) {

@@ -31,8 +31,8 @@ Record client(const std::string& code, bool computed) {
 class BatchPrintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    for (const auto& [code, computed] :
-         std::vector<std::pair<std::string, bool>>{{"A", true}, {"B", false}, {"C", true}, {"D", true}})
+    for (const auto& [code, computed] : std::vector<std::pair<std::string, bool>>{
+             {"A", true}, {"B", false}, {"C", true}, {"D", true}})
       fake.files.add("KV" + code + ".JSN", record_to_json(client(code, computed)));
     fake.files.hold_lock(".kvslocks/KVC.LCK", "process 7 on /dev/pts/7");
   }

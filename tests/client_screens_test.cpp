@@ -50,12 +50,14 @@ TEST(ClientInfoScreen, EachFieldIsStoredByTheRulesOfItsKind) {
     const char* keys;
     std::function<bool(const Record&)> stored;
   } cases[] = {
-      {"1\rSMITH\r", [](const Record& r) { return r.last_name == "SMITH" && r.client_title == "SMITH, JANE"; }},
-      {"1\r\r", [](const Record& r) { return r.last_name == "DOE"; }},     // Enter keeps
+      {"1\rSMITH\r",
+       [](const Record& r) { return r.last_name == "SMITH" && r.client_title == "SMITH, JANE"; }},
+      {"1\r\r", [](const Record& r) { return r.last_name == "DOE"; }},      // Enter keeps
       {"3\r   \r", [](const Record& r) { return r.spouse_name.empty(); }},  // blanks empty it
       {"5\r111-22-3333\r", [](const Record& r) { return r.taxpayer_id == "111-22-3333"; }},
       {"7\r1 MAIN ST\r", [](const Record& r) { return r.street_address == "1 MAIN ST"; }},
-      {"8\rTRENTON NJ 08600\r", [](const Record& r) { return r.city_state_zip == "TRENTON NJ 08600"; }},
+      {"8\rTRENTON NJ 08600\r",
+       [](const Record& r) { return r.city_state_zip == "TRENTON NJ 08600"; }},
       {"9\r0101\r", [](const Record& r) { return r.county_municipality_code == "0101"; }},
       {"10\r3\r", [](const Record& r) { return r.firm_record_number == 3; }},
       {"11\r4", [](const Record& r) { return r.filing_status == 4; }},
@@ -64,7 +66,8 @@ TEST(ClientInfoScreen, EachFieldIsStoredByTheRulesOfItsKind) {
       {"13\r70\r", [](const Record& r) { return r.spouse_age == 70; }},
       {"14\ry", [](const Record& r) { return r.taxpayer_blind == 1; }},
       {"15\ry15\rn", [](const Record& r) { return r.spouse_blind == 0; }},
-      {"16\r3\r", [](const Record& r) { return r.dependent_children_a == 3 && r.dependent_children_b == 0; }},
+      {"16\r3\r",
+       [](const Record& r) { return r.dependent_children_a == 3 && r.dependent_children_b == 0; }},
       {"17\r2\r", [](const Record& r) { return r.other_dependents == 2; }},
       {"18\rY", [](const Record& r) { return r.taxpayer_checkoff == "Y"; }},
       {"19\rn19\r ", [](const Record& r) { return r.spouse_checkoff.empty(); }},
@@ -93,14 +96,20 @@ TEST(ClientInfoScreen, TheScreenShowsEveryFieldWithItsNumber) {
   const FakeConsole& c = fake.console;
   EXPECT_EQ(c.line(1), std::string(22, ' ') + "KVS TAX SUITE - CLIENT INFORMATION");
   EXPECT_EQ(c.line(3), "DOE, JANE" + std::string(57, ' ') + "123-45-6789");
-  EXPECT_EQ(c.line(5), " 1 Last name            DOE" + std::string(13, ' ') +
-                           " 2 First name           JANE");
-  EXPECT_EQ(c.line(7), " 5 Taxpayer's id number 123-45-6789     " " 6 Spouse's id number");
-  EXPECT_EQ(c.line(10), " 9 County/muni. code" + std::string(20, ' ') + "10 Firm record number   1");
+  EXPECT_EQ(c.line(5),
+            " 1 Last name            DOE" + std::string(13, ' ') + " 2 First name           JANE");
+  EXPECT_EQ(c.line(7),
+            " 5 Taxpayer's id number 123-45-6789     "
+            " 6 Spouse's id number");
+  EXPECT_EQ(c.line(10),
+            " 9 County/muni. code" + std::string(20, ' ') + "10 Firm record number   1");
   EXPECT_EQ(c.line(12), "11 Filing status        Married filing jointly");
-  EXPECT_EQ(c.line(13), "12 Taxpayer's age       67" + std::string(14, ' ') + "13 Spouse's age         0");
-  EXPECT_EQ(c.line(14), "14 Taxpayer blind       Y" + std::string(15, ' ') + "15 Spouse blind         N");
-  EXPECT_EQ(c.line(15), "16 Dependent children   2" + std::string(15, ' ') + "17 Other dependents     0");
+  EXPECT_EQ(c.line(13),
+            "12 Taxpayer's age       67" + std::string(14, ' ') + "13 Spouse's age         0");
+  EXPECT_EQ(c.line(14),
+            "14 Taxpayer blind       Y" + std::string(15, ' ') + "15 Spouse blind         N");
+  EXPECT_EQ(c.line(15),
+            "16 Dependent children   2" + std::string(15, ' ') + "17 Other dependents     0");
   EXPECT_EQ(c.line(16), "18 Taxpayer check-off   Y" + std::string(15, ' ') + "19 Spouse check-off");
   EXPECT_EQ(c.line(20), "Field to change (1-19), Enter alone leaves:");
   EXPECT_EQ(c.cell(20, 1).foreground, 15);  // the question in the highlight pair
@@ -197,7 +206,10 @@ TEST(ClientInfoScreen, EscapeLeavesANewClientsWalkAtOnce) {
   Record r = empty_client();
   fake.keyboard.type("SMITH\r");
   fake.keyboard.press(key_escape);
-  fake.keyboard.type("\r" "2" "\r");
+  fake.keyboard.type(
+      "\r"
+      "2"
+      "\r");
   fake.keyboard.stop_at_end = true;
   Platform p = fake.platform();
   EXPECT_TRUE(client_information(p, r, true));
@@ -215,9 +227,9 @@ TEST(FederalFiguresScreen, TheCarryTakesEveryFigureAsTyped) {
     double typed;
     int item_slot;
   } figures[] = {
-      {1, 52000, 1},  {2, 310, 2},   {3, 120, 3},  {4, 450, 4},   {5, 9000, 5},   {6, 700, 6},
-      {7, 12000, 7},  {8, 1500, 9},  {9, 2400, 10}, {10, 800, 11}, {11, 6000, 12}, {12, 3300, 13},
-      {13, 275, 16},  {14, 4100, 32}, {15, 900, 33}, {16, 1850, 37}, {17, 1200, 38},
+      {1, 52000, 1}, {2, 310, 2},    {3, 120, 3},   {4, 450, 4},    {5, 9000, 5},   {6, 700, 6},
+      {7, 12000, 7}, {8, 1500, 9},   {9, 2400, 10}, {10, 800, 11},  {11, 6000, 12}, {12, 3300, 13},
+      {13, 275, 16}, {14, 4100, 32}, {15, 900, 33}, {16, 1850, 37}, {17, 1200, 38},
   };
   Record plain = sample_client();
   Record full = sample_client();  // the Federal columns full of other figures
@@ -431,12 +443,12 @@ TEST(ClientChooser, TheListScreenAndItsPages) {
   const FakeConsole& c = fake.console;
   EXPECT_EQ(c.line(1), std::string(25, ' ') + "KVS TAX SUITE - OPEN A CLIENT");
   EXPECT_EQ(c.line(4), "  Code     Name                 Form      Calc Printed   Refund/Due Saved");
-  EXPECT_EQ(c.line(5), "  C14      CLIENT 14            NJ-1040" + std::string(29, ' ') +
-                          "03-01 10:15");
+  EXPECT_EQ(c.line(5),
+            "  C14      CLIENT 14            NJ-1040" + std::string(29, ' ') + "03-01 10:15");
   EXPECT_EQ(c.cell(5, 3).foreground, 15);  // the one the Enter would open is lit
   EXPECT_EQ(c.cell(6, 3).foreground, 7);
-  EXPECT_EQ(c.line(10), "  C19      CLIENT 19            NJ-1040" + std::string(29, ' ') +
-                           "03-01 10:15");
+  EXPECT_EQ(c.line(10),
+            "  C19      CLIENT 19            NJ-1040" + std::string(29, ' ') + "03-01 10:15");
   EXPECT_EQ(c.line(11), "");
   EXPECT_EQ(c.line(19), "Page 2 of 2, by code    * the record file holds work on it not saved yet");
   EXPECT_EQ(c.line(20), "Find a client (code, name or id), Enter opens:");

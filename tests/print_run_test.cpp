@@ -28,11 +28,9 @@ TEST(PrintRun, ACopyCountOutOfRangePrintsNineCopiesAtMost) {
     std::size_t printed;
     float kept;  // the count in the record at the end
   } cases[] = {
-      {3e9f, true, 1, 1},          // a new run offers one copy of the return
-      {3e9f, false, 9, 3e9f},      // no question: the passes still stop at 9
-      {2.5f, true, 1, 1},
-      {2.5f, false, 2, 2.5f},
-      {-1, false, 0, -1},
+      {3e9f, true, 1, 1},      // a new run offers one copy of the return
+      {3e9f, false, 9, 3e9f},  // no question: the passes still stop at 9
+      {2.5f, true, 1, 1},     {2.5f, false, 2, 2.5f}, {-1, false, 0, -1},
   };
   for (const Case& c : cases) {
     FakePlatform fake;
@@ -191,7 +189,7 @@ TEST_F(DemoRun, ThePrintProgramsMessagesStayBelowTheTitle) {
   record.printer_type = "LINE";
   fake.printer.fail_at(1, code::device_io);
   fake.keyboard.type("\r\r\r\r\r\r");  // the settings
-  fake.keyboard.stop_at_end = true;     // and the report waits for its key
+  fake.keyboard.stop_at_end = true;    // and the report waits for its key
   EXPECT_THROW(run_from("KVSOUT"), KeysRanOut);
   EXPECT_EQ(fake.console.line(1), std::string(25, ' ') + "KVS TAX SUITE - PRINT CONTROL");
   EXPECT_EQ(fake.console.line(3).rfind("DEMO CLIENT - JOHN & MARY SAMPLE", 0), 0u);

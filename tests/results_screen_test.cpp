@@ -72,11 +72,17 @@ TEST(ResultsScreen, ShowsWhatTheCalculationDisplayShows) {
     std::pair<std::string, std::string> gross, last;
   };
   const Case cases[] = {
-      {"resident with a refund", computed(2000), {"New Jersey Gross income", "50,000"},
+      {"resident with a refund",
+       computed(2000),
+       {"New Jersey Gross income", "50,000"},
        {"REFUND", "470"}},
-      {"nonresident with a refund", computed(2000, 20000),
-       {"New Jersey Gross income", "20,000"}, {"REFUND", "1,388"}},
-      {"resident with a balance due", computed(1000), {"New Jersey Gross income", "50,000"},
+      {"nonresident with a refund",
+       computed(2000, 20000),
+       {"New Jersey Gross income", "20,000"},
+       {"REFUND", "1,388"}},
+      {"resident with a balance due",
+       computed(1000),
+       {"New Jersey Gross income", "50,000"},
        {"BALANCE DUE", "530"}},
   };
   for (const auto& c : cases) {

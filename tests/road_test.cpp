@@ -95,8 +95,12 @@ TEST_F(Road, KeysWrittenInOneWriteReachEveryProgramOfTheRoad) {
     const char* keys;
   };
   const Case cases[] = {
-      {"Escape at the print control", "2\x1b" "3"},
-      {"the preview and back", "2V\x1b\x1b" "3"},
+      {"Escape at the print control",
+       "2\x1b"
+       "3"},
+      {"the preview and back",
+       "2V\x1b\x1b"
+       "3"},
       {"a print run", "21\r\r\r\r\rx3"},
   };
   for (const Case& c : cases) {
@@ -155,7 +159,9 @@ TEST_F(Road, TheNextPreviewRemovesTheHoldingFileOfAKilledRoad) {
   EXPECT_EQ(entries(at("tmp")).size(), 1u);
 
   fs::remove(at("KVSRETRN.JSON"));
-  const Ended ended = run(KVS_BIN_DIR, "KVSMAIN", {"KVDEMO01.JSN"}, "21V\x1b\x1b" "3");
+  const Ended ended = run(KVS_BIN_DIR, "KVSMAIN", {"KVDEMO01.JSN"},
+                          "21V\x1b\x1b"
+                          "3");
   EXPECT_EQ(ended.status, 0) << ended.errors;
   EXPECT_NE(read_bytes(at("screen.out")).find("Page 1 of"), std::string::npos);
   EXPECT_EQ(entries(at("tmp")), std::set<std::string>{});

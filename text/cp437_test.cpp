@@ -20,15 +20,17 @@ TEST(Utf8, DecodesOnlyTheShortestFormOfACharacter) {
       {"\xE2\x95\x90", Utf8Step::valid, 0x2550, 3},
       {"\xF0\x9F\x98\x80", Utf8Step::valid, 0x1F600, 4},
       {"\xF4\x8F\xBF\xBF", Utf8Step::valid, 0x10FFFF, 4},
-      {"\xC0\xAF", Utf8Step::invalid, 0, 1},              // overlong "/"
-      {"\xC1\xBF", Utf8Step::invalid, 0, 1},              // overlong
-      {"\xE0\x80\xAE", Utf8Step::invalid, 0, 1},          // overlong "."
-      {"\xF0\x8F\xBF\xBF", Utf8Step::invalid, 0, 1},      // overlong
-      {"\xED\xA0\x80", Utf8Step::invalid, 0, 1},          // surrogate U+D800
-      {"\xF4\x90\x80\x80", Utf8Step::invalid, 0, 1},      // past U+10FFFF
+      {"\xC0\xAF", Utf8Step::invalid, 0, 1},          // overlong "/"
+      {"\xC1\xBF", Utf8Step::invalid, 0, 1},          // overlong
+      {"\xE0\x80\xAE", Utf8Step::invalid, 0, 1},      // overlong "."
+      {"\xF0\x8F\xBF\xBF", Utf8Step::invalid, 0, 1},  // overlong
+      {"\xED\xA0\x80", Utf8Step::invalid, 0, 1},      // surrogate U+D800
+      {"\xF4\x90\x80\x80", Utf8Step::invalid, 0, 1},  // past U+10FFFF
       {"\xF5\x80\x80\x80", Utf8Step::invalid, 0, 1},
-      {"\x80", Utf8Step::invalid, 0, 1},                  // stray continuation
-      {"\xC3" "A", Utf8Step::invalid, 0, 1},
+      {"\x80", Utf8Step::invalid, 0, 1},  // stray continuation
+      {"\xC3"
+       "A",
+       Utf8Step::invalid, 0, 1},
       {"\xE2\x95", Utf8Step::incomplete, 0, 2},
       {"\xF0", Utf8Step::incomplete, 0, 1},
   };
@@ -72,11 +74,21 @@ TEST(Ascii, EveryByteHasAPrintableLookAlike) {
     unsigned char byte;
     char ascii;
   };
-  for (const Case& k : std::initializer_list<Case>{{0xCD, '='}, {0xC4, '-'}, {0xBA, '|'},
-                                                   {0xB3, '|'}, {0xC9, '+'}, {0xDA, '+'},
-                                                   {0xBC, '+'}, {0xCE, '+'}, {0xDB, '#'},
-                                                   {0x82, 'e'}, {0x8E, 'A'}, {0xA4, 'n'},
-                                                   {0x00, ' '}, {0x10, '>'}, {0x7F, '?'},
+  for (const Case& k : std::initializer_list<Case>{{0xCD, '='},
+                                                   {0xC4, '-'},
+                                                   {0xBA, '|'},
+                                                   {0xB3, '|'},
+                                                   {0xC9, '+'},
+                                                   {0xDA, '+'},
+                                                   {0xBC, '+'},
+                                                   {0xCE, '+'},
+                                                   {0xDB, '#'},
+                                                   {0x82, 'e'},
+                                                   {0x8E, 'A'},
+                                                   {0xA4, 'n'},
+                                                   {0x00, ' '},
+                                                   {0x10, '>'},
+                                                   {0x7F, '?'},
                                                    {0xFF, ' '}})
     EXPECT_EQ(to_ascii(k.byte), k.ascii) << int(k.byte);
 }

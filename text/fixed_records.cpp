@@ -14,7 +14,8 @@ long FixedRecords::count() const {
 std::string FixedRecords::read(long number) const {
   // A record that no file could hold (its start past the largest file offset) is as
   // bad a number as one below 1.
-  const long most = length_ == 0 ? 0 : std::numeric_limits<long>::max() / static_cast<long>(length_);
+  const long most =
+      length_ == 0 ? 0 : std::numeric_limits<long>::max() / static_cast<long>(length_);
   if (number < 1 || number > most) throw Failure(code::bad_record_number);
   if (number > count()) return std::string(length_, ' ');
   const std::size_t start = static_cast<std::size_t>(number - 1) * length_;

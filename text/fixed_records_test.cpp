@@ -20,7 +20,8 @@ TEST(FixedRecords, RecordsAreNumberedFromOneAndTheLastIsPadded) {
   EXPECT_EQ(f.read(3), "CC  ");
   EXPECT_EQ(f.read(4), "    ");
   EXPECT_EQ(f.read(1000000000000L), "    ");
-  for (long n : {0L, -1L, std::numeric_limits<long>::max() / 4 + 1, std::numeric_limits<long>::max()})
+  for (long n :
+       {0L, -1L, std::numeric_limits<long>::max() / 4 + 1, std::numeric_limits<long>::max()})
     EXPECT_EQ(failure_code([&] { f.read(n); }), code::bad_record_number) << n;
 }
 

@@ -24,8 +24,8 @@ inline constexpr FormPage estimate_page1{"NJEST-1 [", "LNJEST-1", "NJ-1040-ES p.
 inline constexpr FormPage estimate_page2{"NJEST-2 [", "LNJEST-2", "NJ-1040-ES p.2"};
 
 // Every page of the forms, in the order the forms are printed.
-inline constexpr FormPage form_pages[] = {nj1040_page1,   nj1040_page2,   nj1040nr_page1,
-                                          nj1040nr_page2, njabc_page,     estimate_page1,
+inline constexpr FormPage form_pages[] = {nj1040_page1,   nj1040_page2, nj1040nr_page1,
+                                          nj1040nr_page2, njabc_page,   estimate_page1,
                                           estimate_page2};
 
 }  // namespace kvs

@@ -23,8 +23,8 @@ struct NumberField {
 
 // The rounded value split into its digits, without sign or leading zeros.
 struct Digits {
-  std::string whole;     // empty when the whole part is zero
-  std::string fraction;  // exactly `decimals` digits
+  std::string whole;      // empty when the whole part is zero
+  std::string fraction;   // exactly `decimals` digits
   bool negative = false;  // the value is below zero and does not round to zero
 };
 
@@ -37,8 +37,7 @@ void append_unsigned(std::string& out, std::uint64_t n) {
 
 // The exact decimal digits of |v| with `precision` decimals, correctly rounded (a
 // tie cannot reach here; see round_value). Returns whole and fraction parts.
-void exact_fixed(double magnitude, int precision, std::string& whole,
-                 std::string& fraction) {
+void exact_fixed(double magnitude, int precision, std::string& whole, std::string& fraction) {
   // Up to 309 whole digits, the point and the decimals.
   std::string buf(static_cast<std::size_t>(precision) + 320, '\0');
   auto [end, ec] = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude,
@@ -75,9 +74,7 @@ void increment(std::string& whole, std::string& fraction) {
   whole.insert(whole.begin(), '1');
 }
 
-bool all_zero(const std::string& s) {
-  return s.find_first_not_of('0') == std::string::npos;
-}
+bool all_zero(const std::string& s) { return s.find_first_not_of('0') == std::string::npos; }
 
 Digits round_value(double v, int decimals) {
   if (!std::isfinite(v)) throw Failure(code::overflow);

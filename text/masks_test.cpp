@@ -56,15 +56,15 @@ TEST(MasksTest, ZeroBeforeThePointOnlyWhenItFits) {
 
 TEST(MasksTest, RoundsHalfAwayFromZeroOnTheExactBinaryValue) {
   check_all({
-      {"###.##", {0.125}, "  0.13"},   // exactly halfway
+      {"###.##", {0.125}, "  0.13"},  // exactly halfway
       {"###.##", {-0.125}, " -0.13"},
       {"###.##", {0.375}, "  0.38"},
-      {"###.##", {0.145}, "  0.14"},   // 0.14499999999999999...
-      {"###.##", {1.005}, "  1.00"},   // 1.00499999999999989...
-      {"###.##", {2.675}, "  2.67"},   // 2.67499999999999982...
+      {"###.##", {0.145}, "  0.14"},  // 0.14499999999999999...
+      {"###.##", {1.005}, "  1.00"},  // 1.00499999999999989...
+      {"###.##", {2.675}, "  2.67"},  // 2.67499999999999982...
       {"###.##", {0.1451}, "  0.15"},
       {"#.#", {0.25}, "0.3"},
-      {"#.#", {0.35}, "0.3"},          // 0.34999999999999997...
+      {"#.#", {0.35}, "0.3"},  // 0.34999999999999997...
       {"##", {0.5}, " 1"},
       {"##", {1.5}, " 2"},
       {"##", {2.5}, " 3"},
@@ -102,7 +102,8 @@ TEST(MasksTest, LargeValuesKeepAllTheirDigits) {
       {"#", {1e19}, "%10000000000000000000"},
       {"#", {18446744073709551616.0}, "%18446744073709551616"},  // 2^64
       {"#", {-18446744073709551616.0}, "%-18446744073709551616"},
-      {"#", {1e300},
+      {"#",
+       {1e300},
        "%1000000000000000052504760255204420248704468581108159154915854115511802457"
        "98890819578637137508044786404370444383288387817694252323536043057564479218"
        "47867069828483872009265758037378302337947880900593689532349707999450811190"
@@ -128,17 +129,17 @@ TEST(MasksTest, TextFieldsArePaddedOrCut) {
 
 TEST(MasksTest, LiteralsAndFieldBoundaries) {
   check_all({
-      {"a\\b", {}, "a\\b"},                // lone backslash
-      {"\\  x\\", {}, "\\  x\\"},          // spaces then no backslash
-      {"x\\", {}, "x\\"},                  // backslash at the end
-      {"%##.|", {5.0}, "% 5.|"},           // "." not followed by "#" ends the field
+      {"a\\b", {}, "a\\b"},        // lone backslash
+      {"\\  x\\", {}, "\\  x\\"},  // spaces then no backslash
+      {"x\\", {}, "x\\"},          // backslash at the end
+      {"%##.|", {5.0}, "% 5.|"},   // "." not followed by "#" ends the field
       {"##.##.", {1.5}, " 1.50."},
-      {".##", {5.0}, ". 5"},               // "." before any "#" is a literal
-      {"#,,", {5.0}, " 5,"},               // only one comma belongs to the field
-      {"#,.#", {1234.5}, "%1,234.5"},       // comma and point together: 4 columns
-      {"##,##", {12.0, 34.0}, " 1234"},    // a "#" after the comma starts a new field
+      {".##", {5.0}, ". 5"},             // "." before any "#" is a literal
+      {"#,,", {5.0}, " 5,"},             // only one comma belongs to the field
+      {"#,.#", {1234.5}, "%1,234.5"},    // comma and point together: 4 columns
+      {"##,##", {12.0, 34.0}, " 1234"},  // a "#" after the comma starts a new field
       {"= - x [] ", {}, "= - x [] "},
-      {"\\\\ \\", {"ab"}, "ab \\"},         // two backslashes make a field; the rest is literal
+      {"\\\\ \\", {"ab"}, "ab \\"},  // two backslashes make a field; the rest is literal
   });
 }
 
@@ -187,9 +188,9 @@ TEST(MasksTest, ValueOfTheWrongKindIsTypeMismatch) {
 }
 
 TEST(MasksTest, NonFiniteNumberIsOverflow) {
-  for (double v : {std::numeric_limits<double>::infinity(),
-                   -std::numeric_limits<double>::infinity(),
-                   std::numeric_limits<double>::quiet_NaN()}) {
+  for (double v :
+       {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+        std::numeric_limits<double>::quiet_NaN()}) {
     try {
       format("##", {v});
       ADD_FAILURE() << "no failure raised for " << v;

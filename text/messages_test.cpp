@@ -19,7 +19,7 @@ TEST(Printable, ControlBytesAreEscapedAndPcCharactersShownAsThemselves) {
       {"back\\slash", R"(back\\slash)"},
       {"\"quoted\"", "\"quoted\""},
       {"\x82t\xe9", "\xC3\xA9t\xCE\x98"},  // PC bytes: é, t, Θ
-      {"\x9b", "\xC2\xA2"},                 // never the C1 control CSI: the PC character ¢
+      {"\x9b", "\xC2\xA2"},                // never the C1 control CSI: the PC character ¢
   };
   for (const auto& c : cases) EXPECT_EQ(printable(c.pc), c.shown) << c.shown;
 }
@@ -31,9 +31,11 @@ TEST(Printable, Utf8TextKeepsItsCharactersAndEscapesTheRest) {
   } cases[] = {
       {"/tmp/r\xC3\xA9sum\xC3\xA9.json", "/tmp/r\xC3\xA9sum\xC3\xA9.json"},
       {"a\nb", R"(a\x0ab)"},
-      {"\xC2\x9B" "2J", R"(\xc2\x9b2J)"},   // C1 control CSI
-      {"\xC0\xAF", R"(\xc0\xaf)"},          // overlong: not a character
-      {"\xE2\x82", R"(\xe2\x82)"},          // cut short
+      {"\xC2\x9B"
+       "2J",
+       R"(\xc2\x9b2J)"},            // C1 control CSI
+      {"\xC0\xAF", R"(\xc0\xaf)"},  // overlong: not a character
+      {"\xE2\x82", R"(\xe2\x82)"},  // cut short
       {"x\\y", R"(x\\y)"},
   };
   for (const auto& c : cases) EXPECT_EQ(printable_utf8(c.text), c.shown) << c.shown;

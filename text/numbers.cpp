@@ -92,8 +92,12 @@ double typed_amount(std::string_view typed) {
     switch (operation) {
       case '+': result = result + v; break;
       case '-': result = result - v; break;
-      case '*': if (v != 0) result = result * v; break;
-      case '/': if (v != 0) result = result / v; break;
+      case '*':
+        if (v != 0) result = result * v;
+        break;
+      case '/':
+        if (v != 0) result = result / v;
+        break;
     }
     result = checked(result);
   };

@@ -69,26 +69,18 @@ class Decoder {
     while (i_ < b_.size()) {
       const auto c = static_cast<unsigned char>(b_[i_]);
       switch (c) {
-        case escape:
-          command();
-          continue;
+        case escape: command(); continue;
         case '\f':
           ++i_;
           end_page();
           page_start();
           continue;
-        case '\n':
-          next_line();
-          break;
-        case '\r':
-          column_ = 0;
-          break;
+        case '\n': next_line(); break;
+        case '\r': column_ = 0; break;
         case '\b':
           if (column_ > 0) --column_;
           break;
-        case '\t':
-          column_ = (column_ / 8 + 1) * 8;
-          break;
+        case '\t': column_ = (column_ / 8 + 1) * 8; break;
         default:
           if (c >= 32 && c != 127) print(b_[i_]);
           break;
