@@ -1,14 +1,38 @@
-/* The atomic write of the record that every static C program of the benchmarks makes, as
- * the suite's programs make it: a new temporary file in the record's folder with the old
- * file's mode, written, flushed, renamed over the record, and the folder flushed. */
+/* The record file as every static C program of the benchmarks reads it and writes it back,
+ * as the suite's programs do: read whole, then written atomically (a new temporary file in
+ * the record's folder with the old file's mode, written, flushed, renamed over the record,
+ * and the folder flushed). */
 #ifndef KVS_BENCH_BARE_SAVE_H
 #define KVS_BENCH_BARE_SAVE_H
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+/* The whole file at `path` in a new buffer (`*have` bytes) and its status in `st`; NULL
+ * when it cannot be read. */
+static char* bare_read(const char* path, size_t* have, struct stat* st) {
+  int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return NULL;
+  if (fstat(fd, st) != 0) return NULL;
+  char* bytes = malloc((size_t)st->st_size + 1);
+  if (!bytes) return NULL;
+  *have = 0;
+  for (;;) {
+    ssize_t n = read(fd, bytes + *have, (size_t)st->st_size + 1 - *have);
+    if (n < 0) return NULL;
+    if (n == 0 || *have + (size_t)n > (size_t)st->st_size) {
+      *have += (size_t)(n > 0 ? n : 0);
+      break;
+    }
+    *have += (size_t)n;
+  }
+  close(fd);
+  return bytes;
+}
 
 /* Puts `have` bytes in place at `path` with `mode`, the temporary file named
  * ".<tag>.XXXXXX". NULL when done; otherwise the name of what failed. */

@@ -229,23 +229,10 @@ int main(int argc, char** argv) {
   if (!programs || !*programs) programs = ".";
 
   /* Read the record file whole, and parse it; the terminal's modes and size. */
-  int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(path);
   struct stat st;
-  if (fstat(fd, &st) != 0) return fail(path);
-  char* bytes = malloc((size_t)st.st_size + 1);
-  if (!bytes) return fail("malloc");
   size_t have = 0;
-  for (;;) {
-    ssize_t n = read(fd, bytes + have, (size_t)st.st_size + 1 - have);
-    if (n < 0) return fail(path);
-    if (n == 0 || have + (size_t)n > (size_t)st.st_size) {
-      have += (size_t)(n > 0 ? n : 0);
-      break;
-    }
-    have += (size_t)n;
-  }
-  close(fd);
+  char* bytes = bare_read(path, &have, &st);
+  if (!bytes) return fail(path);
   if (!parse_record(bytes, have)) {
     fprintf(stderr, "%s: not a record\n", path);
     return 1;
