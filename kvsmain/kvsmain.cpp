@@ -1,6 +1,5 @@
 #include "kvsmain/kvsmain.h"
 
-#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -55,11 +54,6 @@ bool valid_code(const std::string& code) {
 // A file name cut to `room` characters from the front, so that its end stays in view.
 std::string fit(const std::string& name, std::size_t room) {
   return name.size() <= room ? name : "..." + name.substr(name.size() - (room - 3));
-}
-
-std::string base_name(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 // A code read from a client file names the client's files only when it is 1 to 8
@@ -175,8 +169,7 @@ class MainMenu {
 
  private:
   std::string path_of(const std::string& name) const {
-    if (name.empty() || name[0] == '/' || directory_.empty() || directory_ == ".") return name;
-    return directory_ + "/" + name;
+    return !name.empty() && name[0] == '/' ? name : in_folder(directory_, name);
   }
   std::string path(const Record& r) const { return path_of(client_file_of(r)); }
 
@@ -188,7 +181,7 @@ class MainMenu {
     if (!r_.client_code.empty()) {
       file = fit(client_file_of(r_), 40);
       // A file that holds another code than its name says is shown so, before a save.
-      if (base_name(client_file_of(r_)) != own_client_file(r_))
+      if (name_of(client_file_of(r_)) != own_client_file(r_))
         file += " (holds client " + r_.client_code + ")";
     }
     console.write("Client file: " + file);
@@ -316,7 +309,7 @@ class MainMenu {
       return false;
     }
     const std::string own = own_client_file(r_);
-    if (!own.empty() && base_name(name) != own) {
+    if (!own.empty() && name_of(name) != own) {
       name = choose_file(name, own);
       if (name.empty()) return false;
     }
@@ -488,7 +481,7 @@ class MainMenu {
       batch.pdf_folder = folder;
     }
     for (const std::string& file : files) {
-      const std::string name = base_name(file);
+      const std::string name = name_of(file);
       if (name.find('\n') != std::string::npos) continue;  // a name the batch cannot carry
       batch.todo.push_back(name);
     }
@@ -518,14 +511,13 @@ class MainMenu {
     if (chosen == batch_print_chosen) return print_batch(batch);
     if (chosen < 0) return;
     const ClientEntry& client = clients[static_cast<std::size_t>(chosen)];
-    if (!r_.client_code.empty() && std::filesystem::path(path(r_)).lexically_normal() ==
-                                       std::filesystem::path(client.file).lexically_normal()) {
+    if (!r_.client_code.empty() && same_path(path(r_), client.file)) {
       message_ = "The client " + client.code + " is the one on hand";
       return;
     }
     program_.step([&] { draw(); });
     if (!keep_changes()) return;
-    const std::string name = base_name(client.file);
+    const std::string name = name_of(client.file);
     Record opened;
     try {
       opened = record_from_json(p_.files.read_client(client.file), client.file);
@@ -611,10 +603,6 @@ std::string held_work_notice(Files& files, Record& held) {
 
 namespace {
 
-std::string normal(const std::string& file) {
-  return std::filesystem::path(file).lexically_normal().string();
-}
-
 Record read_client(Files& files, const std::string& file) {
   std::string bytes;
   try {
@@ -651,19 +639,16 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
   if (held.client_code.empty() || same_client(held, client)) return client;
   // The record file names its client's file within the client folder, the folder of
   // the file being opened.
-  const std::string folder = std::filesystem::path(client_file).parent_path().string();
-  const auto in_folder = [&folder](const std::string& name) {
-    return name.empty() || folder.empty() ? name : folder + "/" + name;
-  };
-  std::string held_file = in_folder(client_file_of(held));
-  const bool this_file = !held_file.empty() && normal(held_file) == normal(client_file);
+  const std::string folder = folder_of(client_file);
+  std::string held_file = in_folder(folder, client_file_of(held));
+  const bool this_file = !held_file.empty() && same_path(held_file, client_file);
   if (this_file && held.client_code == client.client_code) {
     notice = kept_work_notice(held, true);
     set_client_file(held, client_file);
     return held;
   }
   // Another client's work under this file's name is known by its own code's file.
-  if (this_file) held_file = in_folder(client_file_name(held, ".JSN"));
+  if (this_file) held_file = in_folder(folder, client_file_name(held, ".JSN"));
   // Work on another client that its own file holds just so is saved, not lost.
   if (!held_file.empty()) {
     try {

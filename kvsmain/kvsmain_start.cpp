@@ -13,20 +13,6 @@ namespace {
 
 using Kind = Files::RoadLockKind;
 
-std::string in_folder(const std::string& folder, const std::string& name) {
-  return folder.empty() || folder == "." ? name : folder + "/" + name;
-}
-
-std::string folder_of(const std::string& file) {
-  const auto slash = file.rfind('/');
-  return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
-}
-
-std::string name_of(const std::string& file) {
-  const auto slash = file.rfind('/');
-  return slash == std::string::npos ? file : file.substr(slash + 1);
-}
-
 // Why the client file `name` of `folder` cannot be opened, or "": it must be a plain name
 // and a regular file there (a link is never followed).
 std::string refusal_of(Files& files, const std::string& folder, const std::string& name) {

@@ -1,6 +1,8 @@
 #include "record/client_files.h"
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "record/record_file.h"
 
@@ -14,18 +16,54 @@ std::string client_file_name(const Record& r, std::string_view extension) {
   return r.file_prefix + "KV" + code + std::string(extension);
 }
 
-}  // namespace kvs
-
-namespace kvs {
-
 bool plain_file_name(std::string_view name) {
   return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
          name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
-}  // namespace kvs
+std::string in_folder(const std::string& folder, const std::string& name) {
+  if (name.empty() || folder.empty() || folder == ".") return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
 
-namespace kvs {
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+namespace {
+
+// The path with "." parts and doubled slashes left out and each ".." taking the part
+// before it away ("a/./b/../c" is "a/c"); "." for a path that names the folder itself.
+std::string lexically_normal(const std::string& path) {
+  const bool absolute = !path.empty() && path[0] == '/';
+  std::vector<std::string> parts;
+  for (std::size_t at = 0; at <= path.size();) {
+    const std::size_t end = std::min(path.find('/', at), path.size());
+    const std::string part = path.substr(at, end - at);
+    at = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == ".." && !parts.empty() && parts.back() != "..") {
+      parts.pop_back();
+    } else if (part != ".." || !absolute) {
+      parts.push_back(part);
+    }
+  }
+  std::string out = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? "/" : "") + parts[i];
+  return out.empty() ? "." : out;
+}
+
+}  // namespace
+
+bool same_path(const std::string& a, const std::string& b) {
+  return lexically_normal(a) == lexically_normal(b);
+}
 
 // The client's own file name, KV<code>.JSN after file_prefix, kept in the folder: a
 // prefix that leads elsewhere is passed over.
@@ -61,19 +99,12 @@ void set_client_file(Record& r, const std::string& file) {
   set_carried_text(r, "client_file", file);
 }
 
-}  // namespace kvs
-
-namespace kvs {
-
 std::string lock_file_for(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+  std::string name = name_of(file);
   if (name.size() > 4 && name.compare(name.size() - 4, 4, ".JSN") == 0)
     name.resize(name.size() - 4);
   name += ".LCK";
-  const std::string folder = slash == std::string::npos
-                                 ? std::string()
-                                 : (slash == 0 ? std::string("/") : file.substr(0, slash)) + "/";
+  const std::string folder = file.find('/') == std::string::npos ? "" : folder_of(file) + "/";
   return folder + lock_folder_name + "/" + name;
 }
 

@@ -13,17 +13,21 @@ namespace kvs {
 // NUL byte in it (or a NUL in the prefix). The prefix is used as given.
 std::string client_file_name(const Record& record, std::string_view extension);
 
-}  // namespace kvs
-
-namespace kvs {
-
 // True when `name` is a plain file name, one that can only name a file of the folder
 // it is taken in: not empty, no "/", not "." or "..", no NUL byte, at most 255 bytes.
 bool plain_file_name(std::string_view name);
 
-}  // namespace kvs
-
-namespace kvs {
+// Paths of the client folder by their spelling alone (no file is looked at).
+// `name` in `folder` ("" or "." is the current folder): "sub" and "KVA.JSN" give
+// "sub/KVA.JSN"; an empty name stays empty.
+std::string in_folder(const std::string& folder, const std::string& name);
+// The folder a path names its file in: "." for a plain name, "/" for one at the root.
+std::string folder_of(const std::string& path);
+// The file's own name, after the last "/".
+std::string name_of(const std::string& path);
+// True when two paths name the same file by their spelling ("./sub/../KVA.JSN" and
+// "KVA.JSN"), as a lexical normal form gives it.
+bool same_path(const std::string& a, const std::string& b);
 
 // The file a client is saved to: the one it was opened from or made as (the record's
 // "client_file"), or, in a record that does not name one, file_prefix + "KV" +
@@ -39,10 +43,6 @@ void set_client_file(Record& record, const std::string& file);
 // The client's own file name, KV<code>.JSN after file_prefix, kept in the folder: a
 // prefix that leads elsewhere is passed over.
 std::string own_client_file(const Record& record);
-
-}  // namespace kvs
-
-namespace kvs {
 
 // The hidden folder beside the clients that holds the road's lock files.
 inline constexpr const char* lock_folder_name = ".kvslocks";

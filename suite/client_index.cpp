@@ -7,6 +7,7 @@
 #include <unordered_map>
 
 #include "platform/failure.h"
+#include "record/client_files.h"
 #include "record/record_file.h"
 #include "program/summary.h"
 
@@ -128,12 +129,6 @@ Indexed parse_index(std::string_view text) {
   return entries;
 }
 
-std::string in_folder(const std::string& directory, const std::string& name) {
-  return directory.empty() || directory == "." ? name
-         : directory.ends_with('/')            ? directory + name
-                                               : directory + "/" + name;
-}
-
 // A stand-in record for the mark, holding only what the computation reads: what the
 // programs change as the road goes (where it is, print settings, the colours, what the
 // suite carries) and what the computation writes are left out.
@@ -144,11 +139,6 @@ std::uint64_t fnv(std::string_view bytes) {
     hash *= 1099511628211ull;
   }
   return hash;
-}
-
-std::string base_name_of(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  return slash == std::string::npos ? file : file.substr(slash + 1);
 }
 
 }  // namespace
@@ -304,7 +294,7 @@ std::vector<ClientEntry> indexed_clients(Files& files, const std::string& direct
       if (e.stamp.empty()) continue;  // not a regular file: nothing was read
       // An entry whose file could not be read now is read again next time.
       if (e.readable || e.name != "(this file cannot be read)")
-        text += index_line(e, base_name_of(e.file));
+        text += index_line(e, name_of(e.file));
     }
     try {
       files.write_atomically(index_path, text);

@@ -28,17 +28,6 @@ std::string fitted(std::string text, std::size_t width) {
   return text;
 }
 
-std::string in_folder(const std::string& directory, const std::string& name) {
-  return directory.empty() || directory == "." ? name
-         : directory.ends_with('/')            ? directory + name
-                                               : directory + "/" + name;
-}
-
-std::string base_name(const std::string& file) {
-  const std::size_t slash = file.rfind('/');
-  return slash == std::string::npos ? file : file.substr(slash + 1);
-}
-
 // The columns of a row: the mark, the code, the name (after the file's name when that
 // is not the code's own), the form, whether the return is computed since its last
 // change, when and where it was printed, the refund or the balance due, and when the
@@ -79,7 +68,7 @@ std::string printed_column(const std::string& printed) {
 // The name of a row: after its file's name where that is not KV<code>.JSN, so that each
 // row names the file it opens.
 std::string name_column(const ClientEntry& c) {
-  const std::string file = base_name(c.file);
+  const std::string file = name_of(c.file);
   if (!c.readable || file == "KV" + c.code + ".JSN") return c.name;
   return cut_front(file, 14) + ": " + c.name;
 }
@@ -134,9 +123,9 @@ bool found_in(const ClientEntry& c, const std::string& typed) {
 int row_of(const Record& current, const std::vector<ClientEntry>& clients,
            const std::vector<int>& view) {
   if (current.client_code.empty()) return 0;
-  const std::string file = base_name(client_file_of(current));
+  const std::string file = name_of(client_file_of(current));
   for (std::size_t i = 0; i < view.size(); ++i)
-    if (base_name(clients[static_cast<std::size_t>(view[i])].file) == file)
+    if (name_of(clients[static_cast<std::size_t>(view[i])].file) == file)
       return static_cast<int>(i);
   for (std::size_t i = 0; i < view.size(); ++i)
     if (clients[static_cast<std::size_t>(view[i])].code == current.client_code)
@@ -260,8 +249,8 @@ class ClientChooser {
     }
     const int index = view_[static_cast<std::size_t>(selected_)];
     const ClientEntry entry = list()[static_cast<std::size_t>(index)];
-    const std::string name = base_name(entry.file);
-    if (!archive_page_ && !r_.client_code.empty() && base_name(client_file_of(r_)) == name) {
+    const std::string name = name_of(entry.file);
+    if (!archive_page_ && !r_.client_code.empty() && name_of(client_file_of(r_)) == name) {
       refuse("The client on hand is not archived: open another client first");
       return;
     }
@@ -370,7 +359,7 @@ class ClientChooser {
   }
 
   static std::string details(const ClientEntry& e) {
-    std::string text = base_name(e.file);
+    std::string text = name_of(e.file);
     if (!e.printed.empty()) {
       std::string where = e.printed.size() > 17 ? e.printed.substr(17) : e.printed;
       if (where.starts_with("PDF ")) where = "PDF file " + where.substr(4);
@@ -406,7 +395,7 @@ class ClientChooser {
     std::string question = "Client " + typed_ + " is in";
     for (std::size_t k = 0; k < holding.size(); ++k)
       question += (k == 0 ? " (" : ", (") + std::to_string(k + 1) + ") " +
-                  base_name(list()[static_cast<std::size_t>(holding[k])].file);
+                  name_of(list()[static_cast<std::size_t>(holding[k])].file);
     question += ", Esc goes back: ";
     for (std::size_t i = 0; i < view_.size(); ++i)
       if (view_[i] == holding[0]) move_to(static_cast<int>(i));
@@ -545,8 +534,8 @@ class ClientChooser {
 
 bool holds_unsaved_work(const Record& held, const Record& saved, const std::string& file) {
   return !held.client_code.empty() && held.client_code == saved.client_code &&
-         held.file_prefix == saved.file_prefix &&
-         base_name(client_file_of(held)) == base_name(file) && !same_client(held, saved);
+         held.file_prefix == saved.file_prefix && name_of(client_file_of(held)) == name_of(file) &&
+         !same_client(held, saved);
 }
 
 std::vector<ClientEntry> folder_clients(Files& files, const std::string& directory,
@@ -554,9 +543,9 @@ std::vector<ClientEntry> folder_clients(Files& files, const std::string& directo
   std::vector<ClientEntry> clients = indexed_clients(files, directory);
   // Only the file the record file's client is saved to can hold work not saved yet: it
   // alone is read for the mark.
-  const std::string held_file = held.client_code.empty() ? "" : base_name(client_file_of(held));
+  const std::string held_file = held.client_code.empty() ? "" : name_of(client_file_of(held));
   for (ClientEntry& entry : clients) {
-    if (held_file.empty() || !entry.readable || base_name(entry.file) != held_file) continue;
+    if (held_file.empty() || !entry.readable || name_of(entry.file) != held_file) continue;
     try {
       entry.unsaved = holds_unsaved_work(
           held, record_from_json(files.read_client(entry.file), entry.file), entry.file);
