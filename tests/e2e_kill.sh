@@ -44,12 +44,7 @@ kept_what='^2 items changed, the last at [0-2][0-9]:[0-5][0-9] \(item 11\)\. 3 s
 # 1. Item 12, CA and back, item 11: then the entry program is killed.
 start KVDEMO01.JSN
 wait_for "Selection (1-9):" || give_up
-keys 1
-wait_for "Do you want to carry Federal data" || give_up
-keys n
-wait_for "BASIC INFORMATION - MENU 1" || give_up
-keys +
-wait_for "INCOME AMOUNTS - MENU 2" || give_up
+to_income_menu
 keys 12
 wait_for "Enter Taxable interest" || give_up
 keys 275 Enter
@@ -70,12 +65,7 @@ start KVDEMO01.JSN
 wait_for "Selection (1-9):" || give_up
 check "kept work notice" "$kept_head" "$(row 14)"
 check "what was kept" "1" "$(row 15 | grep -cE "$kept_what")"
-keys 1
-wait_for "Do you want to carry Federal data" || give_up
-keys n
-wait_for "BASIC INFORMATION - MENU 1" || give_up
-keys +
-wait_for "INCOME AMOUNTS - MENU 2" || give_up
+to_income_menu
 check "item 11 kept" "$wages     34,000" "$(row 3)"
 check "item 12 kept" "$interest        275" "$(row 4)"
 kill_road KVSENTRY

@@ -121,3 +121,13 @@ recorder() {  # recorder PATH...: a stand-in at each that keeps the record it is
     chmod +x "$path"
   done
 }
+
+to_income_menu() {  # from the main menu to KVSENTRY's menu 2, the carry question answered N
+  # (with the script's own keys and give_up)
+  keys 1
+  wait_for "Do you want to carry Federal data" || give_up
+  keys n
+  wait_for "BASIC INFORMATION - MENU 1" || give_up
+  keys +
+  wait_for "INCOME AMOUNTS - MENU 2" || give_up
+}

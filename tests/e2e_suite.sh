@@ -152,12 +152,7 @@ check "terminal modes restored again" "$(cat "$work/before")" "$(cat "$work/afte
 # the report and KVSSTOR to the client's file.
 start KVNJROAD.JSN
 wait_for "Selection (1-9):" || give_up
-keys 1
-wait_for "Do you want to carry Federal data" || give_up
-keys n
-wait_for "BASIC INFORMATION - MENU 1" || give_up
-keys +
-wait_for "INCOME AMOUNTS - MENU 2" || give_up
+to_income_menu
 keys 12
 wait_for "Enter Taxable interest" || give_up
 keys 321 Enter
