@@ -193,9 +193,11 @@ std::string DiskFiles::move_client(std::string_view folder_name, std::string_vie
   return "";
 }
 
-std::string DiskFiles::read_all(std::string_view name) {
-  if (holds_nul(name)) throw Failure(code::file_not_found);
-  RegularFile file = read_regular_file(std::string(name));
+namespace {
+
+// A data file's bytes as read, or the failure it gives: 53 when it is no regular file,
+// 75 when it is too large to read whole, otherwise the system error's code.
+std::string bytes_or_failure(RegularFile file) {
   switch (file.status) {
     case RegularFile::read: return std::move(file.bytes);
     case RegularFile::not_regular: throw Failure(code::file_not_found);
@@ -203,6 +205,14 @@ std::string DiskFiles::read_all(std::string_view name) {
     case RegularFile::cannot_open: break;
   }
   throw Failure(failure_code_for_errno(file.error, FileOperation::open_existing));
+}
+
+}  // namespace
+
+std::string DiskFiles::read_all(std::string_view name) {
+  if (holds_nul(name)) throw Failure(code::file_not_found);
+  RegularFile file = read_regular_file(std::string(name));
+  return bytes_or_failure(std::move(file));
 }
 
 std::string DiskFiles::read_client(std::string_view name) {
@@ -218,13 +228,7 @@ std::string DiskFiles::read_client(std::string_view name) {
     throw Failure(failure_code_for_errno(err, FileOperation::open_existing));
   }
   RegularFile file = read_regular_fd(fd);
-  switch (file.status) {
-    case RegularFile::read: return std::move(file.bytes);
-    case RegularFile::not_regular: throw Failure(code::file_not_found);
-    case RegularFile::too_large: throw Failure(code::path_file_access);
-    case RegularFile::cannot_open: break;
-  }
-  throw Failure(failure_code_for_errno(file.error, FileOperation::open_existing));
+  return bytes_or_failure(std::move(file));
 }
 
 std::string DiskFiles::read_at(std::string_view name, std::uint64_t offset, std::size_t length) {

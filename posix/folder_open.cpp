@@ -6,17 +6,15 @@
 
 #include <cerrno>
 
+#include "record/client_files.h"
+
 #if __has_include(<linux/openat2.h>)
 #include <linux/openat2.h>
 #endif
 
 namespace kvs {
 
-FolderAndName split_path(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return {".", path};
-  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
-}
+FolderAndName split_path(const std::string& path) { return {folder_of(path), name_of(path)}; }
 
 int open_beneath(int folder, const std::string& name, int flags, mode_t mode) {
 #if defined(SYS_openat2) && defined(RESOLVE_BENEATH)
