@@ -177,6 +177,21 @@ kvs::Record demo_client() {
 
 // A scratch directory for one program: its program directory (the program, and the
 // next program's name on handover_end), the record file, a firm file.
+// A copy of the program at `path` in `folder`, written whole: the time of a start
+// depends on how the system holds the program's file in memory (a file written whole
+// in one go is mapped in large pieces, one the system has read back from the disk
+// after a while is not), so every program a case times, the bare ones and the floor
+// included, starts from a copy made the same way at the same time.
+std::string fresh_copy(const fs::path& path, const fs::path& folder) {
+  fs::create_directories(folder);
+  const fs::path copy = folder / path.filename();
+  if (fs::exists(copy)) return copy.string();
+  write_file(copy, read_file(path));
+  fs::permissions(copy, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                            fs::perms::others_read | fs::perms::others_exec);
+  return copy.string();
+}
+
 struct Scratch {
   explicit Scratch(const std::string& program, const std::string& next) {
     char name[] = "/tmp/kvs-handover-XXXXXX";
@@ -200,6 +215,8 @@ struct Scratch {
     unsetenv("KVS_PRINTER");
   }
   fs::path record() const { return dir / "KVSRETRN.JSON"; }
+  // A fresh copy of a program (fresh_copy) among the scratch folder's own.
+  std::string fresh(const std::string& path) const { return fresh_copy(path, dir / "fresh"); }
   fs::path dir;
 };
 
@@ -239,6 +256,7 @@ std::string case_bytes(const Case& c, bool with_extra) {
 // with the reason) when the program is not built or there is no folder.
 bool ready(benchmark::State& state, const Case& c, std::string& program, Scratch& scratch) {
   program = std::string(KVS_BIN_DIR) + "/" + c.program;
+  if (fs::exists(program)) program = scratch.fresh(program);
   if (!fs::exists(program)) {
     state.SkipWithError((std::string(c.program) + " is not built").c_str());
     return false;
@@ -304,8 +322,8 @@ void measure(benchmark::State& state, const Case& c) {
              std::string(static_cast<std::size_t>(c.firm_records) * 209, ' '));
   fs::copy(KVS_DEMO_DIR "/LASER", scratch.dir / "LASER");
   const std::string errors = (scratch.dir / "errors").string();
-  const std::string bare = std::string(KVS_BENCH_DIR) + "/bare_handover";
-  const std::string floor = std::string(KVS_BENCH_DIR) + "/floor";
+  const std::string bare = scratch.fresh(std::string(KVS_BENCH_DIR) + "/bare_handover");
+  const std::string floor = scratch.fresh(std::string(KVS_BENCH_DIR) + "/floor");
 
   // Once first: the record must come out as it went in.
   write_file(scratch.record(), bytes);
@@ -357,7 +375,7 @@ void measure_added(benchmark::State& state, const Case& c) {
   const std::string with = case_bytes(c, true), without = case_bytes(c, false);
   write_file(scratch.dir / "KVSFIRM.DTA", std::string(209, ' '));
   const std::string errors = (scratch.dir / "errors").string();
-  const std::string bare = std::string(KVS_BENCH_DIR) + "/bare_handover";
+  const std::string bare = scratch.fresh(std::string(KVS_BENCH_DIR) + "/bare_handover");
 
   // Peak memory, once each, with the key.
   long program_peak = 0, bare_peak = 0;
@@ -370,7 +388,7 @@ void measure_added(benchmark::State& state, const Case& c) {
   }
 
   // Bare, floor and program, without the key and then with it.
-  const std::string floor = std::string(KVS_BENCH_DIR) + "/floor";
+  const std::string floor = scratch.fresh(std::string(KVS_BENCH_DIR) + "/floor");
   double t[6] = {};
   for (auto _ : state) {
     double run[6];
@@ -406,8 +424,8 @@ void measure_first_screen(benchmark::State& state, const Case& c) {
   const std::string bytes = case_bytes(c, false);
   write_file(scratch.dir / "KVSFIRM.DTA", std::string(209, ' '));
   const std::string errors = (scratch.dir / "errors").string();
-  const std::string bare = std::string(KVS_BENCH_DIR) + "/screen_bare";
-  const std::string floor = std::string(KVS_BENCH_DIR) + "/floor";
+  const std::string bare = scratch.fresh(std::string(KVS_BENCH_DIR) + "/screen_bare");
+  const std::string floor = scratch.fresh(std::string(KVS_BENCH_DIR) + "/floor");
   const std::string screen_file = (scratch.dir / "screen").string();
 
   // The first screen: what the program writes before it waits for a key.
@@ -526,7 +544,8 @@ void BM_Road(benchmark::State& state) {
   fs::remove(scratch.dir / "programs" / "KVSENTRY");
   for (const char* program : road_programs)
     if (!fs::exists(scratch.dir / "programs" / program))
-      fs::create_symlink(fs::path(KVS_BIN_DIR) / program, scratch.dir / "programs" / program);
+      fs::create_symlink(scratch.fresh(std::string(KVS_BIN_DIR) + "/" + program),
+                         scratch.dir / "programs" / program);
   kvs::Record client = demo_client();
   client.nj_started = 0;
   const std::string bytes = kvs::record_to_json(client);
@@ -560,7 +579,7 @@ void BM_Road(benchmark::State& state) {
   const std::size_t results_start = screens[2].rfind("\x1b[1;25r");
   const std::string parts[] = {screens[0], screens[1], screens[2].substr(0, results_start),
                                screens[2].substr(results_start), screens[3]};
-  std::vector<std::string> bare = {std::string(KVS_BENCH_DIR) + "/road_bare"};
+  std::vector<std::string> bare = {scratch.fresh(std::string(KVS_BENCH_DIR) + "/road_bare")};
   for (std::size_t i = 0; i < std::size(parts); ++i) {
     const std::string file = (scratch.dir / ("screen" + std::to_string(i))).string();
     write_file(file, parts[i]);

@@ -108,6 +108,13 @@ class MainMenu {
       int key = 0;
       program_.step([&] {
         Place place(main_key_place);
+        if (!first_screen_out_) {
+          first_screen_out_ = true;
+          if (road_.after_first_screen) {
+            p_.console.flush();
+            road_.after_first_screen();
+          }
+        }
         key = p_.keyboard.read_key();
       });
       switch (key) {
@@ -549,6 +556,7 @@ class MainMenu {
   std::string directory_;
   std::string message_;
   const Road& road_;
+  bool first_screen_out_ = false;  // the road's after_first_screen has had its turn
   RecordKeeper& keeper_;
   SuiteProgram program_;
 };

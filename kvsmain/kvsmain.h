@@ -35,6 +35,10 @@ struct Road {
   // on /dev/pts/3"), or, beginning "The lock file", why its lock cannot be taken.
   // Empty: every client is free.
   std::function<std::string(const std::string& client_file)> claim_client;
+  // Work that nothing on the first screen waits for (a look for what a killed save left
+  // behind): done once that screen is out, before the first key is read, so that the
+  // preparer sees the menu first. Empty: nothing.
+  std::function<void()> after_first_screen;
 };
 
 // The main menu, until the client is saved (the program then ends) or another program

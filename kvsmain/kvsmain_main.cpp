@@ -45,11 +45,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "KVSMAIN: %s\n", start.message.c_str());
     return start.status;
   }
-  if (start.clear_strays) kvs::remove_stray_temporary_files(settings.record_file);
   kvs::suite::set_road_client_folder(start.folder);
 
   kvs::suite::Road road;
   road.record_file = settings.record_file;
+  if (start.clear_strays)
+    road.after_first_screen = [&] { kvs::remove_stray_temporary_files(settings.record_file); };
   road.claim_client = [&](const std::string& file) {
     const kvs::Files::RoadLockTaken taken =
         files.take_road_lock(kvs::Files::RoadLockKind::client, kvs::lock_file_for(file), file);

@@ -48,10 +48,25 @@ std::string held_client(Files& files, const StartSettings& s, std::optional<Reco
   return "";
 }
 
-}  // namespace
+// The client file `client_file` of `folder` becomes the record file's client (what the
+// record file kept of it may be kept instead: open_client). Its record is made in a frame
+// of its own, so that the start's stack stays shallow when no client file is named.
+[[gnu::noinline]] void open_into_record_file(Files& files, const std::string& folder,
+                                             const std::string& client_file,
+                                             const std::string& path, std::string& notice) {
+  Record opened = open_client(files, in_folder(folder, client_file), path, notice);
+  set_client_file(opened, client_file);  // a name of the client folder
+  files.write_through_links(path, record_to_json(opened));
+}
 
-StartOutcome start_road(Files& files, const StartSettings& s, std::optional<std::string> named) {
-  StartOutcome out;
+[[gnu::noinline]] void write_empty_client(Files& files, const std::string& path) {
+  files.write_through_links(path, record_to_json(empty_client()));
+}
+
+// The start, told in `out` (fresh): every way out leaves it there, so that the outcome is
+// made once, where start_road returns it, and never copied on the way.
+void start_into(StartOutcome& out, Files& files, const StartSettings& s,
+                std::optional<std::string> named) {
   const std::string& path = s.record_file;
   const auto refused = [&](const std::string& why, int status = 2) {
     files.drop_road_lock(Kind::client, true);
@@ -59,13 +74,12 @@ StartOutcome start_road(Files& files, const StartSettings& s, std::optional<std:
     out.status = status;
     out.message = why;
     out.held.reset();
-    return out;
   };
   // A terminal that cannot move its cursor is refused before anything is read or written.
   if (s.dumb_terminal) {
     out.status = 1;
     out.message = "the terminal (TERM=dumb) cannot move its cursor";
-    return out;
+    return;
   }
   out.folder = s.road_folder.empty() ? "." : s.road_folder;
   std::optional<std::string> client_file;  // a plain name in out.folder
@@ -75,7 +89,7 @@ StartOutcome start_road(Files& files, const StartSettings& s, std::optional<std:
     if (const std::string why = refusal_of(files, out.folder, *client_file); !why.empty()) {
       out.status = 2;
       out.message = why;
-      return out;
+      return;
     }
   }
 
@@ -116,12 +130,10 @@ StartOutcome start_road(Files& files, const StartSettings& s, std::optional<std:
   try {
     if (client_file) {
       out.held.reset();
-      Record opened = open_client(files, in_folder(out.folder, *client_file), path, out.notice);
-      set_client_file(opened, *client_file);  // a name of the client folder
-      files.write_through_links(path, record_to_json(opened));
+      open_into_record_file(files, out.folder, *client_file, path, out.notice);
     } else if (!s.record_file_there) {
       out.held.reset();
-      files.write_through_links(path, record_to_json(empty_client()));
+      write_empty_client(files, path);
     } else {  // the saves that hand the record on leave this to the main program's start
       out.clear_strays = true;
       if (out.held) out.notice = held_work_notice(files, *out.held);
@@ -141,6 +153,14 @@ StartOutcome start_road(Files& files, const StartSettings& s, std::optional<std:
   // Said before anything is typed: whatever is typed here can only go to a rescue file.
   if (files.cannot_be_written(out.folder) || files.cannot_be_written(folder_of(path)))
     out.notice = "This folder is read-only: nothing can be saved here";
+}
+
+}  // namespace
+
+StartOutcome start_road(Files& files, const StartSettings& settings,
+                        std::optional<std::string> named) {
+  StartOutcome out;
+  start_into(out, files, settings, std::move(named));
   return out;
 }
 

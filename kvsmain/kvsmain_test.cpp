@@ -143,6 +143,28 @@ TEST_F(MainMenuTest, SaveAndQuitWritesTheClientFileAndMarksTheRecordFileSaved) {
   EXPECT_EQ(notice, "");
 }
 
+// What the road leaves for after the first screen (the look for a killed save's strays)
+// runs once, with that screen sent and no key read yet: the menu does not wait for it.
+TEST_F(MainMenuTest, AfterTheFirstScreenRunsOnceBeforeTheFirstKey) {
+  Record r = demo_client();
+  Road road;
+  int runs = 0, flushes_then = -1, reads_then = -1;
+  std::string menu_then;
+  road.after_first_screen = [&] {
+    ++runs;
+    flushes_then = fake.console.flushes();
+    reads_then = fake.keyboard.reads;
+    menu_then = row(20);
+  };
+  fake.keyboard.type("x92");  // a wrong key, a save that stays, and the print control
+  Platform p = fake.platform();
+  EXPECT_THROW(main_menu(p, r, ".", "", road), ProgramStarted);
+  EXPECT_EQ(runs, 1);
+  EXPECT_GE(flushes_then, 1);
+  EXPECT_EQ(reads_then, 0);
+  EXPECT_EQ(menu_then, "Selection (1-9):");
+}
+
 // 9 saves the client as 3 does and stays on the menu with it: a change made after it is
 // saved by the next 9, and the record file says the client is saved each time. With no
 // client there is nothing to save.

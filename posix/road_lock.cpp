@@ -46,7 +46,7 @@ int handed_down(const std::string& carrier, const std::string& path, const std::
 // road takes another: its descriptor is closed, so that the lock is let go. Only a
 // regular file in a lock folder is taken for it (the number comes from the
 // environment).
-void let_go_of_handed_down(const std::string& carrier, int taken) {
+[[gnu::noinline]] void let_go_of_handed_down(const std::string& carrier, int taken) {
   const char* text = std::getenv(carrier.c_str());
   if (!text || !*text) return;
   char* end = nullptr;
@@ -118,6 +118,11 @@ int open_lock_folder(const std::string& folder, bool& made, bool& parent_read_on
   const FolderAndName where = split_path(folder);
   if (where.name != lock_folder_name)
     return ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // Mostly it is there: one open, which refuses a link in its place as the open beneath
+  // its parent below does (the lock folder is one name of its parent).
+  if (const int there = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      there >= 0 || errno != ENOENT)
+    return there;
   const int parent = ::open(where.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (parent < 0) return -1;
   int fd = open_beneath(parent, where.name, O_RDONLY | O_DIRECTORY | O_CLOEXEC);

@@ -146,18 +146,13 @@ void clear_unsaved_changes(Record& record) {
 }
 
 RecordKeeper::RecordKeeper(Keyboard& keys, Programs& programs, Record& record, ShowFailure show)
-    : keys_(keys),
-      programs_(programs),
-      record_(record),
-      show_(std::move(show)),
-      written_(record),
-      counted_(record) {}
+    : keys_(keys), programs_(programs), record_(record), show_(std::move(show)), written_(record) {}
 
 void RecordKeeper::keep() {
   if (record_ == written_ || (failed_ && record_ == *failed_)) return;
   // The account of the changes: what changed since the last write goes to its end.
   const std::vector<std::string> names =
-      changed_fields(counted_, record_, context_item ? context_item() : 0);
+      changed_fields(counted(), record_, context_item ? context_item() : 0);
   if (!names.empty()) {
     UnsavedChanges changes = unsaved_changes(record_).value_or(UnsavedChanges{});
     for (const std::string& name : names) {
@@ -168,30 +163,31 @@ void RecordKeeper::keep() {
     for (const std::string& name : changes.names) text += ";" + name;
     set_carried_text(record_, unsaved_changes_key, text);
   }
-  counted_ = record_;
   try {
     programs_.keep(record_);
   } catch (const Failure& failure) {
-    failed_ = record_;
+    counted_ = std::make_unique<Record>(record_);
+    failed_ = std::make_unique<Record>(record_);
     if (show_) show_(failure, keys_);
     return;
   }
   written_ = record_;
+  counted_.reset();
   failed_.reset();
 }
 
 void RecordKeeper::written() {
   written_ = record_;
-  counted_ = record_;
+  counted_.reset();
   failed_.reset();
 }
 
 void RecordKeeper::start_over() {
   clear_unsaved_changes(record_);
-  counted_ = record_;
+  counted_ = std::make_unique<Record>(record_);
 }
 
-void RecordKeeper::taken_back() { counted_ = record_; }
+void RecordKeeper::taken_back() { counted_ = std::make_unique<Record>(record_); }
 
 int RecordKeeper::read_key() {
   keep();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,9 +74,15 @@ class RecordKeeper : public Keyboard {
   Programs& programs_;
   Record& record_;
   ShowFailure show_;
-  Record written_;                // the record as the record file holds it
-  Record counted_;                // the record as the account has counted it
-  std::optional<Record> failed_;  // the record a write failed for, shown already
+  // The record as the account has counted it.
+  const Record& counted() const { return counted_ ? *counted_ : written_; }
+
+  Record written_;  // the record as the record file holds it
+  // The record as the account has counted it, when that is not written_ (one copy less
+  // at every start and every write), and the record a write failed for, shown already.
+  // Both are seldom there, and kept off the stack that the screens are drawn on.
+  std::unique_ptr<Record> counted_;
+  std::unique_ptr<Record> failed_;
 };
 
 }  // namespace kvs

@@ -149,7 +149,9 @@ class Reader {
  public:
   // `at` is where the reading of `text` stands when an event is given.
   Reader(Record& record, const std::string& source, std::string_view text, const char* const& at)
-      : record_(record), source_(source), text_(text), at_(at) {}
+      : record_(record), source_(source), text_(text), at_(at) {
+    entries_.reserve(field_count + 16);  // a file of the record's fields and a few more
+  }
 
   void null() { scalar(Value{}); }
   void boolean() { scalar(Value{}); }
@@ -250,6 +252,12 @@ class Reader {
   }
 
   void scalar(const Value& v) {
+    // An element of a table of numbers goes straight to its slot: most of a record file.
+    if (take_number_ && frames_.size() == 2) {
+      ++frames_.back().count;
+      take_number_(*this, v);
+      return;
+    }
     place();
     if (at_members()) {
       if (member_ < 0) {
@@ -276,6 +284,12 @@ class Reader {
                 table_open_ = true;
                 slot_ = 0;
                 element_error_.clear();
+                using E = typename T::value_type;
+                if constexpr (!std::is_same_v<E, Text>) {
+                  take_number_ = &number_element<E>;
+                  table_data_ = (record_.*member).data();
+                  table_size_ = std::tuple_size_v<T>;
+                }
               } else {
                 fail_member(table_refusal<T>());
               }
@@ -297,6 +311,7 @@ class Reader {
       carry(offset());
     } else if (table_open_) {
       table_open_ = false;
+      take_number_ = nullptr;
       std::visit(
           [&](auto member) {
             using T = std::remove_reference_t<decltype(record_.*member)>;
@@ -366,6 +381,17 @@ class Reader {
         fields[member_].member);
   }
 
+  // The next element of the table of numbers being read (of elements E), as
+  // take_element takes it.
+  template <class E>
+  static void number_element(Reader& r, const Value& v) {
+    const std::size_t i = r.slot_++;
+    if (i >= r.table_size_) return;
+    const char* e = read_value(v, static_cast<E*>(r.table_data_)[i]);
+    if (e && r.element_error_.empty())
+      r.element_error_ = field_message(fields[r.member_].name, static_cast<int>(i), e);
+  }
+
   // The value of a key the module does not use ends at `end`.
   void carry(std::size_t end) {
     entries_.push_back({-1, frames_.back().key, value_start_, end - value_start_});
@@ -384,6 +410,10 @@ class Reader {
   bool table_open_ = false;               // a table field's elements are being read
   std::size_t slot_ = 0;                  // its next slot
   std::string element_error_;             // the first of its elements that was refused
+  // While a table of numbers is read: its elements' taker, its slots and how many.
+  void (*take_number_)(Reader&, const Value&) = nullptr;
+  void* table_data_ = nullptr;
+  std::size_t table_size_ = 0;
   std::array<std::string, field_count> errors_;
   std::vector<CarriedFields::Entry> entries_;
 };
@@ -536,7 +566,16 @@ struct InPlace : rapidjson::InsituStringStream {
 };
 
 void SkipWhitespace(InPlace& stream) {  // found by RapidJSON's reader for this stream
-  stream.src_ = const_cast<char*>(rapidjson::SkipWhitespace_SIMD(stream.src_));
+  // Mostly none, or a line end and the indentation of the next line: a few bytes looked
+  // at one by one, and a longer run sixteen at a time.
+  char* p = stream.src_;
+  for (int i = 0; i < 8; ++i, ++p) {
+    if (!is_json_space(*p)) {
+      stream.src_ = p;
+      return;
+    }
+  }
+  stream.src_ = const_cast<char*>(rapidjson::SkipWhitespace_SIMD(p));
 }
 
 // The length of the number at `p` in `text` as JSON spells one,
@@ -733,8 +772,12 @@ const char* what_is_wrong(rapidjson::ParseErrorCode code) {
   }
 }
 
+// A fresh record in place of `record`, made in a frame of its own: a record is two
+// pages of the stack, which the reading need not touch when it reads a text once.
+[[gnu::noinline]] void renew(Record& record) { record = Record{}; }
+
 // The record and the entries located in `text`, or a RecordFileError naming the first
-// fault that the reading meets.
+// fault that the reading meets. `record` is a fresh one.
 void read_events(std::string_view text, const std::string& source, Record& record,
                  std::vector<CarriedFields::Entry>& entries) {
   // The reader works on a copy that it may change: strings are unescaped in place and
@@ -744,7 +787,7 @@ void read_events(std::string_view text, const std::string& source, Record& recor
   constexpr std::size_t padding = 16;
   const std::unique_ptr<char[]> copy(new char[text.size() + padding]);
   std::vector<std::pair<std::size_t, std::size_t>> replaced;
-  for (;;) {
+  for (bool again = false;; again = true) {
     std::memcpy(copy.get(), text.data(), text.size());
     std::memset(copy.get() + text.size(), 0, padding);
     // A UTF-8 byte order mark may start the text: it is read as white space.
@@ -753,7 +796,7 @@ void read_events(std::string_view text, const std::string& source, Record& recor
       copy[at] = '0';
       std::memset(copy.get() + at + 1, ' ', length - 1);
     }
-    record = Record{};
+    if (again) renew(record);  // the first reading fills the fresh record it is given
     const char* at = text.data();
     Reader reader(record, source, text, at);
     InPlace stream(copy.get());
@@ -836,8 +879,10 @@ Record parse_record(std::string_view text, const std::string& source,
   std::vector<CarriedFields::Entry> entries;
   const std::vector<Cut> cuts =
       text.size() <= short_text ? std::vector<Cut>{} : LongStrings(text).find();
-  if (cuts.empty() || !read_without(text, cuts, source, record, entries))
+  if (cuts.empty() || !read_without(text, cuts, source, record, entries)) {
+    if (!cuts.empty()) renew(record);  // what the refused reading left goes
     read_events(text, source, record, entries);
+  }
 
   // A file of the record's own fields in the record's order is written back the same
   // without anything carried.

@@ -113,6 +113,44 @@ TEST_F(Road, KeysWrittenInOneWriteReachEveryProgramOfTheRoad) {
   EXPECT_GT(fs::file_size(at("out.prn")), 0u);  // the print run printed
 }
 
+// A start that keeps the record file looks for what a save killed before its rename left
+// beside it: once its menu is out, before any key is typed.
+TEST_F(Road, TheMainProgramsStartRemovesAKilledSavesStray) {
+  fs::copy_file(at("KVDEMO01.JSN"), at("KVSRETRN.JSON"));
+  const std::string stray = at(".KVSRETRN.JSON.999999999.abcdef");  // no such process
+  put(".KVSRETRN.JSON.999999999.abcdef", "{}");
+  int input[2];
+  ASSERT_EQ(pipe(input), 0);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    dup2(input[0], 0);
+    close(input[0]);
+    close(input[1]);
+    const int out = open("screen.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(out, 1);
+    dup2(out, 2);
+    setenv("KVS_PROGRAMS", KVS_BIN_DIR, 1);
+    unsetenv("KVS_RECORD");
+    unsetenv("KVS_KEYS_AHEAD");
+    execl(KVS_BIN_DIR "/KVSMAIN", "KVSMAIN", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(input[0]);
+  // No key is typed: the input stays open, and the menu waits for its first key.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (fs::exists(stray) && std::chrono::steady_clock::now() < limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const bool removed = !fs::exists(stray);
+  const bool waiting = waitpid(child, nullptr, WNOHANG) == 0;
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(input[1]);
+  EXPECT_TRUE(removed);
+  EXPECT_TRUE(waiting);  // still at its first key
+  EXPECT_NE(read_bytes(at("screen.out")).find("Selection (1-9):"), std::string::npos);
+}
+
 // A preview or a PDF run whose print program cannot go back to the print control
 // (KVSOUT is gone from the program folder meanwhile) ends at the end of input on the
 // missing-program screen: its holding file, the client's printed forms, goes with it.
