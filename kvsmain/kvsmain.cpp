@@ -99,6 +99,8 @@ class MainMenu {
                    return true;
                  }) {}
 
+  // The steps that hold records of their own (a save, a new client, the list of clients)
+  // are kept out of run (gnu::noinline), so that the menu is drawn on a shallow stack.
   void run() {
     // A batch print that did not come to its end (a killed road) is not resumed.
     if (batch_of(r_)) set_batch(r_, std::nullopt);
@@ -229,7 +231,7 @@ class MainMenu {
   }
 
   // The client in a file there, or nullopt when there is none or it cannot be used.
-  std::optional<Record> client_in(const std::string& name) {
+  [[gnu::noinline]] std::optional<Record> client_in(const std::string& name) {
     try {
       const std::string file = path_of(name);
       if (!p_.files.exists(file)) return std::nullopt;
@@ -301,7 +303,7 @@ class MainMenu {
 
   // Saves the client to its file, atomically; true when it is saved. The record file
   // then says so too.
-  bool save() {
+  [[gnu::noinline]] bool save() {
     if (r_.client_code.empty()) {  // a record without a client is never saved to a file
       message_ = no_code_message;
       return false;
@@ -357,7 +359,7 @@ class MainMenu {
 
   // True when the client's file holds the client as it is now, so that another client
   // can take its place without losing anything.
-  bool saved_already() {
+  [[gnu::noinline]] bool saved_already() {
     if (r_.client_code.empty()) return true;
     const std::string name = client_file_of(r_);
     if (name.empty()) return true;  // a code that names no file cannot be saved anyway
@@ -368,7 +370,7 @@ class MainMenu {
   // Before a new client takes this one's place: changes not in the client's file are
   // saved or given up as the preparer says. False when the new client is not to be made
   // (Escape, or a save that failed).
-  bool keep_changes() {
+  [[gnu::noinline]] bool keep_changes() {
     if (saved_already()) return true;
     int key = 0;
     program_.step([&] {
@@ -394,7 +396,7 @@ class MainMenu {
   // the name) or from an empty return, which goes through the client information first.
   // Nothing is saved yet; an existing client's file is never taken over. A code that is
   // refused is asked for again in place, so that nothing typed after it reaches the menu.
-  void new_client(bool copy) {
+  [[gnu::noinline]] void new_client(bool copy) {
     Place place(new_client_place);
     Console& console = p_.console;
     // The menu's last message would read as the answer to these questions.
@@ -501,7 +503,7 @@ class MainMenu {
 
   // Another client of the folder, chosen from the list, takes this one's place once
   // this one's changes are saved or dropped.
-  void open_from_list() {
+  [[gnu::noinline]] void open_from_list() {
     std::vector<ClientEntry> clients;
     program_.step([&] { clients = folder_clients(p_.files, directory_, r_); });
     // An empty folder still shows its archived clients, so that they can be brought back.

@@ -9,7 +9,7 @@
 namespace kvs {
 
 PosixPlatform::PosixPlatform(std::string record_path)
-    : programs_(&terminal_, std::move(record_path), program_directory()),
+    : programs_(&terminal_, std::move(record_path)),
       printer_(printer_destination()),
       platform_{terminal_.console(), terminal_.keyboard(), files_, programs_, printer_} {
   // A program that prints meets a reader that went away (a spooler, a closed screen

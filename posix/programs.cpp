@@ -86,9 +86,14 @@ std::string program_directory() {
 ExecPrograms::ExecPrograms(Terminal* terminal, std::string record_path, std::string directory)
     : terminal_(terminal), record_path_(std::move(record_path)), directory_(std::move(directory)) {}
 
+const std::string& ExecPrograms::directory() {
+  if (directory_.empty()) directory_ = program_directory();
+  return directory_;
+}
+
 void ExecPrograms::start(std::string_view name, const Record& record) {
   if (!plain_name(name)) throw Failure(code::file_not_found);
-  const std::string path = directory_ + "/" + std::string(name);
+  const std::string path = directory() + "/" + std::string(name);
   if (!executable_file(path)) throw Failure(code::file_not_found);
   try {
     hand_on(record);

@@ -16,7 +16,9 @@ std::string program_directory();
 class ExecPrograms : public Programs {
  public:
   // `terminal` (may be null) is put back to its modes before another program takes it.
-  ExecPrograms(Terminal* terminal, std::string record_path, std::string directory);
+  // The programs are in `directory`; when it is empty, in program_directory(), looked up
+  // when the first program is started (it costs a start a look at /proc otherwise).
+  ExecPrograms(Terminal* terminal, std::string record_path, std::string directory = {});
 
   void start(std::string_view name, const Record& record) override;
   void end(const Record& record, std::string_view message, int status) override;
@@ -32,6 +34,7 @@ class ExecPrograms : public Programs {
   // save_record_for_next_program does; a record file that holds the record's text
   // byte for byte already is left as it is.
   void hand_on(const Record& record);
+  const std::string& directory();
 
   Terminal* terminal_;
   std::string record_path_;

@@ -67,13 +67,23 @@ bool same_path(const std::string& a, const std::string& b) {
 
 // The client's own file name, KV<code>.JSN after file_prefix, kept in the folder: a
 // prefix that leads elsewhere is passed over.
+namespace {
+
+// The file name of the code alone, or "" when that is no plain name either. Its record
+// is made in a frame of its own: the usual call needs none.
+[[gnu::noinline]] std::string code_file_name(const std::string& code) {
+  Record bare;
+  bare.client_code = code;
+  const std::string plain = client_file_name(bare, ".JSN");
+  return plain_file_name(plain) ? plain : "";
+}
+
+}  // namespace
+
 std::string own_client_file(const Record& r) {
   const std::string own = client_file_name(r, ".JSN");
   if (own.empty() || plain_file_name(own)) return own;
-  Record bare;
-  bare.client_code = r.client_code;
-  const std::string plain = client_file_name(bare, ".JSN");
-  return plain_file_name(plain) ? plain : "";
+  return code_file_name(r.client_code);
 }
 
 std::string client_file_of(const Record& r) {
