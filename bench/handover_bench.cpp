@@ -232,6 +232,9 @@ struct Case {
   // The record file in another layout than the module's (a blank after its first
   // brace): the record is the same, its bytes are not, so the program must write it.
   bool relaid = false;
+  // The client's file beside the record file holds its very bytes, as a save leaves the
+  // two (a start of the main program by name after a save).
+  bool saved_client = false;
 };
 
 // What the case's extra key adds: the program, the floor and the bare hand-over with
@@ -427,6 +430,7 @@ void measure_first_screen(benchmark::State& state, const Case& c) {
   const std::string bare = scratch.fresh(std::string(KVS_BENCH_DIR) + "/screen_bare");
   const std::string floor = scratch.fresh(std::string(KVS_BENCH_DIR) + "/floor");
   const std::string screen_file = (scratch.dir / "screen").string();
+  if (c.saved_client) write_file(scratch.dir / "KVDEMO01.JSN", bytes);
 
   // The first screen: what the program writes before it waits for a key.
   std::string screen;
@@ -749,6 +753,7 @@ const Case cases[] = {
      },
      nullptr, "FirstScreen/KVSENTRY"},
     {"KVSMAIN", "KVSENTRY", "", nullptr, nullptr, "FirstScreen/KVSMAIN"},
+    {"KVSMAIN", "KVSENTRY", "", nullptr, nullptr, "FirstScreen/KVSMAIN/saved", {}, 1, false, true},
     // A laser run of every form, with the demo's form images.
     {"KVSPRINT", "KVSOUT", "",
      [](kvs::Record& r) {

@@ -593,14 +593,27 @@ std::string kept_work_notice(const Record& held, bool saved_before) {
   return "Kept from the last time this client was open, not saved yet:\n" + what;
 }
 
-std::string held_work_notice(Files& files, Record& held) {
+namespace {
+
+// Whether the client file `name` of these bytes holds `held` just so (same_client). Bytes
+// that are the very text `held` was read from hold it, and are not read again; others are
+// read (a file that is no usable record is a RecordFileError).
+bool holds_client(const std::string& bytes, const std::string& name, const Record& held,
+                  std::string_view held_text) {
+  if (!held_text.empty() && bytes == held_text) return true;
+  return same_client(record_from_json(bytes, name), held);
+}
+
+}  // namespace
+
+std::string held_work_notice(Files& files, Record& held, std::string_view held_text) {
   if (held.client_code.empty()) return "";
   const std::string file = client_file_of(held);
   bool saved_before = false;
   if (!file.empty()) {
     try {
       saved_before = files.exists(file);
-      if (saved_before && same_client(record_from_json(files.read_all(file), file), held)) {
+      if (saved_before && holds_client(files.read_all(file), file, held, held_text)) {
         clear_unsaved_changes(held);  // an account left in a saved client counts nothing
         return "";
       }

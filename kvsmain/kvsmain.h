@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "record/client_files.h"
 #include "platform/platform.h"
@@ -68,7 +69,10 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
 std::string kept_work_notice(const Record& held, bool saved_before);
 // The same for the record file's client when KVSMAIN starts without a client file: "" when
 // the client's file holds it just so (any account it carries is then dropped).
-std::string held_work_notice(Files& files, Record& held);
+// `held_text`, when given, is the record file's text that `held` was read from: a client
+// file of the very same bytes (as a save leaves the two) is then known to hold it without
+// being read as a record.
+std::string held_work_notice(Files& files, Record& held, std::string_view held_text = {});
 
 // The screen of a start refused because another road holds the record file or the
 // client: `why` says which and who, and another client file may be typed. The file

@@ -27,9 +27,11 @@ std::string refusal_of(Files& files, const std::string& folder, const std::strin
 }
 
 // The client file the record file's client is saved to, when the record file holds one;
-// the record read is kept in `held`.
-std::string held_client(Files& files, const StartSettings& s, std::optional<Record>& held) {
+// the record read is kept in `held`, and the bytes it was read from in `text`.
+std::string held_client(Files& files, const StartSettings& s, std::optional<Record>& held,
+                        std::string& text) {
   held.reset();
+  text.clear();
   if (!s.record_file_there) return "";
   try {
     // Parsed straight into `held`, with no temporary record beside it (fewer fresh
@@ -37,14 +39,19 @@ std::string held_client(Files& files, const StartSettings& s, std::optional<Reco
     struct Reading {
       Files& files;
       const std::string& path;
-      operator Record() const { return record_from_json(files.read_all(path), path); }
+      std::string& text;
+      operator Record() const {
+        text = files.read_all(path);
+        return record_from_json(text, path);
+      }
     };
-    held.emplace(Reading{files, s.record_file});
+    held.emplace(Reading{files, s.record_file, text});
     return held->client_code.empty() ? "" : client_file_of(*held);
   } catch (const RecordFileError&) {
   } catch (const Failure&) {
   }
   held.reset();
+  text.clear();
   return "";
 }
 
@@ -83,6 +90,7 @@ void start_into(StartOutcome& out, Files& files, const StartSettings& s,
   }
   out.folder = s.road_folder.empty() ? "." : s.road_folder;
   std::optional<std::string> client_file;  // a plain name in out.folder
+  std::string held_text;                   // the record file's bytes that out.held was read from
   if (named) {
     out.folder = folder_of(*named);
     client_file = name_of(*named);
@@ -105,7 +113,7 @@ void start_into(StartOutcome& out, Files& files, const StartSettings& s,
     std::string client;
     if (client_file) {
       client = in_folder(out.folder, *client_file);
-    } else if (const std::string f = held_client(files, s, out.held); !f.empty()) {
+    } else if (const std::string f = held_client(files, s, out.held, held_text); !f.empty()) {
       client = in_folder(out.folder, f);
     }
     if (client.empty()) break;
@@ -136,7 +144,7 @@ void start_into(StartOutcome& out, Files& files, const StartSettings& s,
       write_empty_client(files, path);
     } else {  // the saves that hand the record on leave this to the main program's start
       out.clear_strays = true;
-      if (out.held) out.notice = held_work_notice(files, *out.held);
+      if (out.held) out.notice = held_work_notice(files, *out.held, held_text);
     }
   } catch (const RecordFileError& error) {
     return refused(error.what());

@@ -212,6 +212,17 @@ TEST_F(KeptWork, EitherWayOfOpeningTheClientSaysWhatWasKept) {
   set_carried_text(same, unsaved_changes_key, "10:42;item 11");
   EXPECT_EQ(held_work_notice(files, same), "");
   EXPECT_FALSE(carried_text(same, unsaved_changes_key));
+  // Told the record file's text: a client file of those very bytes holds the client, and
+  // one of other bytes is read as before.
+  Record as_read = file;
+  set_carried_text(as_read, unsaved_changes_key, "10:42;item 11");
+  const std::string as_read_text = record_to_json(as_read);
+  files.add("KVDEMO01.JSN", as_read_text);
+  EXPECT_EQ(held_work_notice(files, as_read, as_read_text), "");
+  EXPECT_FALSE(carried_text(as_read, unsaved_changes_key));
+  files.add("KVDEMO01.JSN", record_to_json(file));
+  Record held_again = held;
+  EXPECT_EQ(held_work_notice(files, held_again, record_to_json(held)), says);
   save_record(at("KVSRETRN.JSON"), same);
   save_record(at("KVDEMO01.JSN"), same);
   const Record fresh = open_client(disk, at("KVDEMO01.JSN"), at("KVSRETRN.JSON"), notice);
