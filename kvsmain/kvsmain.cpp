@@ -655,9 +655,11 @@ Record open_client(Files& files, const std::string& client_file, const std::stri
   clear_unsaved_changes(client);  // what a save left in the file counts nothing now
   Record held;
   try {
-    held = load_record(record_file);
+    std::optional<Record> there = load_record_if_there(record_file);
+    if (!there) return client;  // none there: a road's first start
+    held = std::move(*there);
   } catch (const RecordFileError&) {
-    return client;  // none there, or nothing in it can be used
+    return client;  // nothing in it can be used
   }
   if (held.client_code.empty() || same_client(held, client)) return client;
   // The record file names its client's file within the client folder, the folder of

@@ -59,12 +59,16 @@ int main(int argc, char** argv) {
     why[0] = 'T';  // "The lock file ...", a sentence of its own on the menu
     return why;
   };
-  return kvs::program_main(
+  // The menu ends only once the client is saved: the road's last word, on the shell's
+  // screen once the program's screen is gone. It is said here rather than thrown to
+  // program_main: the first exception a program throws costs it milliseconds (the
+  // unwinder sorts the whole program's frame tables first), and this is the road's end.
+  std::string last_word;
+  const int status = kvs::program_main(
       "KVSMAIN", std::move(start.held), [&](kvs::Platform& platform, kvs::Record& record) {
         kvs::suite::main_menu(platform, record, start.folder, start.notice, road);
-        // The menu ends only once the client is saved: the road's last word, on the shell's
-        // screen once the program's screen is gone.
-        throw kvs::ProgramExit{
-            0, "client data saved to " + kvs::printable_utf8(kvs::client_file_of(record))};
+        last_word = "client data saved to " + kvs::printable_utf8(kvs::client_file_of(record));
       });
+  if (status == 0 && !last_word.empty()) std::fprintf(stderr, "KVSMAIN: %s\n", last_word.c_str());
+  return status;
 }

@@ -1,4 +1,5 @@
 // The record file on disk: where it is, reading it whole, and its atomic write.
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -15,8 +16,10 @@ std::string record_path() {
   return "KVSRETRN.JSON";
 }
 
-Record load_record(const std::string& path) {
-  RegularFile file = read_regular_file(path);
+namespace {
+
+// The record in `file`, read from `path`, or the RecordFileError that says why it is none.
+Record record_in(RegularFile& file, const std::string& path) {
   switch (file.status) {
     case RegularFile::read: break;
     case RegularFile::cannot_open:
@@ -27,6 +30,19 @@ Record load_record(const std::string& path) {
                         "is larger than " + std::to_string(regular_file_limit >> 20) + " MiB");
   }
   return record_from_file_text(std::move(file.bytes), path);
+}
+
+}  // namespace
+
+Record load_record(const std::string& path) {
+  RegularFile file = read_regular_file(path);
+  return record_in(file, path);
+}
+
+std::optional<Record> load_record_if_there(const std::string& path) {
+  RegularFile file = read_regular_file(path);
+  if (file.status == RegularFile::cannot_open && file.error == ENOENT) return std::nullopt;
+  return record_in(file, path);
 }
 
 void save_record(const std::string& path, const Record& record) {

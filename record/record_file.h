@@ -31,6 +31,9 @@ std::string record_path();
 // is not JSON, gives a field twice or holds a value the field cannot take. The file is
 // never changed.
 Record load_record(const std::string& path);
+// The same, or nullopt when nothing is at `path` (no exception: a road's first start
+// finds no record file, and the first exception a program throws costs it milliseconds).
+std::optional<Record> load_record_if_there(const std::string& path);
 
 // The same from the text of a record file; `source` names it in the messages.
 Record record_from_json(std::string_view text, const std::string& source);

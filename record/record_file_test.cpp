@@ -614,6 +614,16 @@ TEST_F(RecordFile, AMissingFileIsNamedWithTheSystemsReason) {
               "record file \"" + missing + "\": cannot be read: No such file or directory");
   }
   EXPECT_FALSE(std::filesystem::exists(missing));
+  // Asked whether one is there, nothing at the path is no record, and no error; a file
+  // that is there is read as load_record reads it, faults and all.
+  EXPECT_FALSE(load_record_if_there(missing));
+  EXPECT_FALSE(load_record_if_there(dir + "/no/none.json"));
+  Record r;
+  r.client_code = "DEMO01";
+  save_record(missing, r);
+  EXPECT_EQ(load_record_if_there(missing), r);
+  EXPECT_THROW(load_record_if_there(dir), RecordFileError);  // a folder
+  std::filesystem::remove(missing);
   // A name that would break the line is shown escaped.
   try {
     record_from_json("[]", "a\nb\"c");
