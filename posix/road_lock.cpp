@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -324,16 +325,33 @@ void set_road_client_folder(const std::string& folder) {
     ::setenv("KVS_CLIENT_FOLDER", folder.c_str(), 1);
 }
 
+std::string terminal_name(int fd) {
+  struct stat open_one {};
+  if (::fstat(fd, &open_one) != 0 || !S_ISCHR(open_one.st_mode)) return "";
+  constexpr unsigned first_pts_major = 136, last_pts_major = 143;
+  const unsigned major_number = major(open_one.st_rdev);
+  if (major_number >= first_pts_major && major_number <= last_pts_major) {
+    const std::string name = "/dev/pts/" + std::to_string((major_number - first_pts_major) * 256 +
+                                                          minor(open_one.st_rdev));
+    struct stat named {};
+    if (::stat(name.c_str(), &named) == 0 && named.st_dev == open_one.st_dev &&
+        named.st_ino == open_one.st_ino)
+      return name;
+  }
+  const char* name = ::ttyname(fd);
+  return name ? name : "";
+}
+
 std::string this_road() {
-  // Named once for each process: naming the terminal takes several system calls, and a
-  // start takes two locks.
+  // Named once for each process: naming the terminal takes system calls, and a start
+  // takes two locks.
   static pid_t named_for = -1;
   static std::string road;
   const pid_t me = ::getpid();
   if (me == named_for) return road;
-  const char* terminal = ::ttyname(STDIN_FILENO);
-  if (!terminal) terminal = ::ttyname(STDOUT_FILENO);
-  road = "process " + std::to_string(me) + " on " + (terminal ? terminal : "no terminal");
+  std::string terminal = terminal_name(STDIN_FILENO);
+  if (terminal.empty()) terminal = terminal_name(STDOUT_FILENO);
+  road = "process " + std::to_string(me) + " on " + (terminal.empty() ? "no terminal" : terminal);
   named_for = me;
   return road;
 }

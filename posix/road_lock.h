@@ -75,6 +75,12 @@ bool folder_cannot_be_written(const std::string& folder);
 std::string road_client_folder();
 void set_road_client_folder(const std::string& folder);
 
+// The name of the terminal open on `fd` ("/dev/pts/3"), or "" when it is none. A
+// pseudo-terminal (the usual one) is named by its device number once the node of that
+// name is seen to be the very one open, other terminals as ttyname names them (ttyname
+// reads /proc and looks through /dev: some 20 us of a program's start).
+std::string terminal_name(int fd);
+
 // This process as a holder's lock file describes it: "process <pid> on <terminal>".
 std::string this_road();
 

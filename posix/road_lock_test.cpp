@@ -143,6 +143,27 @@ TEST_F(RoadLockTest, TakingItReplacesALongerOldHolderText) {
   EXPECT_EQ(text, this_road() + "\n");
 }
 
+// The holder's terminal is named as ttyname names it: a pseudo-terminal by its device
+// number, anything else that is no terminal not at all.
+TEST(TerminalName, APseudoTerminalIsNamedAsTheSystemNamesIt) {
+  const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+  ASSERT_GE(master, 0);
+  ASSERT_EQ(::grantpt(master), 0);
+  ASSERT_EQ(::unlockpt(master), 0);
+  const std::string slave_name = ::ptsname(master);
+  const int slave = ::open(slave_name.c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(slave, 0);
+  EXPECT_EQ(terminal_name(slave), slave_name);
+  EXPECT_EQ(terminal_name(slave), ::ttyname(slave));
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  EXPECT_EQ(terminal_name(fds[0]), "");
+  EXPECT_EQ(terminal_name(-1), "");
+  const int null = ::open("/dev/null", O_RDONLY);  // a device, but no terminal
+  EXPECT_EQ(terminal_name(null), "");
+  for (const int fd : {master, slave, fds[0], fds[1], null}) ::close(fd);
+}
+
 // A lock fails closed: a lock file that is a folder, a link (even to a free lock file) or a
 // FIFO refuses with a line that names it and says to remove it, and nothing is held.
 TEST_F(RoadLockTest, ALockFileThatIsNoFileRefuses) {
