@@ -1,15 +1,22 @@
 #include "posix/disk_files.h"
 
 #include <dirent.h>
+#include <pthread.h>
+#include <signal.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <limits>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 #include "posix/atomic_file.h"
 #include "platform/failure.h"
@@ -39,6 +46,43 @@ std::string local_minute(std::time_t when) {
   return text;
 }
 
+// Each of the files `names` of the folder open on `dir` looked at, no link followed:
+// `infos[i]` filled and `looked[i]` set for each that could be. A large folder's files are
+// looked at by a few helper threads side by side (the system's look-up of each name is
+// most of a client list's time there); the helpers hold back every signal, which stay
+// the program's own thread's to take. Where a helper cannot be had, this thread does its
+// share.
+void look_at_all(int dir, const std::vector<std::string>& names, std::vector<struct stat>& infos,
+                 std::vector<char>& looked) {
+  const auto look = [&](std::size_t from, std::size_t to) {
+    for (std::size_t i = from; i < to; ++i)
+      looked[i] = ::fstatat(dir, names[i].c_str(), &infos[i], AT_SYMLINK_NOFOLLOW) == 0;
+  };
+  constexpr std::size_t alone = 1024;  // fewer files than this are looked at here alone
+  constexpr std::size_t helpers = 3;
+  if (names.size() < alone) {
+    look(0, names.size());
+    return;
+  }
+  const std::size_t share = (names.size() + helpers) / (helpers + 1);
+  std::vector<std::thread> started;
+  sigset_t all, before;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &before);
+  std::size_t from = share;  // this thread's share is the first
+  for (; started.size() < helpers && from < names.size(); from += share) {
+    try {
+      started.emplace_back(look, from, std::min(from + share, names.size()));
+    } catch (const std::system_error&) {
+      break;  // no more threads: the rest is done here
+    }
+  }
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  look(0, std::min(share, names.size()));
+  look(from, names.size());
+  for (std::thread& helper : started) helper.join();
+}
+
 }  // namespace
 
 bool DiskFiles::exists(std::string_view name) {
@@ -60,13 +104,23 @@ std::vector<FolderEntry> DiskFiles::list(std::string_view folder, std::string_vi
   if (holds_nul(folder)) return entries;
   DIR* dir = ::opendir(folder.empty() ? "." : std::string(folder).c_str());
   if (!dir) return entries;
+  std::vector<std::string> names;
   while (const dirent* e = ::readdir(dir)) {
     const std::string_view name = e->d_name;
     if (name.size() < prefix.size() + suffix.size() || !name.starts_with(prefix) ||
         !name.ends_with(suffix))
       continue;
-    struct stat info {};
-    if (::fstatat(::dirfd(dir), e->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    names.emplace_back(name);
+  }
+  std::vector<struct stat> infos(names.size());
+  std::vector<char> looked(names.size(), 0);
+  look_at_all(::dirfd(dir), names, infos, looked);
+  ::closedir(dir);
+  entries.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (!looked[i]) continue;
+    const std::string& name = names[i];
+    const struct stat& info = infos[i];
     FolderEntry entry;
     entry.name = name;
     entry.kind = kind_of(info.st_mode);
@@ -76,7 +130,6 @@ std::vector<FolderEntry> DiskFiles::list(std::string_view folder, std::string_vi
                   std::to_string(info.st_ctim.tv_nsec) + "." + std::to_string(info.st_size);
     entries.push_back(std::move(entry));
   }
-  ::closedir(dir);
   return entries;
 }
 

@@ -1,5 +1,6 @@
 // The Files interface: the data files on disk, the one reader of regular files under
 // them, and the fake.
+#include <dirent.h>
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -146,6 +147,41 @@ TEST_F(Disk, AClientFileIsNeverReadThroughALinkAndTheListingShowsWhatIsThere) {
                                                     {"KVL.JSN", FileKind::link}}));
   EXPECT_EQ(files.kind(path("KVL.JSN")), FileKind::link);
   EXPECT_TRUE(files.list(path("MISSING"), "", "").empty());
+}
+
+// A large folder (its files looked at side by side) lists every file once, in the
+// folder's order, each as what it is and with its own size; the listing's threads are
+// gone when it is done.
+TEST_F(Disk, ALargeFolderIsListedWholeAndInItsOrder) {
+  constexpr int count = 3000;
+  for (int i = 0; i < count; ++i)
+    put("KV" + std::to_string(i) + ".JSN", std::string(static_cast<std::size_t>(i % 7), 'x'));
+  ASSERT_EQ(symlink("KV1.JSN", path("KVLINK.JSN").c_str()), 0);
+  std::vector<std::string> order;
+  DIR* d = opendir(dir_.c_str());
+  ASSERT_NE(d, nullptr);
+  while (const dirent* e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.starts_with("KV") && name.ends_with(".JSN")) order.push_back(name);
+  }
+  closedir(d);
+  const std::vector<FolderEntry> listed = files.list(dir_, "KV", ".JSN");
+  ASSERT_EQ(listed.size(), order.size());
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const FolderEntry& e = listed[i];
+    ASSERT_EQ(e.name, order[i]);
+    if (e.name == "KVLINK.JSN") {
+      EXPECT_EQ(e.kind, FileKind::link);
+      continue;
+    }
+    EXPECT_EQ(e.kind, FileKind::regular);
+    const int n = std::stoi(e.name.substr(2, e.name.size() - 6));
+    EXPECT_EQ(e.size, static_cast<std::uint64_t>(n % 7)) << e.name;
+  }
+  std::size_t threads = 0;
+  for ([[maybe_unused]] const auto& t : std::filesystem::directory_iterator("/proc/self/task"))
+    ++threads;
+  EXPECT_EQ(threads, 1u);
 }
 
 // A listed file's stamp changes with the file, even within the same second.
