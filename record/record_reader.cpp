@@ -566,16 +566,7 @@ struct InPlace : rapidjson::InsituStringStream {
 };
 
 void SkipWhitespace(InPlace& stream) {  // found by RapidJSON's reader for this stream
-  // Mostly none, or a line end and the indentation of the next line: a few bytes looked
-  // at one by one, and a longer run sixteen at a time.
-  char* p = stream.src_;
-  for (int i = 0; i < 8; ++i, ++p) {
-    if (!is_json_space(*p)) {
-      stream.src_ = p;
-      return;
-    }
-  }
-  stream.src_ = const_cast<char*>(rapidjson::SkipWhitespace_SIMD(p));
+  stream.src_ = const_cast<char*>(rapidjson::SkipWhitespace_SIMD(stream.src_));
 }
 
 // The length of the number at `p` in `text` as JSON spells one,
