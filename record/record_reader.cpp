@@ -168,7 +168,7 @@ class Reader {
 
   void key(std::string& k) {
     Frame& f = frames_.back();
-    f.key = std::move(k);
+    f.key.assign(k);  // a copy: both buffers keep their room for the keys to come
     if (at_members()) {
       member_ = field_of(f.key);
       if (member_ < 0) {
@@ -652,22 +652,22 @@ class Events : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Events> {
     mark();
     const char* end = at_;
     const char* const text = end - length;
-    const std::size_t start = static_cast<std::size_t>(text - text_.data());
-    const auto it =
-        std::lower_bound(replaced_.begin(), replaced_.end(), std::make_pair(start, std::size_t{0}));
-    if (it != replaced_.end() && it->first == start) at_ = end = text + it->second;
-    const bool integral =
-        std::find_if(text, end, [](char c) { return c == '.' || c == 'e' || c == 'E'; }) == end;
-    if (integral) {
-      if (*text == '-') {
-        std::int64_t v = 0;
-        const auto r = std::from_chars(text, end, v);
-        if (r.ec == std::errc{} && r.ptr == end) return reader_.number_integer(v), true;
-      } else {
-        std::uint64_t v = 0;
-        const auto r = std::from_chars(text, end, v);
-        if (r.ec == std::errc{} && r.ptr == end) return reader_.number_unsigned(v), true;
-      }
+    if (!replaced_.empty()) {
+      const std::size_t start = static_cast<std::size_t>(text - text_.data());
+      const auto it = std::lower_bound(replaced_.begin(), replaced_.end(),
+                                       std::make_pair(start, std::size_t{0}));
+      if (it != replaced_.end() && it->first == start) at_ = end = text + it->second;
+    }
+    // An integer (digits to the end, with no point and no exponent) that fits; anything
+    // else stops the integer's reading short or overflows it.
+    if (*text == '-') {
+      std::int64_t v = 0;
+      const auto r = std::from_chars(text, end, v);
+      if (r.ec == std::errc{} && r.ptr == end) return reader_.number_integer(v), true;
+    } else {
+      std::uint64_t v = 0;
+      const auto r = std::from_chars(text, end, v);
+      if (r.ec == std::errc{} && r.ptr == end) return reader_.number_unsigned(v), true;
     }
     const double d = nearest_double(text, end);
     if (!std::isfinite(d)) reader_.not_finite();

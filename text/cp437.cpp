@@ -144,9 +144,13 @@ Utf8Step decode_utf8(std::string_view bytes) {
 }
 
 std::optional<std::string> from_utf8(std::string_view utf8) {
-  std::string out;
+  // ASCII stands for itself: the run of it that most texts are is taken whole.
+  std::size_t i = 0;
+  while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) ++i;
+  std::string out(utf8.substr(0, i));
+  if (i == utf8.size()) return out;
   out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size();) {
+  while (i < utf8.size()) {
     const Utf8Step step = decode_utf8(utf8.substr(i));
     if (step.status != Utf8Step::valid) return std::nullopt;
     auto byte = from_unicode(step.ch);
