@@ -28,10 +28,8 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: bare_handover NEXT-PROGRAM\n");
     return 2;
   }
-  const char* path = getenv("KVS_RECORD");
-  if (!path || !*path) path = "KVSRETRN.JSON";
-  const char* programs = getenv("KVS_PROGRAMS");
-  if (!programs || !*programs) programs = ".";
+  const char* path = bare_setting("KVS_RECORD", "KVSRETRN.JSON");
+  const char* programs = bare_setting("KVS_PROGRAMS", ".");
 
   /* Read the record file whole. */
   struct stat st;

@@ -12,6 +12,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+/* The setting `name` from the environment, or `otherwise` when it is unset or empty. */
+static const char* bare_setting(const char* name, const char* otherwise) {
+  const char* value = getenv(name);
+  return value && *value ? value : otherwise;
+}
+
 /* The whole file at `path` in a new buffer (`*have` bytes) and its status in `st`; NULL
  * when it cannot be read. */
 static char* bare_read(const char* path, size_t* have, struct stat* st) {

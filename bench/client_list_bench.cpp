@@ -105,13 +105,13 @@ void BM_FirstDrawWithoutTheIndex(benchmark::State& state) {
 }
 BENCHMARK(BM_FirstDrawWithoutTheIndex)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// Each key of a search, on a list already drawn: the list narrowed and redrawn.
-void BM_SearchKey(benchmark::State& state) {
+// Each iteration: the list of `clients` already read drawn on a fresh screen, then
+// `typed` typed (the fake's making not timed).
+void time_chooser(benchmark::State& state, const std::string& typed) {
   DiskFiles disk;
   const Record held = held_client();
   std::vector<ClientEntry> clients = folder_clients(disk, folder(), held);
   std::vector<std::string> batch;
-  const std::string typed = "SMITH12";  // each key narrows the 10,000 further
   for (auto _ : state) {
     state.PauseTiming();
     FakePlatform fake;
@@ -124,29 +124,19 @@ void BM_SearchKey(benchmark::State& state) {
     } catch (const KeysRanOut&) {
     }
   }
+}
+
+// Each key of a search, on a list already drawn: the list narrowed and redrawn.
+void BM_SearchKey(benchmark::State& state) {
+  const std::string typed = "SMITH12";  // each key narrows the 10,000 further
+  time_chooser(state, typed);
   // The first draw is in each iteration too: per key, take BM_Draw off.
   state.counters["keys"] = static_cast<double>(typed.size());
 }
 BENCHMARK(BM_SearchKey)->Unit(benchmark::kMillisecond);
 
 // The list drawn from clients already read (what BM_SearchKey holds beside its keys).
-void BM_Draw(benchmark::State& state) {
-  DiskFiles disk;
-  const Record held = held_client();
-  std::vector<ClientEntry> clients = folder_clients(disk, folder(), held);
-  std::vector<std::string> batch;
-  for (auto _ : state) {
-    state.PauseTiming();
-    FakePlatform fake;
-    fake.keyboard.stop_at_end = true;
-    Platform p = fake.platform();
-    state.ResumeTiming();
-    try {
-      choose_client(p, held, clients, folder(), &batch);
-    } catch (const KeysRanOut&) {
-    }
-  }
-}
+void BM_Draw(benchmark::State& state) { time_chooser(state, ""); }
 BENCHMARK(BM_Draw)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -223,10 +223,8 @@ int main(int argc, char** argv) {
   }
   take_signals();
 
-  const char* path = getenv("KVS_RECORD");
-  if (!path || !*path) path = "KVSRETRN.JSON";
-  const char* programs = getenv("KVS_PROGRAMS");
-  if (!programs || !*programs) programs = ".";
+  const char* path = bare_setting("KVS_RECORD", "KVSRETRN.JSON");
+  const char* programs = bare_setting("KVS_PROGRAMS", ".");
 
   /* Read the record file whole, and parse it; the terminal's modes and size. */
   struct stat st;

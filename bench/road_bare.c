@@ -30,8 +30,7 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: road_bare STEP...\n");
     return 2;
   }
-  const char* path = getenv("KVS_RECORD");
-  if (!path || !*path) path = "KVSRETRN.JSON";
+  const char* path = bare_setting("KVS_RECORD", "KVSRETRN.JSON");
 
   /* Read the record file whole. */
   struct stat st;

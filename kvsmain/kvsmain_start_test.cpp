@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,21 @@ class KvsmainStart : public TempDir {
     a.client_code = "A";
     a.client_title = "CLIENT A";
     save_record(at("KVA.JSN"), a);
+  }
+
+  // The folder's record file locked as another road holds it, its lock file holding
+  // `holder`: the descriptor that holds it, or -1 (the test failed) when it cannot be.
+  int hold_record_file(std::string_view holder) const {
+    fs::create_directories(at(".kvslocks"));
+    const int held = open(at(".kvslocks/KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+    if (held < 0 ||
+        write(held, holder.data(), holder.size()) != static_cast<ssize_t>(holder.size()) ||
+        flock(held, LOCK_EX | LOCK_NB) != 0) {
+      ADD_FAILURE() << "the record file's lock could not be held";
+      if (held >= 0) close(held);
+      return -1;
+    }
+    return held;
   }
 
   // Runs KVSMAIN in the folder with `args`, standard input from /dev/null and its output
@@ -177,11 +193,8 @@ TEST_F(KvsmainStart, ADumbTerminalIsRefusedFirst) {
   fs::remove(at("KVSRETRN.JSON"));
 
   // Another window holds the folder: still only the one line about the terminal.
-  fs::create_directory(at(".kvslocks"));
-  const int held = open(at(".kvslocks/KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+  const int held = hold_record_file("process 1 on /dev/pts/1\n");
   ASSERT_GE(held, 0);
-  ASSERT_EQ(write(held, "process 1 on /dev/pts/1\n", 24), 24);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   run = kvsmain({"KVA.JSN"}, true, "dumb");
   close(held);
   EXPECT_EQ(run.status, 1) << run.out;
@@ -194,11 +207,8 @@ TEST_F(KvsmainStart, ADumbTerminalIsRefusedFirst) {
 // ends: it offers no other client, since every client of the folder goes through that
 // record file.
 TEST_F(KvsmainStart, ASecondWindowOnAHeldFolderIsToldAndEnds) {
-  fs::create_directory(at(".kvslocks"));
-  const int held = open(at(".kvslocks/KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+  const int held = hold_record_file("process 77 on /dev/pts/9\n");
   ASSERT_GE(held, 0);
-  ASSERT_EQ(write(held, "process 77 on /dev/pts/9\n", 25), 25);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   const Started run = kvsmain({"KVA.JSN"}, true);
   close(held);
   EXPECT_EQ(run.status, 2) << run.out;
@@ -210,15 +220,10 @@ TEST_F(KvsmainStart, ASecondWindowOnAHeldFolderIsToldAndEnds) {
 // The holder's text comes from a file anyone in the folder may write: on standard error
 // every byte of it that is not printable ASCII shows as \xNN.
 TEST_F(KvsmainStart, TheHoldersTextIsShownEscaped) {
-  fs::create_directory(at(".kvslocks"));
-  const int held = open(at(".kvslocks/KVSRETRN.JSON.LCK").c_str(), O_RDWR | O_CREAT, 0600);
+  const int held = hold_record_file(
+      "\xc2\x9b"
+      "2J\x1b[0m");
   ASSERT_GE(held, 0);
-  ASSERT_EQ(write(held,
-                  "\xc2\x9b"
-                  "2J\x1b[0m",
-                  8),
-            8);
-  ASSERT_EQ(flock(held, LOCK_EX | LOCK_NB), 0);
   const Started run = kvsmain({"KVA.JSN"});
   close(held);
   EXPECT_EQ(run.status, 2) << run.out;

@@ -363,33 +363,32 @@ class Reader {
         [&](auto member) {
           auto& out = record_.*member;
           using T = std::remove_reference_t<decltype(out)>;
-          if constexpr (is_table<T>::value) {
-            const std::size_t i = slot_++;
-            if (i >= out.size()) return;
-            // Slot 0 of the answers is unused; other programs may leave the number 0 there.
-            if constexpr (std::is_same_v<T, Table<Text, 51>>) {
-              if (i == 0 && v.is_number() && v.as_double() == 0) {
-                out[0].clear();
-                return;
-              }
-            }
-            const char* e = read_value(v, out[i]);
-            if (e && element_error_.empty())
-              element_error_ = field_message(fields[member_].name, static_cast<int>(i), e);
-          }
+          if constexpr (is_table<T>::value) element(out.data(), out.size(), v);
         },
         fields[member_].member);
   }
 
-  // The next element of the table of numbers being read (of elements E), as
-  // take_element takes it.
+  // The next element of the table being read, of `size` slots at `slots`.
+  template <class E>
+  void element(E* slots, std::size_t size, const Value& v) {
+    const std::size_t i = slot_++;
+    if (i >= size) return;
+    // Slot 0 of the answers is unused; other programs may leave the number 0 there.
+    if constexpr (std::is_same_v<E, Text>) {
+      if (i == 0 && v.is_number() && v.as_double() == 0) {
+        slots[0].clear();
+        return;
+      }
+    }
+    const char* e = read_value(v, slots[i]);
+    if (e && element_error_.empty())
+      element_error_ = field_message(fields[member_].name, static_cast<int>(i), e);
+  }
+
+  // The next element of the table of numbers being read (of elements E).
   template <class E>
   static void number_element(Reader& r, const Value& v) {
-    const std::size_t i = r.slot_++;
-    if (i >= r.table_size_) return;
-    const char* e = read_value(v, static_cast<E*>(r.table_data_)[i]);
-    if (e && r.element_error_.empty())
-      r.element_error_ = field_message(fields[r.member_].name, static_cast<int>(i), e);
+    r.element(static_cast<E*>(r.table_data_), r.table_size_, v);
   }
 
   // The value of a key the module does not use ends at `end`.

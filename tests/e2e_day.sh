@@ -27,18 +27,10 @@ cp "$demo/client.json" "$work/KVDEMO01.JSN"
 chmod 600 "$work/KVDEMO01.JSN"
 for file in KVSHELPF.HEL KVSFIRM.DTA LASER KVDEMO01.A; do cp -r "$demo/$file" "$work/"; done
 
-start() {  # start ARGS...: KVSMAIN in a fresh pane under a shell, in the folder
-  tmux_ kill-server >/dev/null 2>&1
-  rm -f "$work/done" "$work/status"
-  tmux_ new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$work' && KVS_PROGRAMS='$bin' KVS_PRINTER='$work/printed.prn' '$bin/KVSMAIN' $*; echo \$? >status; touch done; exec bash --norc"
-}
-# The process that runs the road now (KVSMAIN, or the program it handed over to).
-road_pid() { pgrep -P "$(tmux_ display-message -p -t "$session" '#{pane_pid}')" | head -1; }
 free() { flock -n "$1" true && echo free || echo held; }  # free LOCK-FILE
 
 # 1. The demo client: a later visit, so the carry question; Y keeps its figures.
-start KVDEMO01.JSN
+start_in_shell KVDEMO01.JSN
 wait_for "Selection (1-9):" || give_up
 check "demo client" "Client file: KVDEMO01.JSN" "$(row 4)"
 keys 1
@@ -184,7 +176,7 @@ check "no lock file among the clients" "0" "$(find "$work" -maxdepth 1 -name '*.
 
 # 9. A new client from nothing: the information screen (the filing status names whole),
 # the Federal figures, and the first visit carrying them without a question.
-start KVDEMO01.JSN
+start_in_shell KVDEMO01.JSN
 wait_for "Selection (1-9):" || give_up
 keys 5
 wait_for "New client code" || give_up
@@ -242,7 +234,7 @@ kill -KILL "$(road_pid)"
 for _ in $(seq "$e2e_tenths"); do [ -e "$work/done" ] && break; sleep 0.1; done
 check "locks free after SIGKILL" "free free" \
   "$(free "$work/.kvslocks/KVSRETRN.JSON.LCK") $(free "$work/.kvslocks/KVDEMO01.LCK")"
-start KVDEMO01.JSN
+start_in_shell KVDEMO01.JSN
 wait_for "Selection (1-9):" || give_up
 check "opened again after the kill" "Client file: KVDEMO01.JSN" "$(row 4)"
 keys 3

@@ -20,14 +20,6 @@ cp "$demo/client.json" "$work/KVDEMO01.JSN"
 chmod 600 "$work/KVDEMO01.JSN"
 for file in KVSHELPF.HEL KVSFIRM.DTA; do cp -r "$demo/$file" "$work/"; done
 
-start() {  # start ARGS...: KVSMAIN in a fresh pane under a shell, in the folder
-  tmux_ kill-server >/dev/null 2>&1
-  rm -f "$work/done" "$work/status"
-  tmux_ new-session -d -s "$session" -x 80 -y 25 \
-    "cd '$work' && KVS_PROGRAMS='$bin' KVS_PRINTER='$work/printed.prn' '$bin/KVSMAIN' $*; echo \$? >status; touch done; exec bash --norc"
-}
-# The process that runs the road now (KVSMAIN, or the program it handed over to).
-road_pid() { pgrep -P "$(tmux_ display-message -p -t "$session" '#{pane_pid}')" | head -1; }
 kill_road() {  # kill_road PROGRAM: SIGKILL to the road, which must be running PROGRAM
   local pid
   pid=$(road_pid)
@@ -42,7 +34,7 @@ kept_head="Kept from the last time this client was open, not saved yet:"
 kept_what='^2 items changed, the last at [0-2][0-9]:[0-5][0-9] \(item 11\)\. 3 saves them$'
 
 # 1. Item 12, CA and back, item 11: then the entry program is killed.
-start KVDEMO01.JSN
+start_in_shell KVDEMO01.JSN
 wait_for "Selection (1-9):" || give_up
 to_income_menu
 keys 12
@@ -61,7 +53,7 @@ kill_road KVSENTRY
 check "killed, not ended" "137" "$(cat "$work/status" 2>/dev/null)"
 
 # 2. Opened again with its file: the notice, and both figures on menu 2.
-start KVDEMO01.JSN
+start_in_shell KVDEMO01.JSN
 wait_for "Selection (1-9):" || give_up
 check "kept work notice" "$kept_head" "$(row 14)"
 check "what was kept" "1" "$(row 15 | grep -cE "$kept_what")"
@@ -71,7 +63,7 @@ check "item 12 kept" "$interest        275" "$(row 4)"
 kill_road KVSENTRY
 
 # 3. KVSMAIN alone, on the record file: the same notice; save and quit.
-start
+start_in_shell
 wait_for "Selection (1-9):" || give_up
 check "kept work notice, KVSMAIN alone" "$kept_head" "$(row 14)"
 check "what was kept, KVSMAIN alone" "1" "$(row 15 | grep -cE "$kept_what")"
@@ -84,7 +76,7 @@ check "both figures in the client's file" "1" \
 check "no account of changes in the saved file" "0" "$(grep -c unsaved_changes "$work/KVDEMO01.JSN")"
 
 # 4. Opened once more: saved work is no work kept.
-start KVDEMO01.JSN
+start_in_shell KVDEMO01.JSN
 wait_for "Selection (1-9):" || give_up
 check "no notice once saved" "" "$(row 14)"
 keys 3

@@ -122,6 +122,15 @@ recorder() {  # recorder PATH...: a stand-in at each that keeps the record it is
   done
 }
 
+start_in_shell() {  # start_in_shell ARGS...: KVSMAIN in a fresh pane under a shell, in $work
+  # Its exit status goes into $work/status, and $work/done appears once it has ended.
+  tmux_ kill-server >/dev/null 2>&1
+  rm -f "$work/done" "$work/status"
+  tmux_ new-session -d -s "$session" -x 80 -y 25 \
+    "cd '$work' && KVS_PROGRAMS='$bin' KVS_PRINTER='$work/printed.prn' '$bin/KVSMAIN' $*; echo \$? >status; touch done; exec bash --norc"
+}
+# The process that runs the road now (KVSMAIN, or the program it handed over to).
+road_pid() { pgrep -P "$(tmux_ display-message -p -t "$session" '#{pane_pid}')" | head -1; }
 to_income_menu() {  # from the main menu to KVSENTRY's menu 2, the carry question answered N
   # (with the script's own keys and give_up)
   keys 1

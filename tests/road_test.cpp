@@ -35,18 +35,19 @@ class Road : public TempDir {
     fs::create_directory(at("tmp"));
   }
 
-  // Runs `program` of `programs` in the folder with `keys` written in one write to its
-  // standard input, which then ends.
-  Ended run(const std::string& programs, const std::string& program,
-            const std::vector<std::string>& arguments, const std::string& keys) {
-    int input[2];
-    if (pipe(input) != 0) return {};
+  // Starts `program` of `programs` in the folder, its standard input a pipe whose
+  // writing end goes into `input`, its output into screen.out and errors.out; -1 when
+  // it cannot be started.
+  pid_t start(const std::string& programs, const std::string& program,
+              const std::vector<std::string>& arguments, int& input) {
+    int pipe_ends[2];
+    if (pipe(pipe_ends) != 0) return -1;
     const pid_t child = fork();
     if (child == 0) {
       if (chdir(dir.c_str()) != 0) _exit(120);
-      dup2(input[0], 0);
-      close(input[0]);
-      close(input[1]);
+      dup2(pipe_ends[0], 0);
+      close(pipe_ends[0]);
+      close(pipe_ends[1]);
       const int out = open("screen.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
       const int err = open("errors.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
       dup2(out, 1);
@@ -64,9 +65,20 @@ class Road : public TempDir {
       execv(path.c_str(), argv.data());
       _exit(127);
     }
-    close(input[0]);
-    EXPECT_EQ(write(input[1], keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
-    close(input[1]);
+    close(pipe_ends[0]);
+    input = pipe_ends[1];
+    return child;
+  }
+
+  // Runs `program` of `programs` in the folder with `keys` written in one write to its
+  // standard input, which then ends.
+  Ended run(const std::string& programs, const std::string& program,
+            const std::vector<std::string>& arguments, const std::string& keys) {
+    int input = -1;
+    const pid_t child = start(programs, program, arguments, input);
+    if (child < 0) return {};
+    EXPECT_EQ(write(input, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    close(input);
     Ended ended;
     int status = 0;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
@@ -119,24 +131,9 @@ TEST_F(Road, TheMainProgramsStartRemovesAKilledSavesStray) {
   fs::copy_file(at("KVDEMO01.JSN"), at("KVSRETRN.JSON"));
   const std::string stray = at(".KVSRETRN.JSON.999999999.abcdef");  // no such process
   put(".KVSRETRN.JSON.999999999.abcdef", "{}");
-  int input[2];
-  ASSERT_EQ(pipe(input), 0);
-  const pid_t child = fork();
-  if (child == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    dup2(input[0], 0);
-    close(input[0]);
-    close(input[1]);
-    const int out = open("screen.out", O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(out, 1);
-    dup2(out, 2);
-    setenv("KVS_PROGRAMS", KVS_BIN_DIR, 1);
-    unsetenv("KVS_RECORD");
-    unsetenv("KVS_KEYS_AHEAD");
-    execl(KVS_BIN_DIR "/KVSMAIN", "KVSMAIN", static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  close(input[0]);
+  int input = -1;
+  const pid_t child = start(KVS_BIN_DIR, "KVSMAIN", {}, input);
+  ASSERT_GT(child, 0);
   // No key is typed: the input stays open, and the menu waits for its first key.
   const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (fs::exists(stray) && std::chrono::steady_clock::now() < limit)
@@ -145,7 +142,7 @@ TEST_F(Road, TheMainProgramsStartRemovesAKilledSavesStray) {
   const bool waiting = waitpid(child, nullptr, WNOHANG) == 0;
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  close(input[1]);
+  close(input);
   EXPECT_TRUE(removed);
   EXPECT_TRUE(waiting);  // still at its first key
   EXPECT_NE(read_bytes(at("screen.out")).find("Selection (1-9):"), std::string::npos);
