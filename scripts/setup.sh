@@ -7,7 +7,7 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 
-"$root/scripts/install-packages.sh" gcc g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev tmux procps libcairo2-dev poppler-utils fonts-dejavu-core
+"$root/scripts/install-packages.sh" gcc g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev nlohmann-json3-dev rapidjson-dev lld tmux procps libcairo2-dev poppler-utils fonts-dejavu-core
 
 # KVS_WERROR when set; otherwise ON under CI, and elsewhere the build keeps what it was
 # configured with (OFF for a new one).
