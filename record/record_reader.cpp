@@ -189,6 +189,8 @@ class Reader {
     file_error(source_, "field " + in_quotes(field) + ": not a finite number");
   }
 
+  // True while the elements of a table of numbers are being read.
+  bool reading_number_table() const { return take_number_ && frames_.size() == 2; }
   bool root_is_object() const { return root_object_; }
   // What is wrong with the field, or nothing.
   const std::string& error(std::size_t field) const { return errors_[field]; }
@@ -686,12 +688,63 @@ class Events : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Events> {
   }
   bool StartObject() { return reader_.start_object(), true; }
   bool EndObject(rapidjson::SizeType) { return mark(), reader_.end_object(), true; }
-  bool StartArray() { return reader_.start_array(), true; }
+  bool StartArray() {
+    reader_.start_array();
+    if (reader_.reading_number_table() && replaced_.empty()) take_plain_integers();
+    return true;
+  }
   bool EndArray(rapidjson::SizeType) { return mark(), reader_.end_array(), true; }
 
  private:
   // The reader has read up to here when it gives its event.
   void mark() { at_ = text_.data() + stream_.Tell(); }
+
+  // The elements of the table of numbers just opened that are plain integers of up to
+  // 18 digits ("0", "-12", "1250"), read here rather than by RapidJSON: a record file is
+  // mostly such elements, and RapidJSON spends some 150 instructions on each. An element
+  // is taken only when a comma and the start of another number follow it, or the end of
+  // the table; from the first element that is anything else (a point, an exponent, a
+  // fault), RapidJSON reads on from that element's place, as it would have read it, and
+  // the events and any refusal are the same.
+  void take_plain_integers() {
+    const char* const t = text_.data();
+    const std::size_t size = text_.size();
+    const auto space = [&](std::size_t p) {
+      while (p < size && is_json_space(t[p])) ++p;
+      return p;
+    };
+    const auto digit = [&](std::size_t p) { return p < size && t[p] >= '0' && t[p] <= '9'; };
+    const auto number_starts = [&](std::size_t p) { return digit(p) || (p < size && t[p] == '-'); };
+    std::size_t go_on = stream_.Tell();  // where RapidJSON is to read on: after the bracket
+    for (std::size_t p = space(go_on); number_starts(p);) {
+      std::size_t q = p;
+      const bool negative = t[q] == '-';
+      if (negative && !digit(++q)) break;
+      std::uint64_t v = 0;
+      if (t[q] == '0') {
+        ++q;
+      } else {
+        const std::size_t first = q;
+        for (; digit(q) && q - first < 18; ++q) v = v * 10 + static_cast<unsigned>(t[q] - '0');
+      }
+      const std::size_t end = q;
+      q = space(q);
+      if (q >= size || (t[q] != ']' && t[q] != ',')) break;  // a point, an exponent, a fault
+      const bool last = t[q] == ']';
+      const std::size_t next = last ? q : space(q + 1);
+      if (!last && !number_starts(next)) break;
+      at_ = t + end;
+      if (negative)
+        reader_.number_integer(-static_cast<std::int64_t>(v));
+      else
+        reader_.number_unsigned(v);
+      // The closing bracket is RapidJSON's, which ends the table.
+      go_on = last ? end : next;
+      if (last) break;
+      p = next;
+    }
+    stream_.src_ = stream_.head_ + go_on;
+  }
 
   // RapidJSON turns an escaped low surrogate that stands alone ("\udc00") into the
   // three bytes that would encode it, which are not UTF-8; the bytes of the file itself
