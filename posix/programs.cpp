@@ -18,6 +18,7 @@
 #include "text/messages.h"
 #include "record/record_file.h"
 #include "record/rescue_file.h"
+#include "posix/road_lock.h"
 #include "posix/signals.h"
 #include "posix/terminal.h"
 
@@ -103,6 +104,7 @@ void ExecPrograms::start(std::string_view name, const Record& record) {
   }
   const std::string program(name);
   std::vector<char*> argv = {const_cast<char*>(program.c_str()), nullptr};
+  suite::settle_road_locks();  // the next program is handed the road's locks
   if (terminal_) terminal_->suspend();
   // The started program gets the signal dispositions this one was started with (an
   // ignored SIGPIPE of the printer must not reach it); ours come back if it fails. The

@@ -10,12 +10,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "posix/folder_open.h"
 #include "text/messages.h"
 
 namespace kvs::suite {
 namespace {
+
+// The locks taken and not settled yet.
+std::vector<RoadLock*>& unsettled() {
+  static std::vector<RoadLock*> locks;
+  return locks;
+}
 
 bool same_file(int fd, const std::string& path, bool follow) {
   struct stat open_file {
@@ -150,6 +157,29 @@ RoadLock::RoadLock(std::string carrier) : carrier_(std::move(carrier)) {}
 
 RoadLock::~RoadLock() { release(); }
 
+void RoadLock::settle() {
+  if (!unsettled_) return;
+  unsettled_ = false;
+  std::erase(unsettled(), this);
+  if (fd_ < 0) return;
+  if (!read_only_) {
+    const std::string me = this_road() + "\n";
+    // Written over the old text and then cut to its length: cutting a file with data to
+    // nothing first makes some file systems write its old data out, which costs more
+    // than the rest of the start.
+    // A file no longer than the new text needs no cut.
+    if (::pwrite(fd_, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size()) &&
+        text_size_ > static_cast<off_t>(me.size())) [[maybe_unused]]
+      const int cut = ::ftruncate(fd_, static_cast<off_t>(me.size()));
+  }
+  ::setenv(carrier_.c_str(), std::to_string(fd_).c_str(), 1);
+}
+
+void settle_road_locks() {
+  // A copy: each lock settled takes itself off the list.
+  for (RoadLock* lock : std::vector<RoadLock*>(unsettled())) lock->settle();
+}
+
 std::string RoadLock::take(const std::string& path, const std::string& guarded) {
   if (fd_ >= 0 && path == path_) return "";
   if (const int fd = handed_down(carrier_, path, guarded); fd >= 0 && fd != fd_) {
@@ -278,21 +308,17 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
   made_folder_ = made_folder;
   undo.on = false;
   read_only_ = read_only;
-  if (!read_only) {
-    const std::string me = this_road() + "\n";
-    // Written over the old text and then cut to its length: cutting a file with data to
-    // nothing first makes some file systems write its old data out, which costs more
-    // than the rest of the start.
-    // A file no longer than the new text needs no cut.
-    if (::pwrite(fd, me.data(), me.size(), 0) == static_cast<ssize_t>(me.size()) &&
-        info.st_size > static_cast<off_t>(me.size())) [[maybe_unused]]
-      const int cut = ::ftruncate(fd, static_cast<off_t>(me.size()));
-  }
-  ::setenv(carrier_.c_str(), std::to_string(fd).c_str(), 1);
+  text_size_ = info.st_size;
+  unsettled_ = true;
+  unsettled().push_back(this);
   return "";
 }
 
 void RoadLock::release() {
+  if (unsettled_) {
+    unsettled_ = false;
+    std::erase(unsettled(), this);
+  }
   read_only_ = false;
   made_ = false;
   made_folder_ = false;

@@ -8,12 +8,20 @@
 // behind. The lock file itself stays; it holds the process id and terminal of the road
 // that holds it, for the one refused.
 //
+// What the lock file says of its holder, and the variable that hands the lock down, are
+// written once the program first waits for a key or starts its next program
+// (settle_road_locks), not when the lock is taken: the lock is the kernel's from the
+// take on, and a start's first screen comes sooner. Meanwhile a start refused is told
+// of the holder that the lock file names from before.
+//
 // A lock fails closed: a lock file that is a link, a folder, a FIFO or a device, or a
 // lock the system will not give, refuses the road (LockProblem). Only a folder that
 // cannot be written is let through, since nothing can be saved there: the lock file
 // left by an earlier road is then locked as it stands, or, where there is none, the
 // file the lock guards, so that a second road there is still refused.
 #pragma once
+
+#include <sys/types.h>
 
 #include <stdexcept>
 #include <string>
@@ -52,6 +60,9 @@ class RoadLock {
   // refused leaves no file behind.
   void abandon();
   bool held() const { return fd_ >= 0; }
+  // Writes the holder's text into the lock file and hands the lock down to the road's
+  // next programs, when that is still to do since the lock was taken.
+  void settle();
   // True when the lock was taken in a folder that cannot be written.
   bool read_only() const { return read_only_; }
   const std::string& path() const { return path_; }
@@ -63,7 +74,13 @@ class RoadLock {
   bool made_ = false;
   bool made_folder_ = false;  // the lock folder was made for this lock
   bool read_only_ = false;
+  bool unsettled_ = false;  // the holder's text and the carrier are still to write
+  off_t text_size_ = 0;     // the lock file's size when it was taken
 };
+
+// Settles every lock taken and not settled yet (RoadLock::settle): done the first time a
+// program waits for a key, and before it starts another program.
+void settle_road_locks();
 
 // True when files cannot be made in `folder` (a read-only mount, or a folder this user
 // may not write in).

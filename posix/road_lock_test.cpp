@@ -62,6 +62,7 @@ TEST_F(RoadLockTest, HeldThroughExecAndGoneWhenTheRoadIsKilled) {
   if (road == 0) {
     RoadLock mine("KVS_TEST_LOCK");
     if (!mine.take(lock).empty()) ::_exit(3);
+    settle_road_locks();  // as before every start of the road's next program
     ::execl("/bin/sleep", "sleep", "30", static_cast<char*>(nullptr));
     ::_exit(4);
   }
@@ -85,6 +86,7 @@ TEST_F(RoadLockTest, HeldThroughExecAndGoneWhenTheRoadIsKilled) {
 TEST_F(RoadLockTest, ALaterProgramOfTheRoadHoldsItAlready) {
   RoadLock first("KVS_TEST_LOCK");
   ASSERT_EQ(first.take(lock), "");
+  settle_road_locks();
   const pid_t next = ::fork();
   ASSERT_GE(next, 0);
   if (next == 0) {
@@ -129,18 +131,49 @@ TEST_F(RoadLockTest, ASpoolerDoesNotOutliveTheRoadWithItsLock) {
   if (spooler >> pid && pid > 0) ::kill(pid, SIGKILL);
 }
 
-// A lock file left by an earlier road with a longer holder text holds only the new
-// road's text once taken: the old text's tail is not left behind.
-TEST_F(RoadLockTest, TakingItReplacesALongerOldHolderText) {
-  {
-    std::ofstream old(lock, std::ios::binary);
-    old << "process 123456789 on /dev/pts/a-much-longer-terminal-name-than-any-now\n";
-  }
+// The holder's text and the carrier are written when the lock is settled, not when it
+// is taken: until then one refused is told of the holder the lock file names from
+// before. A lock file left by an earlier road with a longer holder text then holds only
+// the new road's text: the old text's tail is not left behind. A lock let go of before
+// it was settled leaves neither.
+TEST_F(RoadLockTest, TheHolderIsWrittenWhenTheLockIsSettled) {
+  const std::string old_text =
+      "process 123456789 on /dev/pts/a-much-longer-terminal-name-than-any-now";
+  std::ofstream(lock, std::ios::binary) << old_text << "\n";
+  const auto text = [&] {
+    std::ifstream in(lock, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
   RoadLock mine("KVS_TEST_LOCK");
   ASSERT_EQ(mine.take(lock), "");
-  std::ifstream in(lock, std::ios::binary);
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, this_road() + "\n");
+  EXPECT_EQ(text(), old_text + "\n");
+  EXPECT_EQ(::getenv("KVS_TEST_LOCK"), nullptr);
+  EXPECT_EQ(RoadLock("KVS_TEST_LOCK_OTHER").take(lock), old_text);
+
+  RoadLock second("KVS_TEST_LOCK_SECOND");
+  ASSERT_EQ(second.take(dir + "/KVA.LCK"), "");
+  settle_road_locks();  // every lock not settled yet
+  EXPECT_EQ(text(), this_road() + "\n");
+  ASSERT_NE(::getenv("KVS_TEST_LOCK"), nullptr);
+  EXPECT_GE(std::stoi(::getenv("KVS_TEST_LOCK")), 3);  // a descriptor of its own
+  EXPECT_EQ(RoadLock("KVS_TEST_LOCK_OTHER").take(lock), this_road());
+  ASSERT_NE(::getenv("KVS_TEST_LOCK_SECOND"), nullptr);
+  std::ifstream second_file(dir + "/KVA.LCK");
+  std::string second_text;
+  std::getline(second_file, second_text);
+  EXPECT_EQ(second_text, this_road());
+  second.release();
+  ::unsetenv("KVS_TEST_LOCK_SECOND");
+
+  mine.release();
+  std::ofstream(lock, std::ios::binary) << old_text << "\n";
+  {
+    RoadLock brief("KVS_TEST_LOCK");
+    ASSERT_EQ(brief.take(lock), "");
+  }  // let go of unsettled
+  settle_road_locks();
+  EXPECT_EQ(text(), old_text + "\n");
+  EXPECT_EQ(::getenv("KVS_TEST_LOCK"), nullptr);
 }
 
 // The holder's terminal is named as ttyname names it: a pseudo-terminal by its device
@@ -232,6 +265,7 @@ TEST_F(RoadLockTest, AFolderThatCannotBeWrittenIsStillLocked) {
     if (other.take(client_lock, dir + "/KVA.JSN").empty()) return 3;
     RoadLock folder("KVS_TEST_LOCK_FOLDER");
     if (!folder.take(lock, dir).empty() || !folder.read_only()) return 4;
+    settle_road_locks();
     const pid_t next = ::fork();
     if (next == 0) {
       RoadLock same_road("KVS_TEST_LOCK");

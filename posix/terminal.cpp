@@ -24,6 +24,7 @@
 #include "text/cp437.h"
 #include "platform/failure.h"
 #include "posix/key_decoder.h"
+#include "posix/road_lock.h"
 #include "posix/signals.h"
 
 namespace kvs {
@@ -497,6 +498,8 @@ class Keys final : public Keyboard {
   int read_key() override {
     if (stopping) throw Failure(code::input_past_end);
     screen_.flush();
+    // What the start left until its screen was out.
+    suite::settle_road_locks();
     for (;;) {
       if (stopping) throw Failure(code::input_past_end);
       if (bell_) {
