@@ -595,13 +595,10 @@ std::string kept_work_notice(const Record& held, bool saved_before) {
 
 namespace {
 
-// Whether the client file `name` of these bytes holds `held` just so (same_client). Bytes
-// that are the very text `held` was read from hold it, and are not read again; others are
-// read (a file that is no usable record is a RecordFileError).
-bool holds_client(const std::string& bytes, const std::string& name, const Record& held,
-                  std::string_view held_text) {
-  if (!held_text.empty() && bytes == held_text) return true;
-  return same_client(record_from_json(bytes, name), held);
+// Whether the client file `name` holds `held` just so (same_client); a file that is no
+// usable record is a RecordFileError.
+bool holds_client(Files& files, const std::string& name, const Record& held) {
+  return same_client(record_from_json(files.read_all(name), name), held);
 }
 
 }  // namespace
@@ -612,8 +609,10 @@ std::string held_work_notice(Files& files, Record& held, std::string_view held_t
   bool saved_before = false;
   if (!file.empty()) {
     try {
-      saved_before = files.exists(file);
-      if (saved_before && holds_client(files.read_all(file), file, held, held_text)) {
+      // A file of the very text read is there (the usual start after a save).
+      const bool same_text = !held_text.empty() && files.same_bytes(file, held_text);
+      saved_before = same_text || files.exists(file);
+      if (same_text || (saved_before && holds_client(files, file, held))) {
         clear_unsaved_changes(held);  // an account left in a saved client counts nothing
         return "";
       }

@@ -142,6 +142,14 @@ std::string Files::read_client(std::string_view name) {
   return read_all(name);
 }
 
+bool Files::same_bytes(std::string_view name, std::string_view bytes) {
+  try {
+    return read_all(name) == bytes;
+  } catch (const Failure&) {
+    return false;
+  }
+}
+
 std::string_view kind_text(FileKind kind) {
   switch (kind) {
     case FileKind::absent: return "is not there";

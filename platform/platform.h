@@ -233,6 +233,9 @@ class Files {
   // Failure 53 when it is not there (or is no regular file), otherwise the code of the
   // system's error (70, 76, 67, 64, 57).
   virtual std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) = 0;
+  // True when the file `name` is there and holds just `bytes` (false for a file that
+  // cannot be read): a look that needs no room for a copy of the file.
+  virtual bool same_bytes(std::string_view name, std::string_view bytes);
 };
 
 // Where printer bytes go. Bytes are sent on at once (nothing is held back), so a

@@ -268,6 +268,33 @@ std::string DiskFiles::read_all(std::string_view name) {
   return bytes_or_failure(std::move(file));
 }
 
+bool DiskFiles::same_bytes(std::string_view name, std::string_view bytes) {
+  if (holds_nul(name)) return false;
+  // Opened as read_regular_file opens it, and compared a piece at a time.
+  const int fd = ::open(std::string(name).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+      info.st_size != static_cast<off_t>(bytes.size()))
+    return false;
+  char piece[4096];
+  for (;;) {
+    const ssize_t n = ::read(fd, piece, sizeof piece);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return bytes.empty();  // the end, where the bytes end too
+    const auto got = static_cast<std::size_t>(n);
+    if (got > bytes.size() || std::memcmp(piece, bytes.data(), got) != 0) return false;
+    bytes.remove_prefix(got);
+    // A piece short of its room is the file's end: the file has no more to give.
+    if (got < sizeof piece) return bytes.empty();
+  }
+}
+
 std::string DiskFiles::read_client(std::string_view name) {
   if (holds_nul(name) || name.empty()) throw Failure(code::file_not_found);
   const FolderAndName where = split_path(std::string(name));

@@ -38,6 +38,7 @@ class DiskFiles : public Files {
   // (open_beneath in folder_open.h).
   std::string read_client(std::string_view name) override;
   std::string read_at(std::string_view name, std::uint64_t offset, std::size_t length) override;
+  bool same_bytes(std::string_view name, std::string_view bytes) override;
 };
 
 }  // namespace kvs

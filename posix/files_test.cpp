@@ -90,6 +90,36 @@ TEST_F(Disk, ReadsARegularFileWhole) {
   EXPECT_EQ(files.read_all(path("EMPTY")), "");
 }
 
+// A file is found to hold just some bytes, the same answer as reading it whole and
+// comparing, a piece at a time and for any file the reading would not take.
+TEST_F(Disk, AFileIsComparedWithBytesWithoutReadingItWhole) {
+  std::string big;
+  for (int i = 0; i < 10000; ++i) big += static_cast<char>(i * 7);
+  put("BIG", big);
+  put("EMPTY", "");
+  ASSERT_EQ(mkdir(path("LASER").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(path("FIFO").c_str(), 0644), 0);
+  std::string late = big;
+  late[9000] ^= 1;  // in the third piece
+  struct Case {
+    std::string name, bytes;
+    bool same;
+  };
+  for (const Case& c : std::vector<Case>{{"BIG", big, true},
+                                         {"BIG", late, false},
+                                         {"BIG", big.substr(0, 9999), false},
+                                         {"BIG", big + "x", false},
+                                         {"BIG", "", false},
+                                         {"EMPTY", "", true},
+                                         {"EMPTY", "x", false},
+                                         {"MISSING", "", false},
+                                         {"LASER", "", false},
+                                         {"FIFO", "", false}}) {
+    SCOPED_TRACE(c.name + " of " + std::to_string(c.bytes.size()) + " bytes");
+    EXPECT_EQ(files.same_bytes(path(c.name), c.bytes), c.same);
+  }
+}
+
 TEST_F(Disk, NamesAreRelativeToTheCurrentDirectory) {
   put("KVSHELPF.HEL", "help");
   const auto was = std::filesystem::current_path();
