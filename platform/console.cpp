@@ -59,7 +59,9 @@ void Console::advance_row() {
 void Console::tab(int column) {
   column = std::clamp(column, 1, columns);
   if (column_ > column) line_end();
-  while (column_ < column) write(" ");
+  // The blanks up to the column, as one run: they are on the cursor's row.
+  static const std::string blanks(columns, ' ');
+  if (column_ < column) write(std::string_view(blanks).substr(0, column - column_));
 }
 
 void Console::bell() { show_bell(); }

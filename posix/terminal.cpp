@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cerrno>
 #include <ctime>
 #include <cstdlib>
@@ -343,7 +344,7 @@ class Screen final : public Console {
       if (ascii_)
         out_ += cp437::to_ascii(byte);
       else
-        cp437::append_utf8(out_, cp437::glyph(byte));
+        out_ += cp437::glyph_utf8(byte);
     }
     // Terminals differ in what they do after the last column; the next cell moves.
     const int last = column + static_cast<int>(bytes.size()) - 1;
@@ -399,6 +400,13 @@ class Screen final : public Console {
     forget();
   }
 
+  // A number of an escape sequence, in decimal digits.
+  void append_number(int n) {
+    char digits[12];
+    const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+    out_.append(digits, end);
+  }
+
   void set_cursor(int row, int column) {
     cursor_known_ = true;
     cursor_row_ = row;
@@ -407,7 +415,11 @@ class Screen final : public Console {
 
   void place_cursor(int row, int column) {
     if (cursor_known_ && row == cursor_row_ && column == cursor_column_) return;
-    out_ += "\x1b[" + std::to_string(row) + ';' + std::to_string(column) + 'H';
+    out_ += "\x1b[";
+    append_number(row);
+    out_ += ';';
+    append_number(column);
+    out_ += 'H';
     set_cursor(row, column);
   }
 
@@ -427,7 +439,7 @@ class Screen final : public Console {
     if (ascii_)
       out_ += cp437::to_ascii(cell.byte);
     else
-      cp437::append_utf8(out_, cp437::glyph(cell.byte));
+      out_ += cp437::glyph_utf8(cell.byte);
     // Terminals differ in what they do after the last column; the next cell moves.
     if (column >= columns)
       cursor_known_ = false;
@@ -456,8 +468,11 @@ class Screen final : public Console {
 
   void use_ansi(const Ansi& wanted, bool always) {
     if (!always && colours_known_ && wanted == colours_) return;
-    out_ += "\x1b[0;" + std::to_string(wanted.foreground) + ';' +
-            std::to_string(wanted.background) + (wanted.blink ? ";5m" : "m");
+    out_ += "\x1b[0;";
+    append_number(wanted.foreground);
+    out_ += ';';
+    append_number(wanted.background);
+    out_ += wanted.blink ? ";5m" : "m";
     colours_ = wanted;
     colours_known_ = true;
   }

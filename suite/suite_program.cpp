@@ -31,7 +31,8 @@ void suite_frame(Console& console, const Record& r, std::string_view title) {
 void write_row(Console& console, int row, std::string_view text) {
   console.locate(row, 1);
   console.write(text.substr(0, 79));
-  console.write(std::string(79 - std::min<std::size_t>(text.size(), 79), ' '));
+  static const std::string blanks(79, ' ');
+  console.write(std::string_view(blanks).substr(std::min<std::size_t>(text.size(), 79)));
   console.locate(row, static_cast<int>(std::min<std::size_t>(text.size(), 79)) + 1);
 }
 

@@ -1,5 +1,6 @@
 #include "text/cp437.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_map>
@@ -27,6 +28,34 @@ constexpr std::array<char32_t, 32> controls = {
     0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 constexpr char32_t house = 0x2302;  // byte 127
+
+// The UTF-8 bytes of each byte's screen glyph, made when the program is compiled.
+struct Encoded {
+  char text[3];
+  unsigned char size;
+  std::string_view bytes() const { return {text, size}; }
+};
+constexpr std::array<Encoded, 256> glyph_encodings = [] {
+  std::array<Encoded, 256> table{};
+  for (std::size_t b = 0; b < 256; ++b) {
+    const char32_t ch = b < 32 ? controls[b] : b == 127 ? house : b < 128 ? b : upper[b - 128];
+    Encoded& e = table[b];
+    if (ch < 0x80) {
+      e.text[0] = static_cast<char>(ch);
+      e.size = 1;
+    } else if (ch < 0x800) {
+      e.text[0] = static_cast<char>(0xC0 | (ch >> 6));
+      e.text[1] = static_cast<char>(0x80 | (ch & 0x3F));
+      e.size = 2;
+    } else {  // every glyph is in the first plane
+      e.text[0] = static_cast<char>(0xE0 | (ch >> 12));
+      e.text[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+      e.text[2] = static_cast<char>(0x80 | (ch & 0x3F));
+      e.size = 3;
+    }
+  }
+  return table;
+}();
 
 // The ASCII look-alikes of the glyphs of bytes 0 to 31 and 128 to 255 (see to_ascii).
 // (Split where two '?' would begin a trigraph.)
@@ -63,6 +92,8 @@ char32_t glyph(unsigned char byte) {
   if (byte == 127) return house;
   return to_unicode(byte);
 }
+
+std::string_view glyph_utf8(unsigned char byte) { return glyph_encodings[byte].bytes(); }
 
 char to_ascii(unsigned char byte) {
   if (byte < 32) return ascii_controls[byte];

@@ -15,6 +15,9 @@ char32_t to_unicode(unsigned char byte);
 // The character a screen shows for a byte: like to_unicode, but the control bytes
 // 0 to 31 and 127 give their PC glyphs (1 is a smiling face, 127 a house, 0 a blank).
 char32_t glyph(unsigned char byte);
+// The UTF-8 bytes of glyph(byte), from a table made once: a screen sends them for
+// every box line it draws.
+std::string_view glyph_utf8(unsigned char byte);
 
 // The nearest printable ASCII character of a byte's screen glyph, for a terminal that
 // shows ASCII only: double box lines are '=', single ones '-', verticals '|', corners

@@ -55,6 +55,25 @@ TEST(Utf8, TextInThePcCharacterSetRoundTripsAndNoOverlongFormIsTaken) {
   EXPECT_EQ(from_utf8("ok\xC3"), std::nullopt);
 }
 
+// A screen's glyph of every byte, in UTF-8 from the table, decodes to that glyph, and
+// a glyph read back is the byte again.
+TEST(Utf8, EveryGlyphIsSentAsItsCharacter) {
+  for (int b = 0; b < 256; ++b) {
+    SCOPED_TRACE(b);
+    const auto byte = static_cast<unsigned char>(b);
+    const std::string_view sent = glyph_utf8(byte);
+    const Utf8Step step = decode_utf8(sent);
+    EXPECT_EQ(step.status, Utf8Step::valid);
+    EXPECT_EQ(step.length, sent.size());
+    EXPECT_EQ(step.ch, glyph(byte));
+    if (b != 0) {
+      EXPECT_EQ(from_glyph(step.ch), byte);  // byte 0 shows as a blank
+    }
+  }
+  EXPECT_EQ(glyph_utf8(0xCD), "\xE2\x95\x90");  // a double rule
+  EXPECT_EQ(glyph_utf8(1), "\xE2\x98\xBA");     // a smiling face
+}
+
 }  // namespace
 }  // namespace kvs::cp437
 
