@@ -85,7 +85,7 @@ std::vector<ScreenField> client_info_fields(Record& r) {
   status.label_width = label_width;
   status.kind = ScreenField::Kind::choice;
   status.shown_width = full_width;
-  status.choices = filing_status_names;
+  status.choices.assign(filing_status_names.begin(), filing_status_names.end());
   status.number = [&r] { return double(r.filing_status); };
   status.set_number = [&r](double code) { r.filing_status = to_single(code); };
   fields.push_back(status);

@@ -4,6 +4,9 @@
 // flags, dependents, check-offs, the firm record).
 #pragma once
 
+#include <array>
+#include <string_view>
+
 #include "suite/field_screen.h"
 #include "platform/platform.h"
 #include "record/record.h"
@@ -11,7 +14,7 @@
 namespace kvs::suite {
 
 // The names of filing status codes 1 to 5.
-inline const std::vector<std::string> filing_status_names = {
+inline constexpr std::array<std::string_view, 5> filing_status_names = {
     "Single", "Married filing jointly", "Married filing separately", "Head of household",
     "Qualifying widow(er)"};
 

@@ -193,12 +193,15 @@ bool write_all(int fd, std::string_view bytes) {
 }
 
 // The ANSI form of a pair of PC palette numbers.
-// In bytes (the codes go up to 107), so that the copy of the screen is small: a start
-// then touches a few pages of it rather than eight.
+// In two bytes (the codes go up to 107; a blinking foreground has the top bit of its
+// byte set), so that the copy of the screen is small: a cell is three bytes, and the
+// terminal's memory fits where the start's reading of the record has just been.
 struct Ansi {
+  static constexpr unsigned char blink_bit = 0x80;
   unsigned char foreground;
   unsigned char background;
-  bool blink;
+  int foreground_code() const { return foreground & ~blink_bit; }
+  bool blink() const { return (foreground & blink_bit) != 0; }
   bool operator==(const Ansi&) const = default;
 };
 
@@ -207,8 +210,9 @@ Ansi ansi_colours(int foreground, int background) {
   const bool blink = foreground >= 16 && foreground <= 31;
   const int f = blink ? foreground - 16 : (foreground % 16 + 16) % 16;
   const int b = (background % 16 + 16) % 16;
-  return {static_cast<unsigned char>((f < 8 ? 30 : 90) + ansi_of_pc[f % 8]),
-          static_cast<unsigned char>((b < 8 ? 40 : 100) + ansi_of_pc[b % 8]), blink};
+  return {static_cast<unsigned char>((f < 8 ? 30 : 90) + ansi_of_pc[f % 8] +
+                                     (blink ? Ansi::blink_bit : 0)),
+          static_cast<unsigned char>((b < 8 ? 40 : 100) + ansi_of_pc[b % 8])};
 }
 
 // The console on the terminal. It remembers where the terminal's cursor is and which
@@ -469,10 +473,10 @@ class Screen final : public Console {
   void use_ansi(const Ansi& wanted, bool always) {
     if (!always && colours_known_ && wanted == colours_) return;
     out_ += "\x1b[0;";
-    append_number(wanted.foreground);
+    append_number(wanted.foreground_code());
     out_ += ';';
     append_number(wanted.background);
-    out_ += wanted.blink ? ";5m" : "m";
+    out_ += wanted.blink() ? ";5m" : "m";
     colours_ = wanted;
     colours_known_ = true;
   }

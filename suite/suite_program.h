@@ -4,6 +4,7 @@
 // goes to KVSSTOR).
 #pragma once
 
+#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -15,8 +16,14 @@
 
 namespace kvs::suite {
 
-// 79 double-line characters, the rule under a title.
-inline const std::string rule(79, '\xCD');
+// 79 double-line characters, the rule under a title (made when the program is compiled,
+// so that no start builds it).
+inline constexpr std::array<char, 79> rule_characters = [] {
+  std::array<char, 79> line{};
+  line.fill('\xCD');
+  return line;
+}();
+inline constexpr std::string_view rule{rule_characters.data(), rule_characters.size()};
 
 // Clears the screen and draws rows 1 to 3: the title centred in the highlight colours,
 // the rule, and the client's title with the taxpayer's id at column 67. The cursor is
