@@ -70,6 +70,49 @@ class KvsmainStart : public TempDir {
     return held;
   }
 
+  // In a child process: becomes KVSMAIN in the folder with `args`, `term` as TERM, no
+  // record file, road lock or client folder of the test's environment, and with
+  // `ordinary_user` no longer the superuser.
+  [[noreturn]] void become_kvsmain(const std::vector<std::string>& args, const char* term,
+                                   bool ordinary_user) const {
+    if (chdir(dir.c_str()) != 0) _exit(120);
+    if (ordinary_user && geteuid() == 0 && !drop_superuser_rights_for_good()) _exit(121);
+    setenv("TERM", term, 1);
+    unsetenv("KVS_RECORD");
+    unsetenv("KVS_ROAD_RECORD_LOCK");
+    unsetenv("KVS_ROAD_CLIENT_LOCK");
+    unsetenv("KVS_CLIENT_FOLDER");
+    std::vector<char*> argv{const_cast<char*>(KVS_KVSMAIN)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(KVS_KVSMAIN, argv.data());
+    _exit(127);
+  }
+
+  // Starts KVSMAIN with `args` on a new pseudo-terminal (`reader`, its other end) and
+  // reads its screen into `screen` until the menu asks for a selection, for a few
+  // seconds at most. The road is left running at its menu.
+  pid_t kvsmain_at_menu(const std::vector<std::string>& args, bool ordinary_user, int& reader,
+                        std::string& screen) const {
+    struct winsize size {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    const pid_t road = forkpty(&reader, nullptr, nullptr, &size);
+    if (road == 0) become_kvsmain(args, "xterm", ordinary_user);
+    if (road < 0) return road;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (screen.find("Selection") == std::string::npos &&
+           std::chrono::steady_clock::now() < until) {
+      pollfd p{reader, POLLIN, 0};
+      if (poll(&p, 1, 50) <= 0) continue;
+      char buffer[4096];
+      const ssize_t n = read(reader, buffer, sizeof buffer);
+      if (n <= 0) break;
+      screen.append(buffer, static_cast<std::size_t>(n));
+    }
+    return road;
+  }
+
   // Runs KVSMAIN in the folder with `args`, standard input from /dev/null and its output
   // into a pipe (or, with `terminal`, all three on a new pseudo-terminal) and `term` as
   // TERM; ended after a few seconds if it has not ended by then.
@@ -96,18 +139,7 @@ class KvsmainStart : public TempDir {
         dup2(out[1], 1);
         dup2(out[1], 2);
       }
-      if (chdir(dir.c_str()) != 0) _exit(120);
-      if (ordinary_user && geteuid() == 0 && !drop_superuser_rights_for_good()) _exit(121);
-      setenv("TERM", term, 1);
-      unsetenv("KVS_RECORD");
-      unsetenv("KVS_ROAD_RECORD_LOCK");
-      unsetenv("KVS_ROAD_CLIENT_LOCK");
-      unsetenv("KVS_CLIENT_FOLDER");
-      std::vector<char*> argv{const_cast<char*>(KVS_KVSMAIN)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(KVS_KVSMAIN, argv.data());
-      _exit(127);
+      become_kvsmain(args, term, ordinary_user);
     }
     if (!terminal) close(out[1]);
     Started run;
@@ -291,32 +323,9 @@ TEST_F(KvsmainStart, ALockThatCannotBeTakenRefusesTheRoad) {
 // second road (another record file) cannot save over its work; so is the folder.
 TEST_F(KvsmainStart, TheClientNamedOnTheCommandLineIsLocked) {
   int reader = -1;
-  struct winsize size {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  const pid_t road = forkpty(&reader, nullptr, nullptr, &size);
-  ASSERT_GE(road, 0);
-  if (road == 0) {
-    if (chdir(dir.c_str()) != 0) _exit(120);
-    setenv("TERM", "xterm", 1);
-    unsetenv("KVS_RECORD");
-    unsetenv("KVS_CLIENT_FOLDER");
-    unsetenv("KVS_ROAD_RECORD_LOCK");
-    unsetenv("KVS_ROAD_CLIENT_LOCK");
-    execl(KVS_KVSMAIN, KVS_KVSMAIN, "KVA.JSN", static_cast<char*>(nullptr));
-    _exit(127);
-  }
   std::string screen;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (screen.find("Selection") == std::string::npos &&
-         std::chrono::steady_clock::now() < until) {
-    pollfd p{reader, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(reader, buffer, sizeof buffer);
-    if (n <= 0) break;
-    screen.append(buffer, static_cast<std::size_t>(n));
-  }
+  const pid_t road = kvsmain_at_menu({"KVA.JSN"}, false, reader, screen);
+  ASSERT_GE(road, 0);
   ASSERT_NE(screen.find("Selection"), std::string::npos) << screen;
   const auto locked = [&](const std::string& name) {
     const int fd = open(at(name).c_str(), O_RDONLY);
@@ -345,31 +354,9 @@ TEST_F(KvsmainStart, AReadOnlyFolderSaysSoAndTakesOneRoad) {
 
   // The first road, on a terminal, stays at its menu while the second one starts.
   int reader = -1;
-  struct winsize size {};
-  size.ws_row = 25;
-  size.ws_col = 80;
-  const pid_t first = forkpty(&reader, nullptr, nullptr, &size);
-  ASSERT_GE(first, 0);
-  if (first == 0) {
-    if (chdir(dir.c_str()) != 0 || (geteuid() == 0 && !drop_superuser_rights_for_good()))
-      _exit(120);
-    setenv("TERM", "xterm", 1);
-    unsetenv("KVS_RECORD");
-    unsetenv("KVS_CLIENT_FOLDER");
-    execl(KVS_KVSMAIN, KVS_KVSMAIN, static_cast<char*>(nullptr));
-    _exit(127);
-  }
   std::string screen;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (screen.find("Selection") == std::string::npos &&
-         std::chrono::steady_clock::now() < until) {
-    pollfd p{reader, POLLIN, 0};
-    if (poll(&p, 1, 50) <= 0) continue;
-    char buffer[4096];
-    const ssize_t n = read(reader, buffer, sizeof buffer);
-    if (n <= 0) break;
-    screen.append(buffer, static_cast<std::size_t>(n));
-  }
+  const pid_t first = kvsmain_at_menu({}, true, reader, screen);
+  ASSERT_GE(first, 0);
   const Started second = kvsmain({}, false, "xterm", true);
   kill(first, SIGKILL);
   waitpid(first, nullptr, 0);

@@ -158,10 +158,7 @@ RoadLock::RoadLock(std::string carrier) : carrier_(std::move(carrier)) {}
 RoadLock::~RoadLock() { release(); }
 
 void RoadLock::settle() {
-  if (!unsettled_) return;
-  unsettled_ = false;
-  std::erase(unsettled(), this);
-  if (fd_ < 0) return;
+  if (std::erase(unsettled(), this) == 0 || fd_ < 0) return;
   if (!read_only_) {
     const std::string me = this_road() + "\n";
     // Written over the old text and then cut to its length: cutting a file with data to
@@ -309,16 +306,12 @@ std::string RoadLock::take(const std::string& path, const std::string& guarded) 
   undo.on = false;
   read_only_ = read_only;
   text_size_ = info.st_size;
-  unsettled_ = true;
   unsettled().push_back(this);
   return "";
 }
 
 void RoadLock::release() {
-  if (unsettled_) {
-    unsettled_ = false;
-    std::erase(unsettled(), this);
-  }
+  std::erase(unsettled(), this);
   read_only_ = false;
   made_ = false;
   made_folder_ = false;

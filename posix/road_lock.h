@@ -74,8 +74,7 @@ class RoadLock {
   bool made_ = false;
   bool made_folder_ = false;  // the lock folder was made for this lock
   bool read_only_ = false;
-  bool unsettled_ = false;  // the holder's text and the carrier are still to write
-  off_t text_size_ = 0;     // the lock file's size when it was taken
+  off_t text_size_ = 0;  // the lock file's size when it was taken
 };
 
 // Settles every lock taken and not settled yet (RoadLock::settle): done the first time a

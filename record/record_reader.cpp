@@ -255,7 +255,7 @@ class Reader {
 
   void scalar(const Value& v) {
     // An element of a table of numbers goes straight to its slot: most of a record file.
-    if (take_number_ && frames_.size() == 2) {
+    if (reading_number_table()) {
       ++frames_.back().count;
       take_number_(*this, v);
       return;

@@ -31,8 +31,7 @@ void suite_frame(Console& console, const Record& r, std::string_view title) {
 void write_row(Console& console, int row, std::string_view text) {
   console.locate(row, 1);
   console.write(text.substr(0, 79));
-  static const std::string blanks(79, ' ');
-  console.write(std::string_view(blanks).substr(std::min<std::size_t>(text.size(), 79)));
+  console.tab(80);  // blanks to the end of column 79
   console.locate(row, static_cast<int>(std::min<std::size_t>(text.size(), 79)) + 1);
 }
 

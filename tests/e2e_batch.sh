@@ -15,7 +15,6 @@ for program in KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR KVSPDF;
 done
 command -v pdftotext >/dev/null || { echo "SKIP: pdftotext is not installed"; exit 77; }
 
-keys() { tmux_ send-keys -t "$session" "$@"; }
 give_up() {
   echo "$passes passed, $failures failed (stopped early)"
   exit 1

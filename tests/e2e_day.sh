@@ -15,7 +15,6 @@ require_programs KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR KVSPD
 command -v pdftotext >/dev/null || { echo "SKIP: pdftotext is not installed"; exit 77; }
 command -v flock >/dev/null || { echo "SKIP: flock is not installed"; exit 77; }
 
-keys() { tmux_ send-keys -t "$session" "$@"; }
 give_up() {
   echo "$passes passed, $failures failed (the day stopped early)"
   exit 1

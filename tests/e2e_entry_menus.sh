@@ -16,9 +16,6 @@ wait_row() {  # wait_row ROW TEXT: until row ROW reads TEXT (at most 10 s)
   failures=$((failures + 1))
   return 1
 }
-keys() { tmux_ send-keys -t "$session" -l -- "$1"; }
-enter() { tmux_ send-keys -t "$session" Enter; }
-type_line() { keys "$1"; enter; }  # a field typed and ended with Enter
 # slot FIELD INDEX: element INDEX of the array FIELD in the record file (no commas in
 # the texts used here).
 slot() {
@@ -40,27 +37,27 @@ rule55=$(printf '═%.0s' $(seq 55))
 
 # Menu 1, as after a calculation display: item 01 makes the return a nonresident one.
 if wait_for "BASIC INFORMATION - MENU 1"; then
-  keys "01"
+  typed "01"
   wait_for "$(label64 'Do you want to file a Nonresident NJ return?')|01|Y"
 fi
 
 # Item 16 with Enter at the Schedule question: the Schedule B screen.
-keys "16"
+typed "16"
 if wait_for "Do you want to use NJ Schedule B? (Y/N)"; then
   enter
   if wait_for "INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)"; then
     check "schedule B title row" "               INCOME FROM DISPOSITION OF PROPERTY (NJ SCHED B)" "$(row 1)"
     check "schedule B footer" "$rule55 (EN)d or (99) When thru" "$(row 10)"
-    keys "01"; wait_for "Type description:"; type_line "HOUSE"
-    wait_for "Type date acquired (e.g. MMDDYY):"; type_line "010190"
-    wait_for "Type date sold (e.g. MMDDYY):"; type_line "063093"
-    wait_for "Enter Gross sales price:"; type_line "90000"
-    wait_for "Enter Cost or other basis:"; type_line "60000"
+    typed "01"; wait_for "Type description:"; line "HOUSE"
+    wait_for "Type date acquired (e.g. MMDDYY):"; line "010190"
+    wait_for "Type date sold (e.g. MMDDYY):"; line "063093"
+    wait_for "Enter Gross sales price:"; line "90000"
+    wait_for "Enter Cost or other basis:"; line "60000"
     wait_for "|     60,000|     30,000"
     check "schedule B line 1" "01|HOUSE                01-01-90 06-30-93  |     90,000|     60,000|     30,000" "$(row 3)"
-    keys "06"; wait_for "Enter Capital gain distributions:"; type_line "500"
+    typed "06"; wait_for "Enter Capital gain distributions:"; line "500"
     wait_for "$(label64 'Capital gain distributions')|06|        500"
-    keys "EN"
+    typed "EN"
   fi
 fi
 if wait_for "INCOME AMOUNTS - MENU 2"; then
@@ -70,18 +67,18 @@ if wait_for "INCOME AMOUNTS - MENU 2"; then
 fi
 
 # Item 20: the Schedule C screen.
-keys "20"
+typed "20"
 if wait_for "Do you want to use NJ Schedule C? (Y/N)"; then
-  keys "y"
+  typed "y"
   if wait_for "INCOME FROM RENTS, ROYALTIES, ETC. (NJ SCHED C)"; then
-    keys "01"; wait_for "Type kind of property:"; type_line "DUPLEX"
-    wait_for "Enter Net rental income:"; type_line "12000"
-    wait_for "Enter Net income from royalties:"; type_line "-200"
+    typed "01"; wait_for "Type kind of property:"; line "DUPLEX"
+    wait_for "Enter Net rental income:"; line "12000"
+    wait_for "Enter Net income from royalties:"; line "-200"
     wait_for "Enter Net income from patents:"; enter
     wait_for "Enter Net income from copyrights:"; enter
     wait_for "01|DUPLEX"
     check "schedule C line 1" "01|DUPLEX                      |     12,000|       -200|          0|          0" "$(row 3)"
-    keys "99"
+    typed "99"
   fi
 fi
 if wait_for "$(label64 'Rent, royalty, patents, copyright income (NJ Sch-C) *')|20|     11,800"; then
@@ -89,69 +86,69 @@ if wait_for "$(label64 'Rent, royalty, patents, copyright income (NJ Sch-C) *')|
 fi
 
 # Item 45 switches to menu 3 and opens the nonresident data; line 01 the source income.
-keys "45"
+typed "45"
 if wait_for "NONRESIDENT DATA (FOR FORM NJ-1040NR)"; then
-  keys "01"
+  typed "01"
   if wait_for "NEW JERSEY SOURCE INCOME AMOUNTS"; then
     check "source income title row" \
       "                       NEW JERSEY SOURCE INCOME AMOUNTS          (99) When thru" "$(row 1)"
-    keys "01"; wait_for "Enter Wages, salaries, tips, and other employee compensation *:"
-    type_line "40000"
+    typed "01"; wait_for "Enter Wages, salaries, tips, and other employee compensation *:"
+    line "40000"
     wait_for "|01|     40,000"
-    keys "06"; wait_for "Enter Net gains"; type_line "30500"
+    typed "06"; wait_for "Enter Net gains"; line "30500"
     wait_for "|06|     30,500"
-    keys "14"; wait_for "INVALID SELECTION, TRY AGAIN PLEASE"
-    keys "EN"
+    typed "14"; wait_for "INVALID SELECTION, TRY AGAIN PLEASE"
+    typed "EN"
   fi
   if wait_for "ALLOCATION OF WAGE & SALARY INCOME:"; then
-    keys "02"; wait_for "Enter Wages, salaries, tips, etc."; type_line "50000"
-    keys "03"; wait_for "Enter Total days in taxable year:"; type_line "260"
-    keys "04"; wait_for "Enter Non-working days:"; type_line "0"
-    keys "05"; wait_for "Enter Days worked outside New Jersey:"; type_line "52"
+    typed "02"; wait_for "Enter Wages, salaries, tips, etc."; line "50000"
+    typed "03"; wait_for "Enter Total days in taxable year:"; line "260"
+    typed "04"; wait_for "Enter Non-working days:"; line "0"
+    typed "05"; wait_for "Enter Days worked outside New Jersey:"; line "52"
     wait_for "$(label64 '          ALLOCATED SALARY EARNED IN NJ')|  |     40,000"
-    keys "06"; wait_for "Type Line number:"; type_line "15"
-    wait_for "Enter amount to be allocated:"; type_line "999"
-    wait_for "Enter allocation percentage as decimal (e.g. 50%=.50):"; type_line ".5"
+    typed "06"; wait_for "Type Line number:"; line "15"
+    wait_for "Enter amount to be allocated:"; line "999"
+    wait_for "Enter allocation percentage as decimal (e.g. 50%=.50):"; line ".5"
     wait_for "x   50.00% ="
     check "business line" "Business allocation...|06|Line no.-15    Amt-       999 x   50.00% =        500" "$(row 11)"
-    keys "EN"
+    typed "EN"
   fi
 fi
 wait_for "PAYMENTS, CREDITS, & OTHER DATA - MENU 3"
 
 # Menu 4: item 46 switches to it; Block, Lot and Qualifier at their positions; item 49.
-keys "46"
+typed "46"
 if wait_for "Type Block (before -):"; then
-  type_line "123"
-  wait_for "Type Block (after -):"; type_line "4"
-  wait_for "Type Lot (before -):"; type_line "7"
+  line "123"
+  wait_for "Type Block (after -):"; line "4"
+  wait_for "Type Lot (before -):"; line "7"
   wait_for "Type Lot (after -):"; enter
   wait_for "Type Qualifier (if applicable):"; enter
   wait_row 3 "Homeowner res.....|46|123         -4        7           -"
-  keys "49"; wait_row 21 "Designation: (H)omeowner, (T)enant, (B)oth"; keys "t"
+  typed "49"; wait_row 21 "Designation: (H)omeowner, (T)enant, (B)oth"; typed "t"
   wait_row 6 "$(label64 'Designation: (H)omeowner, (T)enant, (B)oth')|49|T"
 fi
 
 # Item 44: the estimate data, installments 2, an estimate amount entered.
-keys "44"
+typed "44"
 if wait_for "ESTIMATE DATA"; then
-  keys "03"; wait_for "Enter number of installments to be made (1-4)"
-  keys "2"
+  typed "03"; wait_for "Enter number of installments to be made (1-4)"
+  typed "2"
   wait_row 10 "(03) Number of installments (default=4) ....................................[2]"
-  keys "01"; wait_for "Choose one of the following: (0) No estimate produced"
-  keys "7"; keys "2"; wait_for "Enter appropriate amount"; type_line "1234"
+  typed "01"; wait_for "Choose one of the following: (0) No estimate produced"
+  typed "7"; typed "2"; wait_for "Enter appropriate amount"; line "1234"
   wait_row 6 "(01) Estimate option         -[Estimate amt entered]"
   wait_row 7 "                              [   1,234]"
-  keys "EN"
+  typed "EN"
 fi
 
 # CA: the calculation display, and back to menu 3.
 if wait_for "PAYMENTS, CREDITS, & OTHER DATA - MENU 3"; then
-  keys "CA"
+  typed "CA"
   if wait_for "Press any key when thru"; then
     check "computed as a nonresident return" "NJ forms required..: Form NJ-1040NR" \
       "$(row 4 | grep -o 'NJ forms required..: Form NJ-1040NR')"
-    keys "x"
+    typed "x"
     wait_for "PAYMENTS, CREDITS, & OTHER DATA - MENU 3"
     check "no federal question on the way back" "0" "$(screen | grep -c 'carry Federal data')"
   fi
@@ -159,7 +156,7 @@ fi
 
 # EN: computed again and handed on to the summary program; the record file is the
 # one it was handed.
-keys "EN"
+typed "EN"
 if wait_for "KVS TAX SUITE - NEW JERSEY RESULTS"; then
   check "calc_return_menu emptied" "" "$(field calc_return_menu)"
   check "nonresident answer" '"Y"' "$(slot answers 1)"
@@ -185,9 +182,9 @@ if wait_for "KVS TAX SUITE - NEW JERSEY RESULTS"; then
   check "designation" '"T"' "$(slot answers 18)"
   check "nonresident form" "1" "$(tr -d ' \n' <"$work/record.json" | grep -c '"nj_form_code":2')"
   # On to the suite's main menu, which saves the client and ends.
-  keys "x"
+  typed "x"
   if wait_for "KVS TAX SUITE - MAIN MENU"; then
-    keys "3"
+    typed "3"
     wait_file "$work/done"
     check "exit status" "0" "$(cat "$work/status")"
     check "terminal modes restored" "$(cat "$work/before")" "$(cat "$work/after")"

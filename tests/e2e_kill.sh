@@ -10,7 +10,6 @@ set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-kill
 require_programs KVSMAIN KVSENTRY KVSCALCS KVSSTOR
 
-keys() { tmux_ send-keys -t "$session" "$@"; }
 give_up() {
   echo "$passes passed, $failures failed (the run stopped early)"
   exit 1

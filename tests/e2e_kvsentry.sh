@@ -29,7 +29,6 @@ expect_cursor() {  # expect_cursor NAME "X Y" (counted from 0)
   fail "$1: cursor at [$actual], not [$2]"
   return 1
 }
-keys() { tmux_ send-keys -t "$session" "$@"; }
 dots() {  # dots TEXT WIDTH: TEXT followed by full stops to WIDTH columns
   local text="$1"
   while [ ${#text} -lt "$2" ]; do text="$text."; done

@@ -65,6 +65,12 @@ check() {  # check NAME EXPECTED ACTUAL
     printf 'FAIL %s\n  expected: [%s]\n  actual:   [%s]\n' "$1" "$2" "$3"
   fi
 }
+# Keys for the pane: keys KEY... takes tmux's key names (Enter, Escape, C-c) or text;
+# typed TEXT sends the text as it stands; line TEXT types it and ends it with Enter.
+keys() { tmux_ send-keys -t "$session" "$@"; }
+typed() { tmux_ send-keys -t "$session" -l -- "$1"; }
+enter() { tmux_ send-keys -t "$session" Enter; }
+line() { typed "$1"; enter; }
 screen() { tmux_ capture-pane -p -t "$session" 2>/dev/null; }
 row() { screen | sed -n "${1}p" | sed 's/[[:space:]]*$//'; }
 settle() {  # until two looks at the screen 0.1 s apart are the same

@@ -11,7 +11,6 @@ set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-new-client
 require_programs KVSMAIN KVSENTRY KVSSTOR
 
-keys() { tmux_ send-keys -t "$session" "$@"; }
 give_up() {
   echo "$passes passed, $failures failed (the road stopped early)"
   exit 1

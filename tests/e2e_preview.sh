@@ -7,7 +7,6 @@ set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-preview
 command -v pdftotext >/dev/null || { echo "pdftotext is not installed"; exit 77; }
 
-keys() { tmux_ send-keys -t "$session" "$@"; }
 give_up() {  # a screen that does not come stops the script
   echo "$passes passed, $failures failed (stopped early)"
   exit 1

@@ -6,10 +6,7 @@
 set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-stop
 
-keys() { tmux_ send-keys -t "$session" -l -- "$1"; }
-enter() { tmux_ send-keys -t "$session" Enter; }
 cursor() { tmux_ display -p -t "$session" '#{cursor_x} #{cursor_y}'; }
-line() { keys "$1"; enter; }  # a command line for the shell
 
 # The program directory, with KVSTOTL as a recorder of the record it is handed.
 programs_folder KVSENTRY KVSCALCS KVSSTOR KVSMAIN
@@ -45,7 +42,7 @@ if wait_for "BASIC INFORMATION - MENU 1"; then
     check "the cursor after fg" "$at" "$(cursor)"
 
     # Keys typed after fg: one key of a selection is taken at once, unechoed.
-    keys "+"
+    typed "+"
     wait_for "INCOME AMOUNTS - MENU 2"
     shown=$(screen)
     # Something else writes over the screen; Ctrl-L draws it again as it was.
@@ -58,10 +55,10 @@ if wait_for "BASIC INFORMATION - MENU 1"; then
 
     # Ctrl-C is a key of the selection line, as before the stop: not the end.
     tmux_ send-keys -t "$session" C-c
-    keys "9"
+    typed "9"
     wait_for "INVALID SELECTION, TRY AGAIN PLEASE" 20
     kill -0 "$(cat "$work/pid")" 2>/dev/null && pass || fail "Ctrl-C ended the program"
-    keys "99"
+    typed "99"
     wait_file "$work/handed.json"
     wait_for "shell>"
     line "stty -g >after.new && mv after.new after"

@@ -13,7 +13,6 @@ set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-suite
 require_programs KVSMAIN KVSENTRY KVSCALCS KVSTOTL KVSOUT KVSPRINT KVSSTOR
 
-keys() { tmux_ send-keys -t "$session" "$@"; }
 # The road stops at the first screen that does not come.
 give_up() {
   echo "$passes passed, $failures failed (the road stopped early)"

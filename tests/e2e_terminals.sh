@@ -10,21 +10,18 @@ set -uo pipefail
 source "$(dirname "$0")/e2e_lib.sh" "$1" "$2" e2e-terminals
 require_programs KVSMAIN
 
-keys() { tmux_ send-keys -t "$session" -l -- "$1"; }
-enter() { tmux_ send-keys -t "$session" Enter; }
-line() { keys "$1"; enter; }  # a command line for the shell
 new_client() {  # at KVSMAIN's first question: a new client NAME, through its information
-  keys "$1"     # screen to the main menu
+  typed "$1"     # screen to the main menu
   enter
   wait_for "Type Last name:" || return 1
-  keys "doe"
+  typed "doe"
   enter
   wait_for "Type First name:" || return 1
-  keys "jane"
+  typed "jane"
   enter
   for _ in 1 2 3 4 5 6 7 8; do enter; done
   wait_for "Filing status (1-5):" || return 1
-  keys "1"
+  typed "1"
   for _ in 1 2 3 4 5 6 7 8; do enter; done
   wait_for "Field to change" || return 1
   enter
@@ -47,7 +44,7 @@ line "echo typed-before-the-road; ./run"
 if wait_for "This screen needs 80 x 25; the window is 70 x 20."; then
   check "only the notice" "This screen needs 80 x 25; the window is 70 x 20." \
     "$(screen | sed '/^[[:space:]]*$/d')"
-  keys "x"
+  typed "x"
   tmux_ resize-window -t "$session" -x 75 -y 22
   wait_for "the window is 75 x 22."
   tmux_ resize-window -t "$session" -x 80 -y 25
@@ -58,7 +55,7 @@ if wait_for "This screen needs 80 x 25; the window is 70 x 20."; then
     screen | grep -q "typed-before-the-road" && fail "the shell's screen shows under the program's"
     # 2. The road to the end: a new client saved; the shell's screen is back as it was.
     new_client NJROAD
-    keys "3"
+    typed "3"
     if wait_for "shell>" 4; then
       check "the shell's screen after the road" "typed-before-the-road" "$(row 2)"
       check "the road's last word on the shell's screen" \
@@ -84,7 +81,7 @@ line "rm -f record.json; LANG=C ./run"
 if wait_for "New client code" && new_client NJC; then
   check "the rule in ASCII" "$(printf '%79s' '' | tr ' ' '=')" "$(row 2)"
   screen | LC_ALL=C grep -q $'[\x80-\xff]' && fail "a byte above ASCII on the screen"
-  keys "3"
+  typed "3"
   wait_for "shell>"
 fi
 finish

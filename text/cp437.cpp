@@ -29,31 +29,37 @@ constexpr std::array<char32_t, 32> controls = {
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC};
 constexpr char32_t house = 0x2302;  // byte 127
 
-// The UTF-8 bytes of each byte's screen glyph, made when the program is compiled.
+constexpr char32_t unicode_of(unsigned char byte) { return byte < 128 ? byte : upper[byte - 128]; }
+
+constexpr char32_t glyph_of(unsigned char byte) {
+  if (byte < 32) return controls[byte];
+  if (byte == 127) return house;
+  return unicode_of(byte);
+}
+
+// The UTF-8 encoding of a character.
 struct Encoded {
-  char text[3];
+  char text[4];
   unsigned char size;
   std::string_view bytes() const { return {text, size}; }
 };
+constexpr Encoded utf8_of(char32_t ch) {
+  if (ch < 0x80) return {{static_cast<char>(ch)}, 1};
+  if (ch < 0x800)
+    return {{static_cast<char>(0xC0 | (ch >> 6)), static_cast<char>(0x80 | (ch & 0x3F))}, 2};
+  if (ch < 0x10000)
+    return {{static_cast<char>(0xE0 | (ch >> 12)), static_cast<char>(0x80 | ((ch >> 6) & 0x3F)),
+             static_cast<char>(0x80 | (ch & 0x3F))},
+            3};
+  return {{static_cast<char>(0xF0 | (ch >> 18)), static_cast<char>(0x80 | ((ch >> 12) & 0x3F)),
+           static_cast<char>(0x80 | ((ch >> 6) & 0x3F)), static_cast<char>(0x80 | (ch & 0x3F))},
+          4};
+}
+
+// The UTF-8 bytes of each byte's screen glyph, made when the program is compiled.
 constexpr std::array<Encoded, 256> glyph_encodings = [] {
   std::array<Encoded, 256> table{};
-  for (std::size_t b = 0; b < 256; ++b) {
-    const char32_t ch = b < 32 ? controls[b] : b == 127 ? house : b < 128 ? b : upper[b - 128];
-    Encoded& e = table[b];
-    if (ch < 0x80) {
-      e.text[0] = static_cast<char>(ch);
-      e.size = 1;
-    } else if (ch < 0x800) {
-      e.text[0] = static_cast<char>(0xC0 | (ch >> 6));
-      e.text[1] = static_cast<char>(0x80 | (ch & 0x3F));
-      e.size = 2;
-    } else {  // every glyph is in the first plane
-      e.text[0] = static_cast<char>(0xE0 | (ch >> 12));
-      e.text[1] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-      e.text[2] = static_cast<char>(0x80 | (ch & 0x3F));
-      e.size = 3;
-    }
-  }
+  for (std::size_t b = 0; b < 256; ++b) table[b] = utf8_of(glyph_of(static_cast<unsigned char>(b)));
   return table;
 }();
 
@@ -85,13 +91,9 @@ const std::unordered_map<char32_t, unsigned char>& upper_index() {
 
 }  // namespace
 
-char32_t to_unicode(unsigned char byte) { return byte < 128 ? byte : upper[byte - 128]; }
+char32_t to_unicode(unsigned char byte) { return unicode_of(byte); }
 
-char32_t glyph(unsigned char byte) {
-  if (byte < 32) return controls[byte];
-  if (byte == 127) return house;
-  return to_unicode(byte);
-}
+char32_t glyph(unsigned char byte) { return glyph_of(byte); }
 
 std::string_view glyph_utf8(unsigned char byte) { return glyph_encodings[byte].bytes(); }
 
@@ -117,23 +119,7 @@ std::optional<unsigned char> from_glyph(char32_t ch) {
   return std::nullopt;
 }
 
-void append_utf8(std::string& out, char32_t ch) {
-  if (ch < 0x80) {
-    out += static_cast<char>(ch);
-  } else if (ch < 0x800) {
-    out += static_cast<char>(0xC0 | (ch >> 6));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else if (ch < 0x10000) {
-    out += static_cast<char>(0xE0 | (ch >> 12));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (ch >> 18));
-    out += static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (ch & 0x3F));
-  }
-}
+void append_utf8(std::string& out, char32_t ch) { out += utf8_of(ch).bytes(); }
 
 std::string to_utf8(std::string_view pc_text) {
   std::string out;
